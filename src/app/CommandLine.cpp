@@ -1,0 +1,96 @@
+#include "app/CommandLine.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString withJobExtension(const QString& name)
+{
+    return name.right(4) == u".qvb"_s ? name : name + u".qvb"_s;
+}
+} // namespace
+
+QStringList subRelaxCommandLine(const QString& commandLine)
+{
+    QString text;
+    text.reserve(commandLine.size());
+    bool insideQuotes = false;
+    for (QChar c : commandLine) {
+        if (c == u'"')
+            insideQuotes = !insideQuotes;
+        text += (c == u' ' && !insideQuotes) ? QChar(u'|') : c;
+    }
+    text.replace(u'"', u'|');
+    while (text.contains(u"||"_s))
+        text.replace(u"||"_s, u"|"_s);
+    return text.split(u'|');
+}
+
+CommandLine parseCommandLine(const QString& commandLine)
+{
+    CommandLine result;
+    result.uninstall = commandLine == u"/uninstall"_s;
+    result.svcinit = commandLine == u"/svcinit"_s;
+
+    const QStringList args = subRelaxCommandLine(commandLine);
+    bool anySwitch = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg.isEmpty())
+            continue;
+        const QString lower = arg.toLower();
+        bool* flag = nullptr;
+        if (lower == u"/silent"_s)
+            flag = &result.silent;
+        else if (lower == u"/start"_s)
+            flag = &result.start;
+        else if (lower == u"/close"_s)
+            flag = &result.close;
+        else if (lower == u"/zip"_s)
+            flag = &result.zip;
+        else if (lower == u"/encrypt"_s)
+            flag = &result.encrypt;
+        else if (lower == u"/direct"_s)
+            flag = &result.direct;
+        else if (lower == u"/chk"_s)
+            flag = &result.chk;
+        else if (lower == u"/edit"_s)
+            flag = &result.edit;
+        if (flag) {
+            *flag = true;
+            anySwitch = true;
+            continue;
+        }
+        if (lower == u"/add"_s) {
+            result.add = true;
+            anySwitch = true;
+            QStringList values;
+            for (qsizetype j = i + 1; j < args.size() && values.size() < 2; ++j)
+                if (!args[j].isEmpty())
+                    values << args[j];
+            result.addSource = values.value(0);
+            result.addDestination = values.value(1);
+            break;
+        }
+        if (lower == u"/uninstall"_s || lower == u"/svcinit"_s) {
+            anySwitch = true; // recognised, but they act only as the whole command line
+            continue;
+        }
+        if (result.jobFile.isEmpty())
+            result.jobFile = withJobExtension(arg);
+    }
+    if (!anySwitch) {
+        QString whole = commandLine;
+        whole.remove(u'"');
+        whole = whole.trimmed();
+        result.jobFile = whole.isEmpty() ? QString() : withJobExtension(whole);
+    }
+    return result;
+}
+
+QString joinArguments(const QStringList& arguments)
+{
+    QStringList parts;
+    for (const QString& arg : arguments)
+        parts << ((arg.contains(u' ') && !arg.contains(u'"')) ? u'"' + arg + u'"' : arg);
+    return parts.join(u' ');
+}

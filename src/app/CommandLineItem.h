@@ -1,0 +1,14 @@
+#pragma once
+
+struct CommandLine;
+class AppContext;
+
+// "/add SOURCE DESTINATION": stores the item as the item editor would for these values (active, special
+// source 0, whole path kept unless "/direct", zipped and encrypted as "/zip" and "/encrypt" ask). A path
+// too long for its field is refused with a message. Returns whether an item was added.
+bool subAddPathToBackup(AppContext& ctx, const CommandLine& commandLine);
+
+// "/add ... /close": adds the item without any window, applies "/chk", and saves the job under the file
+// named on the command line (an empty name asks through the save dialog). Returns the process exit code:
+// 0 when the job was saved, 1 otherwise.
+int addItemAndClose(AppContext& ctx, const CommandLine& commandLine);

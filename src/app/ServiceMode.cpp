@@ -1,0 +1,63 @@
+#include "app/ServiceMode.h"
+
+#include "platform/LogonRegistration.h"
+#include "store/AppDataFolder.h"
+#include "util/AppContext.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString runAsServiceName = u"runasservice"_s;
+const QString dataSubfolder = u"Quarvel Software/"_s;
+const QString definitionsFile = u"atb3.dta"_s;
+
+// The settings that move between the user and the machine; window placement and file counts stay.
+void copySettings(Registry& registry, RegRoot from, RegRoot to)
+{
+    for (const QString& key : {RegKeys::Product, RegKeys::App, RegKeys::Settings, RegKeys::HidingMessages,
+                               RegKeys::RecentFiles})
+        registry.RegCopyValues(from, key, to, key);
+}
+
+// Copies the definitions file from one data folder to the other, replacing what is there.
+void copyDefinitions(const QString& fromFolder, const QString& toFolder)
+{
+    QDir().mkpath(toFolder + dataSubfolder);
+    const QString source = fromFolder + dataSubfolder + definitionsFile;
+    const QString target = toFolder + dataSubfolder + definitionsFile;
+    if (!QFile::exists(source) || source == target)
+        return;
+    QFile::remove(target);
+    QFile::copy(source, target);
+}
+} // namespace
+
+void applyRunAsService(AppContext& ctx)
+{
+    Registry& registry = ctx.registry;
+    const qint32 mode = registry.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsServiceName, 0);
+    const QString userFolder = AppDataFolderFor(ctx, false);
+    const QString commonFolder = AppDataFolderFor(ctx, true);
+    switch (mode) {
+    case 1:
+        break;
+    case 2:
+        copySettings(registry, RegRoot::CurrentUser, RegRoot::LocalMachine);
+        copyDefinitions(userFolder, commonFolder);
+        LogonRegistration::removeAll(ctx.programTitle);
+        registry.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsServiceName, 1);
+        break;
+    case 3:
+        copySettings(registry, RegRoot::LocalMachine, RegRoot::CurrentUser);
+        copyDefinitions(commonFolder, userFolder);
+        registry.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsServiceName, 0);
+        break;
+    default:
+        break;
+    }
+    ctx.ServiceMode = mode == 1 || mode == 2;
+    registry.setSettingsRoot(ctx.ServiceMode ? RegRoot::LocalMachine : RegRoot::CurrentUser);
+}

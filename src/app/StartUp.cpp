@@ -1,0 +1,113 @@
+#include "app/StartUp.h"
+
+#include "app/ServiceMode.h"
+#include "platform/AppFolders.h"
+#include "platform/LogonRegistration.h"
+#include "platform/ProcessControl.h"
+#include "scheduler/AutoBackupDefinitions.h"
+#include "store/BackupSet.h"
+#include "util/AppContext.h"
+#include "util/QvError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+bool StartUp::step(const std::function<void()>& work)
+{
+    int number = 0;
+    QString description;
+    try {
+        work();
+        return true;
+    } catch (const QvError& error) {
+        number = error.number();
+        description = error.description();
+    } catch (const std::exception& error) {
+        number = QvErr::FailedStep;
+        description = QString::fromLocal8Bit(error.what());
+    }
+    // Start-up errors are shown untranslated: the language may be what failed.
+    const QString text = u"Der Fehler "_s + QString::number(number) + u" ist aufgetreten: "_s + description +
+                         u" \r\nMöchten Sie fortfahren?"_s;
+    return m_ctx.ui.messageBox(text, vb::YesNo | vb::Critical, m_ctx.programTitle) == vb::Yes;
+}
+
+void StartUp::uninstall()
+{
+    LogonRegistration::removeAll(m_ctx.programTitle);
+    const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ProcessControl::terminateProcessesNamed(exeName.isEmpty() ? u"qvsafe"_s : exeName);
+    if (m_ctx.ServiceMode) {
+        const QString serviceTool = AppFolders::toolsFolder() + u"qvsafesvc"_s;
+        if (QFileInfo(serviceTool).isExecutable())
+            ProcessControl::startDetached(serviceTool, {u"-Uninstall"_s});
+        ProcessControl::terminateProcessesNamed(u"qvsafesvc"_s);
+    }
+}
+
+StartOutcome StartUp::Main(const QString& commandLine)
+{
+    StartOutcome outcome;
+    AppContext& ctx = m_ctx;
+    const auto abandon = [&outcome] {
+        outcome.role = StartRole::Ended;
+        outcome.exitCode = 1;
+        return outcome;
+    };
+
+    ctx.job.fileName.clear();
+    if (!step([&] { applyRunAsService(ctx); }))
+        return abandon();
+    ctx.run = RunState{};
+    const CommandLine cmd = parseCommandLine(commandLine);
+    outcome.commandLine = cmd;
+    if (cmd.uninstall) {
+        step([&] { uninstall(); });
+        return outcome;
+    }
+    if (cmd.svcinit)
+        return outcome;
+
+    ctx.programTitle = u"Quarvel Backup"_s;
+    ctx.job.table = std::make_unique<cRecordset>();
+    ctx.autoBackups = std::make_unique<cRecordset>();
+    if (!step([&] { LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system()); }))
+        return abandon();
+    ctx.job.mblnChanged = false;
+
+    outcome.jobFile = cmd.jobFile;
+    if (outcome.jobFile.isEmpty())
+        outcome.jobFile = ctx.registry.RegGetText(ctx.registry.settingsRoot(), RegKeys::App, u"lastfile"_s);
+    ctx.run.JobQueue.clear();
+
+    if (!step([&] { locateAutoBackupFile(ctx); }))
+        return abandon();
+    if (!step([&] { LoadRecordSet(ctx); }))
+        return abandon();
+
+    if (cmd.silent) {
+        ctx.run.SilentMode = true;
+        ctx.run.SilentSwitch = true;
+        outcome.role = StartRole::Background;
+        return outcome;
+    }
+    if (cmd.start) {
+        ctx.run.SilentMode = true;
+        outcome.role = StartRole::OneShot;
+        return outcome;
+    }
+    if (!step([&] { LoadBackupSet(ctx, outcome.jobFile, outcome.jobFile.isEmpty(), true, QString()); }))
+        return abandon();
+    if (cmd.add) {
+        outcome.role = StartRole::AddItem;
+        return outcome;
+    }
+    const qint32 easyMode = ctx.registry.RegGetDword(ctx.registry.settingsRoot(), RegKeys::Product,
+                                                     u"easymode"_s, 1);
+    outcome.easyMode = easyMode != 0 && !cmd.edit && cmd.jobFile.isEmpty();
+    outcome.role = StartRole::Interactive;
+    return outcome;
+}

@@ -1,0 +1,62 @@
+#include "engine/ShowMessage.h"
+
+#include "util/AppContext.h"
+#include "util/DateFormats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString iconWord(int buttons)
+{
+    if (buttons & vb::Critical)
+        return QStringLiteral("stop");
+    if (buttons & (vb::Information | vb::Question))
+        return QStringLiteral("information");
+    return QStringLiteral("attention");
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    text.replace(u'\t', u' ');
+    return text;
+}
+} // namespace
+
+int ShowMessage(AppContext& ctx, const MessageRequest& request)
+{
+    RunState& run = ctx.run;
+    const QDateTime now = ctx.clock.now();
+    if (run.BackupRunning && run.LoggingActive)
+        run.LogBuffer += QStringLiteral("\r\n>>> ") + DateFormats::longTime(now.time()) + QStringLiteral(": ") +
+                         oneLine(request.text);
+
+    if (run.BackupRunning) {
+        RunMessage row;
+        row.time = now;
+        row.text = request.windowText.isEmpty() ? request.text : request.windowText;
+        if ((request.warningInSilentMode && run.SilentMode) || (request.buttons & (vb::Critical | vb::Question)))
+            ++run.glngBackupErrors;
+        row.iconWord = iconWord(request.buttons);
+        row.warning = request.warningInSilentMode;
+        row.buttons = request.buttons;
+        row.kind = request.kind;
+        ctx.ui.addRunMessage(row);
+        return request.silentAnswer;
+    }
+
+    const QString title = request.title.isEmpty() ? ctx.tr(u"%Productname%"_s) : request.title;
+    return ctx.ui.messageBox(request.text, request.buttons, title);
+}
+
+void ShowProcedureError(AppContext& ctx, const QString& procedure, int number, const QString& description)
+{
+    QString text;
+    if (procedure.isEmpty())
+        text = u"Der Fehler "_s + QString::number(number) + u" ist aufgetreten: "_s + description;
+    else
+        text = u"Fehler in "_s + procedure + u": ["_s + QString::number(number) + u"] "_s + description;
+    ctx.ui.messageBox(text, vb::Critical, ctx.programTitle);
+}

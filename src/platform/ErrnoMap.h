@@ -1,0 +1,11 @@
+#pragma once
+
+#include "util/QvError.h"
+
+// System error numbers (errno) turned into the numbers the program acts on: 112 disk full, 5 access denied,
+// 53 not found. Other failures become 8000 (a failed step); the description always keeps the system's text.
+namespace ErrnoMap {
+int toErrorNumber(int err);
+// The error to throw for a failed system call: the mapped number with the system's text (strerror).
+QvError systemError(int err);
+} // namespace ErrnoMap

@@ -1,0 +1,23 @@
+#include "platform/TempFiles.h"
+
+#include "platform/ErrnoMap.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace TempFiles {
+
+QString create(const QString& prefix) {
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + u'/' + prefix) + "XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw ErrnoMap::systemError(errno);
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+} // namespace TempFiles

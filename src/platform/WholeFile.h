@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Files read and written as a whole: one read into memory, and writes that replace a file atomically.
+namespace WholeFile {
+// The whole content of a file; nothing when it holds more than maxBytes. Throws QvError (errno mapped).
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes);
+
+// Writes content to a new file in the same folder, fsyncs it and renames it over path, so that path holds
+// either its old content or exactly the new one, even after a crash. An existing file's permissions are kept;
+// a symbolic link at path is followed. Throws QvError (errno mapped).
+void replace(const QString& path, const QByteArray& content);
+} // namespace WholeFile

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+class AppContext;
+class cRecordset;
+
+// Column names of the automatic-backup definitions table, in the order in which they are appended and stored.
+namespace AutoBackupColumn {
+inline const QString Id = QStringLiteral("Id");
+inline const QString File = QStringLiteral("File");
+inline const QString Description = QStringLiteral("Description");
+inline const QString Modus = QStringLiteral("Modus");
+inline const QString Stunden = QStringLiteral("Stunden");
+inline const QString Uhrzeit = QStringLiteral("Uhrzeit");
+inline const QString Wochentag = QStringLiteral("Wochentag");
+inline const QString bWhileWorking = QStringLiteral("bWhileWorking");
+inline const QString Minuten = QStringLiteral("Minuten");
+inline const QString LastStartedAt = QStringLiteral("LastStartedAt");
+inline const QString iOption1 = QStringLiteral("iOption1");
+inline const QString sOption1 = QStringLiteral("sOption1");
+inline const QString bOption1 = QStringLiteral("bOption1");
+inline const QString bOption2 = QStringLiteral("bOption2");
+inline const QString dExecutionDay = QStringLiteral("dExecutionDay");
+inline const QString dNachholenDay = QStringLiteral("dNachholenDay");
+inline const QString DriveName = QStringLiteral("DriveName");
+inline const QString AdjustPath = QStringLiteral("AdjustPath");
+inline const QString Nachholen = QStringLiteral("Nachholen");
+inline const QString bChanged = QStringLiteral("bChanged");
+inline const QString bActive = QStringLiteral("bActive");
+} // namespace AutoBackupColumn
+
+// The definitions file "atb3.dta" (a record file "qvb", version 100) and the definitions table
+// ctx.autoBackups that every instance holds in memory.
+namespace AutoBackupDefinitions {
+inline constexpr float FileVersion = 100.0f;
+inline constexpr int FileFieldWidth = 512; // bytes of the job path in File
+} // namespace AutoBackupDefinitions
+
+// Appends the 21 columns with their types, sizes and defaults: older files gain the missing ones.
+void subAppendAutoBackupColumns(cRecordset& table);
+
+// Sets ctx.AutoBackupFile to AppDataFolder + "Quarvel Software/atb3.dta", creating the folder. When that file
+// does not exist, "atb.dta" of an older version (program folder first, then the data folder) is copied to it
+// and renamed to "atb.dta_old"; failures are ignored.
+void locateAutoBackupFile(AppContext& ctx);
+
+// Replaces ctx.autoBackups by the content of ctx.AutoBackupFile: an empty table with all columns when the file
+// is missing. An unreadable file is reported, set aside as path + ".###" and leaves an empty table. Returns
+// false when the file could not be read.
+bool LoadRecordSet(AppContext& ctx);
+
+// Writes ctx.autoBackups to ctx.AutoBackupFile; the previous file is replaced whole, so a failed save keeps
+// it. A failure is reported (the administrator-rights box) and returns false.
+bool saveAutoBackups(AppContext& ctx);
+
+// A job renamed from p_sPathFrom to p_sPathTo: reloads the definitions, points those of the old path
+// (compared in lower case) at the new one, saves, and then deletes the old job file. Nothing is saved when
+// the file could not be read (it would be overwritten with less), and the old job file stays when the
+// definitions were not saved, so that they do not point at a missing job.
+void subRenameTask(AppContext& ctx, const QString& p_sPathFrom, const QString& p_sPathTo);
+
+// A job deleted in the job chooser: removes from ctx.autoBackups every definition whose File equals jobPath
+// exactly, and saves when any was removed.
+void deleteJobAutoBackups(AppContext& ctx, const QString& jobPath);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class AppContext;
+
+// The application data folder, ending with "/": the user's data folder, or in service mode the machine-wide
+// one. When the platform gives none, the "Shell Folders" values of the settings store are used, then "/".
+QString AppDataFolder(AppContext& ctx);
+// The same for the given mode, whatever ctx.ServiceMode says (moving data between the two).
+QString AppDataFolderFor(AppContext& ctx, bool serviceMode);

@@ -1,0 +1,60 @@
+#include "store/PasswordForm.h"
+
+#include "store/Registry.h"
+#include "util/cCrypto.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace PasswordForm {
+
+QString internalPassword(Registry& registry) {
+    const QString builtIn = u"QvSafeStore"_s + QString::number(48611);
+    return registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"PasswordFormKey"_s, builtIn);
+}
+
+QByteArray ScramblePassword(const QString& password, int routineKey, const QString& internalPassword) {
+    QString numbers;
+    qint64 position = 0;
+    for (const char32_t code : password.toUcs4())
+        numbers += QString::number(++position * qint64(code) * routineKey) + u',';
+
+    cCrypto crypto;
+    crypto.StartSession();
+    QByteArray stored = crypto.EncryptString(numbers, internalPassword);
+    crypto.EndSession();
+    return stored;
+}
+
+QString UnscramblePassword(const QByteArray& stored, int routineKey, const QString& internalPassword) {
+    QByteArray salt;
+    QByteArray cipher;
+    if (stored.isEmpty() || routineKey <= 0 || !cCrypto::splitEncrypted(stored, salt, cipher))
+        return {};
+
+    cCrypto crypto;
+    crypto.StartSession();
+    const QStringList pieces = crypto.DecryptString(cipher, internalPassword, salt).split(u',');
+    crypto.EndSession();
+
+    QString password;
+    qint64 position = 0;
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty())
+            break;
+        bool ok = false;
+        const qint64 number = piece.toLongLong(&ok);
+        const qint64 divisor = ++position * routineKey;
+        if (!ok || number < 0)
+            break;
+        const qint64 code = number / divisor + (number % divisor * 2 >= divisor ? 1 : 0); // rounded quotient
+        if (code > QChar::LastValidCodePoint)
+            break;
+        const char32_t character = char32_t(code);
+        password += QString::fromUcs4(&character, 1);
+    }
+    return password;
+}
+
+} // namespace PasswordForm

@@ -1,0 +1,27 @@
+#include "store/RecentFiles.h"
+
+#include "store/Registry.h"
+
+QStringList recentFiles(Registry& registry)
+{
+    QStringList entries;
+    for (int n = 1; n <= RecentFiles::Count; ++n)
+        entries << registry.RegGetText(registry.settingsRoot(), RegKeys::RecentFiles, QString::number(n));
+    return entries;
+}
+
+void subAddToRecentFileList(Registry& registry, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QStringList entries = recentFiles(registry);
+    if (entries.contains(path))
+        entries.removeAll(path);
+    else
+        entries.removeLast();
+    entries.prepend(path);
+    while (entries.size() < RecentFiles::Count)
+        entries << QString();
+    for (int n = 1; n <= RecentFiles::Count; ++n)
+        registry.RegSetText(registry.settingsRoot(), RegKeys::RecentFiles, QString::number(n), entries[n - 1]);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Registry;
+
+// The recently used job files: values "1".."4" of the RecentFiles key under the settings root, most recent
+// first.
+namespace RecentFiles {
+inline constexpr int Count = 4;
+}
+
+// Puts path at the top of the list; a path already listed moves up, otherwise the fourth entry falls off.
+// An empty path is ignored.
+void subAddToRecentFileList(Registry& registry, const QString& path);
+// The four entries in order; unused ones are empty, so position n is entry n + 1.
+QStringList recentFiles(Registry& registry);

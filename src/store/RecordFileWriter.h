@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+class cRecordsetColumns;
+class Translator;
+
+namespace RecordFileWriter {
+// The bytes of a record file holding the columns: header, directory and, when there is a column, every row.
+// Throws QvError 8000 "Unerwarteter Feldtyp" when there are rows and a column's type code is unknown.
+QByteArray serialize(const cRecordsetColumns& columns, const QByteArray& identifier, float version, Translator& tr);
+} // namespace RecordFileWriter

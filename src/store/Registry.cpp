@@ -1,0 +1,132 @@
+#include "store/Registry.h"
+
+#include "platform/AppFolders.h"
+#include "store/RegistryHive.h"
+
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+RegistryFiles RegistryFiles::standard()
+{
+    return {AppFolders::configFolder() + u"user.reg"_s, AppFolders::machineStateFolder() + u"machine.reg"_s,
+            AppFolders::configFolder() + u"machine.reg"_s};
+}
+
+Registry::Registry(RegistryFiles files)
+    : m_files(std::move(files)),
+      m_user(std::make_unique<RegistryHive>(u"HKEY_CURRENT_USER"_s, m_files.userFile)),
+      m_machine(std::make_unique<RegistryHive>(u"HKEY_LOCAL_MACHINE"_s, m_files.machineFile,
+                                               m_files.machineFallbackFile))
+{
+}
+
+Registry::~Registry() = default;
+
+RegistryHive& Registry::hive(RegRoot root) { return root == RegRoot::LocalMachine ? *m_machine : *m_user; }
+
+qint32 Registry::RegGetDword(RegRoot root, const QString& key, const QString& name, qint32 defaultValue)
+{
+    const RegValueData* value = hive(root).value(key, name);
+    return value && value->type == RegType::Dword ? static_cast<qint32>(value->dword) : defaultValue;
+}
+
+void Registry::RegSetDword(RegRoot root, const QString& key, const QString& name, qint32 number)
+{
+    RegValueData value;
+    value.name = name;
+    value.type = RegType::Dword;
+    value.dword = static_cast<quint32>(number);
+    hive(root).setValue(key, value);
+}
+
+QString Registry::RegGetText(RegRoot root, const QString& key, const QString& name, const QString& defaultValue)
+{
+    const RegValueData* value = hive(root).value(key, name);
+    if (!value)
+        return defaultValue;
+    switch (value->type) {
+    case RegType::Sz:
+    case RegType::ExpandSz: {
+        const qsizetype zero = value->text.indexOf(QChar(0));
+        return zero < 0 ? value->text : value->text.left(zero);
+    }
+    case RegType::MultiSz:
+        return value->text;
+    default:
+        return defaultValue;
+    }
+}
+
+void Registry::RegSetText(RegRoot root, const QString& key, const QString& name, const QString& text)
+{
+    RegValueData value;
+    value.name = name;
+    value.type = RegType::Sz;
+    value.text = text;
+    hive(root).setValue(key, value);
+}
+
+QByteArray Registry::RegGetBinary(RegRoot root, const QString& key, const QString& name,
+                                  const QByteArray& defaultValue)
+{
+    const RegValueData* value = hive(root).value(key, name);
+    return value && value->type == RegType::Binary ? value->bytes : defaultValue;
+}
+
+void Registry::RegSetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& bytes)
+{
+    RegValueData value;
+    value.name = name;
+    value.type = RegType::Binary;
+    value.bytes = bytes;
+    hive(root).setValue(key, value);
+}
+
+void Registry::RegSetRaw(RegRoot root, const QString& key, const QString& name, RegType type,
+                         const QByteArray& data)
+{
+    RegValueData value;
+    value.name = name;
+    value.type = type;
+    if (type == RegType::Binary)
+        value.bytes = data;
+    else if (type == RegType::Dword)
+        value.dword = data.size() == 4 ? qFromLittleEndian<quint32>(data.constData()) : 0;
+    else
+        value.text = QString::fromUtf8(data);
+    hive(root).setValue(key, value);
+}
+
+RegType Registry::RegValueType(RegRoot root, const QString& key, const QString& name)
+{
+    const RegValueData* value = hive(root).value(key, name);
+    return value ? value->type : RegType::None;
+}
+
+void Registry::RegDeleteValueName(RegRoot root, const QString& key, const QString& name)
+{
+    hive(root).deleteValue(key, name);
+}
+
+void Registry::RegDeleteKeyPath(RegRoot root, const QString& key) { hive(root).deleteKey(key); }
+bool Registry::RegKeyExists(RegRoot root, const QString& key) { return hive(root).keyExists(key); }
+void Registry::RegCreateKeyPath(RegRoot root, const QString& key) { hive(root).createKey(key); }
+QStringList Registry::RegEnumSubkeys(RegRoot root, const QString& key) { return hive(root).subkeys(key); }
+QStringList Registry::RegEnumValueNames(RegRoot root, const QString& key) { return hive(root).valueNames(key); }
+
+void Registry::RegCopyValues(RegRoot sourceRoot, const QString& sourceKey, RegRoot targetRoot,
+                             const QString& targetKey)
+{
+    for (RegValueData value : hive(sourceRoot).values(sourceKey)) {
+        if (value.type == RegType::MultiSz)
+            continue; // text values go as REG_SZ, binary and DWORD as they are, others are skipped
+        if (value.type == RegType::ExpandSz) {
+            value.type = RegType::Sz;
+            const qsizetype zero = value.text.indexOf(QChar(0));
+            if (zero >= 0)
+                value.text.truncate(zero);
+        }
+        hive(targetRoot).setValue(targetKey, value);
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "store/Registry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+// One stored value of a key.
+struct RegValueData {
+    QString name;
+    RegType type = RegType::None;
+    QString text;     // Sz, ExpandSz, MultiSz (the whole buffer, zero characters included)
+    QByteArray bytes; // Binary
+    quint32 dword = 0;
+};
+
+struct RegKeyData {
+    QString path; // as first written
+    QList<RegValueData> values;
+
+    RegValueData* find(const QString& name);
+    const RegValueData* find(const QString& name) const;
+};
+
+// The keys of one .reg file, kept in memory and re-read when the file changed on disk. Changes are made under
+// an exclusive lock on "<file>.lock": re-read, change, write a temporary file, fsync, rename into place.
+class RegistryHiveFile {
+public:
+    RegistryHiveFile(QString filePath, QString rootName);
+
+    const QString& filePath() const { return m_filePath; }
+    // Current content (re-read when the file changed).
+    const QMap<QString, RegKeyData>& keys();
+    // Applies change under the lock and writes the file; false (and nothing written) on failure.
+    template <typename Change> bool modify(Change&& change);
+
+    static QString normalizeKey(const QString& key);
+    static QString lookupName(const QString& keyOrValue) { return keyOrValue.toLower(); }
+
+    // Parsing and writing of the .reg text, public for tests and the fuzzer.
+    static QMap<QString, RegKeyData> parse(const QByteArray& content, const QString& rootName);
+    static QByteArray serialize(const QMap<QString, RegKeyData>& keys, const QString& rootName);
+
+private:
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    std::optional<Stamp> currentStamp() const;
+    void reloadIfChanged();
+    bool writeFile();
+    int lockFile() const; // returns the lock's descriptor, -1 on failure
+    static void unlockFile(int fd);
+
+    QString m_filePath;
+    QString m_rootName;
+    QMap<QString, RegKeyData> m_keys; // lower-case key path -> key
+    std::optional<Stamp> m_stamp;
+    bool m_loaded = false;
+};
+
+template <typename Change> bool RegistryHiveFile::modify(Change&& change)
+{
+    const int lock = lockFile();
+    if (lock < 0)
+        return false;
+    m_loaded = false; // another process may have written since our last read
+    reloadIfChanged();
+    change(m_keys);
+    const bool written = writeFile();
+    if (!written)
+        m_loaded = false; // drop the unwritten change at the next read
+    unlockFile(lock);
+    return written;
+}
+
+// A hive: the machine hive reads its per-user overlay file first, then the machine-wide file, and writes
+// to the machine-wide file when it can, else to the overlay.
+class RegistryHive {
+public:
+    RegistryHive(const QString& rootName, const QString& mainFile, const QString& overlayFile = {});
+
+    const RegValueData* value(const QString& key, const QString& name);
+    bool keyExists(const QString& key);
+    QStringList subkeys(const QString& key);
+    QStringList valueNames(const QString& key);
+    QList<RegValueData> values(const QString& key);
+
+    void setValue(const QString& key, const RegValueData& value);
+    void deleteValue(const QString& key, const QString& name);
+    void deleteKey(const QString& key);
+    void createKey(const QString& key);
+
+private:
+    QList<RegistryHiveFile*> readOrder();
+    RegistryHiveFile& writeTarget();
+
+    RegistryHiveFile m_main;
+    std::optional<RegistryHiveFile> m_overlay;
+    QString m_rootName;
+};

@@ -1,0 +1,194 @@
+#include "store/ui/TranslateForm.h"
+
+#include "store/Translator.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <optional>
+
+namespace {
+// The widgets of window itself, not those of dialogs or pop-ups that are windows of their own.
+template <typename T> QList<T*> ownWidgets(QWidget* window) {
+    QList<T*> result;
+    for (T* widget : window->findChildren<T*>()) {
+        if (widget->window() == window)
+            result.append(widget);
+    }
+    return result;
+}
+
+// The caption of the kinds of controls that carry an access key: labels, buttons (push, tool, check, radio)
+// and group boxes.
+std::optional<QString> captionOf(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->title();
+    return std::nullopt;
+}
+
+void setCaption(QWidget* widget, const QString& caption) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(caption);
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        group->setTitle(caption);
+}
+
+// A caption split at its access key: the shown text ("&&" is a literal "&") and the position of the letter
+// after the first single "&", or -1.
+struct AccessKey {
+    QString shown;
+    qsizetype position = -1;
+};
+
+AccessKey parseAccessKey(const QString& caption) {
+    AccessKey key;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] != u'&') {
+            key.shown += caption[i];
+        } else if (i + 1 < caption.size() && caption[i + 1] == u'&') {
+            key.shown += u'&';
+            ++i;
+        } else if (key.position < 0) {
+            key.position = key.shown.size();
+        }
+    }
+    if (key.position >= key.shown.size())
+        key.position = -1; // a trailing "&" marks no letter
+    return key;
+}
+
+QString withAccessKey(const QString& shown, qsizetype position) {
+    QString caption;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i == position)
+            caption += u'&';
+        caption += shown[i] == u'&' ? QStringLiteral("&&") : QString(shown[i]);
+    }
+    return caption;
+}
+
+void addAccessLetter(QSet<QChar>& letters, const QString& caption) {
+    const AccessKey key = parseAccessKey(caption);
+    if (key.position >= 0)
+        letters.insert(key.shown[key.position].toLower());
+}
+
+// The access letters (lower case) of the menu bar's menus, the tabs and every captioned control but one.
+QSet<QChar> lettersInUse(QWidget* window, QWidget* except) {
+    QSet<QChar> letters;
+    for (QMenuBar* menuBar : ownWidgets<QMenuBar>(window)) {
+        for (QAction* action : menuBar->actions())
+            addAccessLetter(letters, action->text());
+    }
+    for (QWidget* widget : ownWidgets<QWidget>(window)) {
+        if (widget == except)
+            continue;
+        if (const std::optional<QString> caption = captionOf(widget))
+            addAccessLetter(letters, *caption);
+    }
+    for (QTabBar* tabBar : ownWidgets<QTabBar>(window)) {
+        for (int tab = 0; tab < tabBar->count(); ++tab)
+            addAccessLetter(letters, tabBar->tabText(tab));
+    }
+    return letters;
+}
+
+bool isLatinLetter(QChar c) {
+    const QChar upper = c.toUpper();
+    return upper >= u'A' && upper <= u'Z';
+}
+
+void translateMenu(const QList<QAction*>& actions, Translator& translator) {
+    for (QAction* action : actions) {
+        if (!action->text().isEmpty())
+            action->setText(translator.Translate(action->text()));
+        if (QMenu* menu = action->menu())
+            translateMenu(menu->actions(), translator);
+    }
+}
+
+void translateControl(QWidget* widget, Translator& translator) {
+    if (const std::optional<QString> caption = captionOf(widget); caption && !caption->isEmpty())
+        setCaption(widget, translator.Translate(*caption));
+    if ((qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget)) && !widget->toolTip().isEmpty())
+        widget->setToolTip(translator.Translate(widget->toolTip()));
+}
+
+void translateTabs(QTabBar* tabBar, Translator& translator) {
+    for (int tab = 0; tab < tabBar->count(); ++tab) {
+        if (!tabBar->tabText(tab).isEmpty())
+            tabBar->setTabText(tab, translator.Translate(tabBar->tabText(tab)));
+        if (!tabBar->tabToolTip(tab).isEmpty())
+            tabBar->setTabToolTip(tab, translator.Translate(tabBar->tabToolTip(tab)));
+    }
+}
+
+void translateHeaders(QWidget* widget, Translator& translator) {
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        QTreeWidgetItem* header = tree->headerItem();
+        for (int column = 0; header && column < header->columnCount(); ++column)
+            header->setText(column, translator.Translate(header->text(column)));
+    } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (QTableWidgetItem* item = table->horizontalHeaderItem(column))
+                item->setText(translator.Translate(item->text()));
+        }
+    }
+}
+} // namespace
+
+void TranslateForm(QWidget* window, Translator& translator) {
+    window->setWindowTitle(translator.Translate(window->windowTitle()));
+    for (QMenuBar* menuBar : ownWidgets<QMenuBar>(window))
+        translateMenu(menuBar->actions(), translator);
+    const QList<QWidget*> widgets = ownWidgets<QWidget>(window);
+    for (QWidget* widget : widgets) {
+        translateControl(widget, translator);
+        translateHeaders(widget, translator);
+        // A tab widget's tabs are those of its tab bar, which is one of the widgets as well.
+        if (auto* tabBar = qobject_cast<QTabBar*>(widget))
+            translateTabs(tabBar, translator);
+    }
+    for (QWidget* widget : widgets) {
+        if (captionOf(widget))
+            subMneMonicValidate(window, widget);
+    }
+}
+
+void subMneMonicValidate(QWidget* window, QWidget* control) {
+    const std::optional<QString> caption = captionOf(control);
+    if (!caption)
+        return;
+    const AccessKey key = parseAccessKey(*caption);
+    if (key.position < 0)
+        return;
+    const QSet<QChar> used = lettersInUse(window, control);
+    const QString& shown = key.shown;
+    qsizetype chosen = key.position;
+    if (used.contains(shown[chosen].toLower())) {
+        // The next free letter A-Z after the taken one, wrapping around; none free keeps the first.
+        for (qsizetype step = 1; step < shown.size(); ++step) {
+            const qsizetype candidate = (key.position + step) % shown.size();
+            if (isLatinLetter(shown[candidate]) && !used.contains(shown[candidate].toLower())) {
+                chosen = candidate;
+                break;
+            }
+        }
+    }
+    setCaption(control, withAccessKey(shown, chosen));
+}

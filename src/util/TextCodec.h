@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Texts stored as bytes (record-file fields, language files, log files) are UTF-8 on Linux. Bytes that are
+// not valid UTF-8 come from files made on Windows and are read as Windows-1252.
+namespace TextCodec {
+QString decode(const QByteArray& bytes);
+QByteArray encode(const QString& text);
+// The UTF-8 bytes of text cut to at most maxBytes, never inside a character.
+QByteArray encodeCut(const QString& text, qsizetype maxBytes);
+} // namespace TextCodec

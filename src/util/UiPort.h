@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// Message box codes: buttons + icon + default button, and the answers, with their classic values so that
+// codes stored or passed around keep their meaning.
+namespace vb {
+inline constexpr int OKOnly = 0;
+inline constexpr int OKCancel = 1;
+inline constexpr int AbortRetryIgnore = 2;
+inline constexpr int YesNoCancel = 3;
+inline constexpr int YesNo = 4;
+inline constexpr int RetryCancel = 5;
+inline constexpr int Critical = 16;
+inline constexpr int Question = 32;
+inline constexpr int Exclamation = 48;
+inline constexpr int Information = 64;
+inline constexpr int DefaultButton2 = 256;
+inline constexpr int DefaultButton3 = 512;
+inline constexpr int SystemModal = 4096;
+inline constexpr int EndOfRunMessage = 16384;
+
+inline constexpr int OK = 1;
+inline constexpr int Cancel = 2;
+inline constexpr int Abort = 3;
+inline constexpr int Retry = 4;
+inline constexpr int Ignore = 5;
+inline constexpr int Yes = 6;
+inline constexpr int No = 7;
+
+// The answer of the button a box focuses first (what Enter would choose).
+int defaultAnswer(int buttons);
+// The answers a box with these buttons can give, in button order.
+QList<int> possibleAnswers(int buttons);
+} // namespace vb
+
+// A file dialog request. An empty result means the user cancelled.
+struct FileDialogRequest {
+    QString title;
+    QString filter; // "Backup Auftrag (*.qvb)|*.qvb"
+    QString defaultExtension;
+    QString initialFolder;
+    QString fileName;
+    int flags = 0;
+};
+
+// One row for the message window while a run is in progress.
+struct RunMessage {
+    QDateTime time;
+    QString text;
+    QString iconWord; // "stop", "information" or "attention"
+    bool warning = false;
+    int buttons = 0;
+    int kind = 0;
+};
+
+enum class ProgressBar { Item, Total, File, Silent };
+
+// Everything a person sees or answers. The widgets implement it for the interactive and background
+// instances, the console for runs without a display, and tests script it.
+class UiPort {
+public:
+    virtual ~UiPort() = default;
+
+    // Modal questions and notes.
+    virtual int messageBox(const QString& text, int buttons, const QString& title) = 0;
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                            const QString& defaultText) = 0;
+    virtual QString openFileDialog(const FileDialogRequest& request) = 0;
+    virtual QString saveFileDialog(const FileDialogRequest& request) = 0;
+    // The job chooser over the job folder; an empty result means none was chosen.
+    virtual QString chooseJob(const QString& jobFolder, bool allowEdit) = 0;
+
+    // Progress and status of a run.
+    virtual void setStatusText(const QString& text) = 0;
+    virtual void setFileText(const QString& text) = 0;
+    virtual void setProgress(ProgressBar bar, int percent) = 0;
+    virtual void setTrayTip(const QString& text) = 0;
+    virtual void addRunMessage(const RunMessage& message) = 0;
+};

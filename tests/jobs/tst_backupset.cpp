@@ -1,0 +1,563 @@
+#include "TestEnv.h"
+#include "store/AppDataFolder.h"
+#include "store/BackupSet.h"
+#include "store/JobItems.h"
+#include "store/JobProperties.h"
+#include "store/RecentFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+JobItem folderItem()
+{
+    JobItem item;
+    item.BackupFrom = u"/home/anna/Dokumente"_s;
+    item.BackupTo = u"/media/anna/STICK/Sicherung"_s;
+    item.IncludeSubFolders = true;
+    item.Checked = true;
+    item.bOption1 = true;
+    item.bPreservePath = false;
+    item.bEncrypted = true;
+    item.iZipFormat = 1;
+    item.iOption2 = 8;
+    return item;
+}
+
+JobItem mailItem()
+{
+    JobItem item;
+    item.BackupFrom = u"Mozilla Thunderbird"_s;
+    item.BackupTo = u"/srv/Sicherung/Größe"_s;
+    item.iOption1 = 4;
+    item.sOption1 = u"Profil ä"_s;
+    return item;
+}
+
+// A new job with two items, exclusions of both kinds, scripts and properties, marked as changed.
+void fillJob(AppContext& ctx)
+{
+    QVERIFY(LoadBackupSet(ctx, {}, true, false, {}));
+    cRecordset& table = *ctx.job.table;
+    QCOMPARE(JobItems::addItem(table, folderItem()), 1);
+    QCOMPARE(JobItems::addItem(table, mailItem()), 2);
+    JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, {u"*.tmp"_s, u"/home/anna/.cache"_s});
+    JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(1), {u"/home/anna/Dokumente/alt"_s});
+    JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(2), {u"Papierkorb"_s});
+    subSetTaskProperty(table, u"CHK"_s, u"1"_s);
+    table.setFields(JobColumn::BackupFrom, u"/usr/local/bin/vorher.sh"_s); // the cursor is on the properties row
+    table.setFields(JobColumn::sOption2, u"anna@example.org"_s);
+    ctx.job.onlyChangedFiles = false;
+    ctx.job.mblnChanged = true;
+}
+
+// A saved job file with one item, for the tests that open one.
+QString savedJob(TestEnv& env, const QString& name)
+{
+    const QString path = env.path(u"jobs/"_s + name);
+    QDir().mkpath(env.path(u"jobs"_s));
+    AppContext& ctx = *env.ctx;
+    LoadBackupSet(ctx, {}, true, false, {});
+    JobItems::addItem(*ctx.job.table, folderItem());
+    if (!SaveBackupSet(ctx, path))
+        return {};
+    return path;
+}
+
+// Puts the job of a saved file into a state with nothing loaded.
+void resetJob(AppContext& ctx)
+{
+    ctx.job.mblnChanged = false;
+    LoadBackupSet(ctx, {}, true, false, {});
+}
+
+const QStringList jobColumns = {u"IdBackup"_s,   u"BackupFrom"_s, u"BackupTo"_s, u"IncludeSubFolders"_s,
+                                u"Checked"_s,    u"bOption1"_s,   u"bOption2"_s, u"sOption1"_s,
+                                u"sOption2"_s,   u"iOption1"_s,   u"iOption2"_s, u"bPreservePath"_s,
+                                u"bEncrypted"_s, u"iZipFormat"_s};
+} // namespace
+
+class TestBackupSet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void jobRoundTripsWithItemsPropertiesAndExclusions();
+    void olderFileWithoutPreservePathOpensWithTrue();
+    void missingFile_data();
+    void missingFile();
+    void incompatibleFileStartsAnEmptyJob();
+    void newerVersion_data();
+    void newerVersion();
+    void emptyNameAsksThroughChooserOrDialog();
+    void unsavedChanges_data();
+    void unsavedChanges();
+    void neverSavedJobAsksForAName();
+    void failedSaveKeepsThePreviousFile();
+    void properties_data();
+    void properties();
+    void recentList_data();
+    void recentList();
+    void jobTitle_data();
+    void jobTitle();
+    void fitsField_data();
+    void fitsField();
+    void appDataFolder();
+};
+
+void TestBackupSet::jobRoundTripsWithItemsPropertiesAndExclusions()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    fillJob(ctx);
+    QCOMPARE(ctx.job.caption, u"Quarvel Backup - (Ungespeicherter Auftrag)"_s);
+    const QString path = env.path(u"Täglich.qvb"_s);
+    QVERIFY(SaveBackupSet(ctx, path));
+    QCOMPARE(ctx.job.fileName, path);
+    QVERIFY(!ctx.job.mblnChanged);
+    QCOMPARE(ctx.job.caption, u"Quarvel Backup - Täglich"_s);
+    QVERIFY(!QFile::exists(path + u".b~k"_s));
+    QCOMPARE(recentFiles(ctx.registry).first(), path);
+
+    resetJob(ctx);
+    QVERIFY(LoadBackupSet(ctx, path, false, false, {}));
+    cRecordset& table = *ctx.job.table;
+    QCOMPARE(table.columnNames(), jobColumns);
+    JobItem first = folderItem();
+    first.IdBackup = 1;
+    JobItem second = mailItem();
+    second.IdBackup = 2;
+    QCOMPARE(JobItems::readItems(table), (QList<JobItem>{first, second}));
+    QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId),
+             (QStringList{u"*.tmp"_s, u"/home/anna/.cache"_s}));
+    QCOMPARE(fctGetTaskProperty(table, u"CHK"_s, u"0"_s), u"1"_s);
+    QCOMPARE(table.Fields(JobColumn::BackupFrom).toString(), u"/usr/local/bin/vorher.sh"_s);
+    QCOMPARE(table.Fields(JobColumn::sOption2).toString(), u"anna@example.org"_s);
+    QVERIFY(!ctx.job.onlyChangedFiles);
+    QCOMPARE(ctx.job.caption, u"Quarvel Backup - Täglich"_s);
+    QVERIFY(env.ui.boxes.isEmpty());
+
+    // Removing an item takes its exclusion rows along and leaves the others.
+    JobItems::removeItem(table, 1);
+    QCOMPARE(JobItems::readItems(table), (QList<JobItem>{second}));
+    QVERIFY(JobItems::exclusionRows(table, JobItems::itemExclusionRowId(1)).isEmpty());
+    QCOMPARE(JobItems::exclusionRows(table, JobItems::itemExclusionRowId(2)), QStringList{u"Papierkorb"_s});
+    QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId).size(), 2);
+    QCOMPARE(JobItems::newItemId(table), 3);
+
+    // Saving over the existing file replaces it and removes the safety copy again.
+    ctx.job.onlyChangedFiles = true;
+    QVERIFY(SaveBackupSet(ctx, path));
+    QVERIFY(!QFile::exists(path + u".b~k"_s));
+    resetJob(ctx);
+    QVERIFY(LoadBackupSet(ctx, path, false, false, {}));
+    QCOMPARE(JobItems::readItems(*ctx.job.table), (QList<JobItem>{second}));
+    QVERIFY(ctx.job.onlyChangedFiles);
+}
+
+void TestBackupSet::olderFileWithoutPreservePathOpensWithTrue()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    cRecordset older;
+    for (const QString& name : jobColumns) {
+        if (name == u"bPreservePath"_s)
+            continue;
+        const bool text = name.startsWith(u"Backup"_s) || name.startsWith(u"sOption"_s);
+        const bool flag = name.startsWith(u'b') || name == u"IncludeSubFolders"_s || name == u"Checked"_s;
+        older.AppendColumn(name, text ? RsType::VarChar : flag ? RsType::Boolean : RsType::Integer, text ? 255 : 0);
+    }
+    for (int id : {1, 2}) {
+        older.AddNew();
+        older.setFields(JobColumn::IdBackup, id);
+        older.setFields(JobColumn::BackupFrom, QString(u"/quelle/"_s + QString::number(id)));
+        older.setFields(JobColumn::Checked, true);
+    }
+    const QString path = env.path(u"alt.qvb"_s);
+    older.SaveFile(path, "qvb"_ba, 200.0f, ctx.translator);
+
+    QVERIFY(LoadBackupSet(ctx, path, false, false, {}));
+    const QList<JobItem> items = JobItems::readItems(*ctx.job.table);
+    QCOMPARE(items.size(), 2);
+    for (const JobItem& item : items) {
+        QVERIFY(item.bPreservePath);
+        QVERIFY(item.Checked);
+    }
+    QCOMPARE(items[1].BackupFrom, u"/quelle/2"_s);
+    QVERIFY(ctx.job.table->columnNames().contains(u"bPreservePath"_s));
+    QVERIFY(env.ui.boxes.isEmpty());
+}
+
+void TestBackupSet::missingFile_data()
+{
+    QTest::addColumn<bool>("suppress");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("reported");
+    QTest::addRow("reported") << false << false << true;
+    QTest::addRow("suppressed") << true << false << false;
+    QTest::addRow("suppressed but silent run") << true << true << true;
+}
+
+void TestBackupSet::missingFile()
+{
+    QFETCH(bool, suppress);
+    QFETCH(bool, silent);
+    QFETCH(bool, reported);
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    QVERIFY(!savedJob(env, u"da.qvb"_s).isEmpty());
+    ctx.run.SilentMode = silent;
+    const QString missing = env.path(u"jobs/weg.qvb"_s);
+
+    QVERIFY(!LoadBackupSet(ctx, missing, false, suppress, {}));
+    QCOMPARE(env.ui.boxes.size(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(env.ui.boxes[0].text, u"Der Auftrag "_s + missing +
+                                           u" kann nicht gefunden werden.\nÜberprüfen Sie, ob die Datei existiert, "
+                                           u"und das Laufwerk korrekt angeschlossen ist."_s);
+        QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
+    }
+    QVERIFY(ctx.job.fileName.isEmpty());
+    QCOMPARE(ctx.job.table->RecordCount(), 0);
+    QCOMPARE(ctx.job.table->columnNames(), jobColumns);
+    QCOMPARE(ctx.job.caption, u"Quarvel Backup - (Ungespeicherter Auftrag)"_s);
+}
+
+void TestBackupSet::incompatibleFileStartsAnEmptyJob()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    const QString path = env.writeFile(u"fremd.qvb"_s, QByteArray("<?xml version=\"1.0\"?><rs:data/>"));
+    QVERIFY(!LoadBackupSet(ctx, path, false, false, {}));
+    QCOMPARE(env.ui.boxes.size(), 1);
+    QCOMPARE(env.ui.boxes[0].text, path + u": Datei nicht kompatibel"_s);
+    QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
+    QVERIFY(QFile::exists(path)); // a job file is left where it is
+    QVERIFY(ctx.job.fileName.isEmpty());
+    QCOMPARE(ctx.job.table->RecordCount(), 0);
+}
+
+void TestBackupSet::newerVersion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addRow("loaded anyway") << vb::Yes;
+    QTest::addRow("declined") << vb::No;
+}
+
+void TestBackupSet::newerVersion()
+{
+    QFETCH(int, answer);
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    const QString path = savedJob(env, u"neu.qvb"_s);
+    QByteArray content = readAll(path);
+    const float newer = 211.0f;
+    content.replace(3, 4, QByteArray(reinterpret_cast<const char*>(&newer), 4)); // little-endian host
+    env.writeFile(u"jobs/neu.qvb"_s, content);
+    resetJob(ctx);
+
+    env.ui.queueAnswer(answer);
+    QCOMPARE(LoadBackupSet(ctx, path, false, false, {}), answer == vb::Yes);
+    QCOMPARE(env.ui.boxes[0].buttons, vb::YesNo | vb::Exclamation);
+    if (answer == vb::Yes) {
+        QCOMPARE(env.ui.boxes.size(), 1);
+        QCOMPARE(JobItems::readItems(*ctx.job.table).size(), 1);
+        QCOMPARE(ctx.job.fileName, path);
+    } else {
+        QCOMPARE(env.ui.boxes.size(), 2);
+        QCOMPARE(env.ui.boxes[1].text, u"Fehler beim Öffnen des Auftrages: "_s + path +
+                                           u" (Diese Datei wurde mit einer unbekannten Version von Quarvel "
+                                           u"Backup erstellt.)"_s);
+        QCOMPARE(env.ui.boxes[1].buttons, vb::Critical);
+        QVERIFY(ctx.job.fileName.isEmpty());
+        QCOMPARE(ctx.job.table->RecordCount(), 0);
+    }
+}
+
+void TestBackupSet::emptyNameAsksThroughChooserOrDialog()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    const QString jobFolder = DefaultJobFolder(ctx);
+    const QString current = savedJob(env, u"aktuell.qvb"_s);
+    const QString other = savedJob(env, u"anderer.qvb"_s);
+    QVERIFY(LoadBackupSet(ctx, current, false, false, {}));
+
+    // In the job folder: the chooser, without editing.
+    env.ui.queueFile(other);
+    QVERIFY(LoadBackupSet(ctx, {}, false, false, jobFolder + u"Unterordner"_s));
+    QCOMPARE(env.ui.chooserFolders, QStringList{jobFolder});
+    QCOMPARE(ctx.job.fileName, other);
+
+    // Elsewhere: the file dialog in the given folder; cancelling keeps the job.
+    QVERIFY(!LoadBackupSet(ctx, {}, false, false, env.path(u"jobs"_s)));
+    QCOMPARE(env.ui.fileDialogs.size(), 1);
+    QCOMPARE(env.ui.fileDialogs[0].initialFolder, env.path(u"jobs"_s));
+    QCOMPARE(env.ui.fileDialogs[0].filter, u"Backup Auftrag (*.qvb)|*.qvb"_s);
+    QCOMPARE(env.ui.fileDialogs[0].defaultExtension, u"*.qvb"_s);
+    QCOMPARE(env.ui.fileDialogs[0].flags, 34822);
+    QCOMPARE(ctx.job.fileName, other);
+    QCOMPARE(JobItems::readItems(*ctx.job.table).size(), 1);
+
+    // No folder: the dialog in the default job folder, which is created first.
+    QDir(jobFolder).removeRecursively();
+    QVERIFY(!LoadBackupSet(ctx, {}, false, false, {}));
+    QCOMPARE(env.ui.fileDialogs[1].initialFolder, jobFolder);
+    QVERIFY(QFileInfo(jobFolder).isDir());
+    QVERIFY(env.ui.boxes.isEmpty());
+}
+
+void TestBackupSet::unsavedChanges_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("neverSaved");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("changesOnDisk");
+    QTest::addRow("cancel") << vb::Cancel << false << false << false;
+    QTest::addRow("no") << vb::No << false << true << false;
+    QTest::addRow("yes saves first") << vb::Yes << false << true << true;
+    QTest::addRow("yes, save dialog cancelled") << vb::Yes << true << false << false;
+}
+
+void TestBackupSet::unsavedChanges()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, neverSaved);
+    QFETCH(bool, opened);
+    QFETCH(bool, changesOnDisk);
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    const QString current = savedJob(env, u"aktuell.qvb"_s);
+    const QString next = savedJob(env, u"naechster.qvb"_s);
+    if (neverSaved)
+        resetJob(ctx);
+    else
+        QVERIFY(LoadBackupSet(ctx, current, false, false, {}));
+    const QString before = ctx.job.fileName;
+    JobItems::addItem(*ctx.job.table, mailItem());
+    ctx.job.mblnChanged = true;
+
+    env.ui.queueAnswer(answer);
+    QCOMPARE(LoadBackupSet(ctx, next, false, false, {}), opened);
+    QCOMPARE(env.ui.boxes[0].text, u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
+    QCOMPARE(env.ui.boxes[0].buttons, vb::YesNoCancel | vb::Question);
+    QCOMPARE(ctx.job.fileName, opened ? next : before);
+    if (!opened) { // the changes are still there
+        QVERIFY(ctx.job.mblnChanged);
+        QCOMPARE(JobItems::readItems(*ctx.job.table).size(), neverSaved ? 1 : 2);
+    }
+    if (!neverSaved) {
+        ctx.job.mblnChanged = false;
+        QVERIFY(LoadBackupSet(ctx, current, false, false, {}));
+        QCOMPARE(JobItems::readItems(*ctx.job.table).size(), changesOnDisk ? 2 : 1);
+    }
+}
+
+void TestBackupSet::neverSavedJobAsksForAName()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    fillJob(ctx);
+    QVERIFY(!SaveBackupSet(ctx, {}));
+    QCOMPARE(env.ui.fileDialogs.size(), 1);
+    const FileDialogRequest dialog = env.ui.fileDialogs[0];
+    QCOMPARE(dialog.defaultExtension, u".qvb"_s);
+    QCOMPARE(dialog.flags, 34822);
+    QCOMPARE(dialog.initialFolder, DefaultJobFolder(ctx));
+    QVERIFY(QFileInfo(dialog.initialFolder).isDir());
+    QVERIFY(ctx.job.mblnChanged);
+    QVERIFY(ctx.job.fileName.isEmpty());
+
+    const QString chosen = DefaultJobFolder(ctx) + u"Woche.qvb"_s;
+    env.ui.queueFile(chosen);
+    QVERIFY(SaveBackupSet(ctx, {}));
+    QCOMPARE(ctx.job.fileName, chosen);
+    QCOMPARE(ctx.job.caption, u"Quarvel Backup - Woche"_s);
+    QVERIFY(!ctx.job.mblnChanged);
+    QVERIFY(QFile::exists(chosen));
+}
+
+void TestBackupSet::failedSaveKeepsThePreviousFile()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    const QString path = savedJob(env, u"voll.qvb"_s);
+    const QByteArray previous = readAll(path);
+    for (int i = 0; i < 20; ++i)
+        JobItems::addItem(*ctx.job.table, mailItem());
+    ctx.job.mblnChanged = true;
+
+    // A file size limit lets the safety copy through and makes the larger new file fail as a full disk would.
+    rlimit savedLimit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+    rlimit limited = savedLimit;
+    limited.rlim_cur = static_cast<rlim_t>(previous.size() + 100);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool savedOk = SaveBackupSet(ctx, path);
+    setrlimit(RLIMIT_FSIZE, &savedLimit);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!savedOk);
+    QCOMPARE(readAll(path), previous);
+    QCOMPARE(readAll(path + u".b~k"_s), previous);
+    QCOMPARE(env.ui.boxes.size(), 1);
+    QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
+    QCOMPARE(env.ui.boxes[0].text, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QVERIFY(ctx.job.mblnChanged);
+    const QStringList leftovers = QDir(env.path(u"jobs"_s)).entryList(QDir::Files);
+    QCOMPARE(leftovers, (QStringList{u"voll.qvb"_s, u"voll.qvb.b~k"_s}));
+
+    // The next successful save removes the copy.
+    QVERIFY(SaveBackupSet(ctx, path));
+    QVERIFY(!QFile::exists(path + u".b~k"_s));
+}
+
+void TestBackupSet::properties_data()
+{
+    QTest::addColumn<QString>("list"); // empty: the job has no properties row
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");    // written when not empty
+    QTest::addColumn<QString>("expected"); // the value read, or the list after the write
+
+    QTest::addRow("read") << u"IKR=0;CHK=1;"_s << u"chk"_s << QString() << u"1"_s;
+    QTest::addRow("read absent gives default") << u"IKR=0;"_s << u"CHK"_s << QString() << u"default"_s;
+    QTest::addRow("read empty gives default") << u"CHK=;"_s << u"CHK"_s << QString() << u"default"_s;
+    QTest::addRow("read last without ;") << u"IKR=0;CHK=1"_s << u"CHK"_s << QString() << u"1"_s;
+    QTest::addRow("read finds longer name") << u"XCHK=1;"_s << u"CHK"_s << QString() << u"1"_s;
+    QTest::addRow("read without row") << QString() << u"IKR"_s << QString() << u"default"_s;
+    QTest::addRow("write appends") << u"IKR=0;"_s << u"CHK"_s << u"1"_s << u"IKR=0;CHK=1;"_s;
+    QTest::addRow("write replaces any case") << u"ikr=1;CHK=0;"_s << u"IKR"_s << u"0"_s << u"IKR=0;CHK=0;"_s;
+    QTest::addRow("write changes longer name") << u"LOGCHK=0;"_s << u"CHK"_s << u"1"_s << u"LOGCHK=1;"_s;
+    QTest::addRow("write last without ;") << u"IKR=0;CHK=1"_s << u"CHK"_s << u"0"_s << u"IKR=0;CHK=0;"_s;
+    QTest::addRow("write creates row") << QString() << u"NAP"_s << u"2"_s << u"NAP=2;"_s;
+}
+
+void TestBackupSet::properties()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    cRecordset table;
+    JobItems::appendJobColumns(table);
+    JobItems::addItem(table, folderItem());
+    if (!list.isEmpty()) {
+        table.AddNew();
+        table.setFields(JobColumn::IdBackup, JobItems::PropertiesRowId);
+        table.setFields(JobColumn::sOption1, list);
+    }
+    JobItems::addItem(table, mailItem());
+    table.MoveFirst();
+
+    if (value.isEmpty()) {
+        QCOMPARE(fctGetTaskProperty(table, name, u"default"_s), expected);
+        QCOMPARE(table.Eof(), list.isEmpty());
+    } else {
+        subSetTaskProperty(table, name, value);
+        QCOMPARE(table.Fields(JobColumn::sOption1).toString(), expected);
+        QCOMPARE(table.RecordCount(), 3);
+        QCOMPARE(JobItems::readItems(table).size(), 2);
+    }
+    if (!table.Eof()) // the cursor stays on the properties row
+        QCOMPARE(table.Fields(JobColumn::IdBackup).toInt(), JobItems::PropertiesRowId);
+}
+
+void TestBackupSet::recentList_data()
+{
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("newest first") << QStringList{u"/a"_s, u"/b"_s} << QStringList{u"/b"_s, u"/a"_s, {}, {}};
+    QTest::addRow("fifth drops the oldest")
+        << QStringList{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s, u"/e"_s} << QStringList{u"/e"_s, u"/d"_s, u"/c"_s, u"/b"_s};
+    QTest::addRow("third moves to the top")
+        << QStringList{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s, u"/b"_s} << QStringList{u"/b"_s, u"/d"_s, u"/c"_s, u"/a"_s};
+    QTest::addRow("top again") << QStringList{u"/a"_s, u"/b"_s, u"/b"_s} << QStringList{u"/b"_s, u"/a"_s, {}, {}};
+    QTest::addRow("empty ignored") << QStringList{u"/a"_s, QString()} << QStringList{u"/a"_s, {}, {}, {}};
+    QTest::addRow("exact comparison") << QStringList{u"/a"_s, u"/A"_s} << QStringList{u"/A"_s, u"/a"_s, {}, {}};
+}
+
+void TestBackupSet::recentList()
+{
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, expected);
+    TestEnv env;
+    for (const QString& path : opened)
+        subAddToRecentFileList(env.ctx->registry, path);
+    env.restartContext(); // read back from the settings file
+    QCOMPARE(recentFiles(env.ctx->registry), expected);
+}
+
+void TestBackupSet::jobTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("job file") << u"/home/anna/Daily.qvb"_s << u"Daily"_s;
+    QTest::addRow("no folder") << u"Daily.qvb"_s << u"Daily"_s;
+    QTest::addRow("no extension") << u"/home/anna/Daily"_s << u"Daily"_s;
+    QTest::addRow("other three letters") << u"/x.y/Job.abc"_s << u"Job"_s;
+    QTest::addRow("longer extension kept") << u"/a/Archiv.tar.gz"_s << u"Archiv.tar.gz"_s;
+    QTest::addRow("short name") << u"/a/b.c"_s << u"b.c"_s;
+    QTest::addRow("extension only") << u"/a/.qvb"_s << QString();
+}
+
+void TestBackupSet::jobTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(JobTitle(path), title);
+}
+
+void TestBackupSet::fitsField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+    QTest::addRow("255 bytes") << QString(255, u'a') << true;
+    QTest::addRow("256 bytes") << QString(256, u'a') << false;
+    QTest::addRow("127 umlauts and one letter") << QString(127, u'ä') + u'a' << true;
+    QTest::addRow("128 umlauts are 256 bytes") << QString(128, u'ä') << false;
+    QTest::addRow("empty") << QString() << true;
+}
+
+void TestBackupSet::fitsField()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+    QCOMPARE(JobItems::fitsField(text, JobItems::PathFieldWidth), fits);
+}
+
+void TestBackupSet::appDataFolder()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    QCOMPARE(AppDataFolder(ctx), env.path(u"data/"_s));
+    QCOMPARE(DefaultJobFolder(ctx), env.path(u"data/Quarvel Software/Backup/"_s));
+    ctx.ServiceMode = true;
+    QCOMPARE(AppDataFolder(ctx), env.path(u"varlib/"_s));
+    QCOMPARE(AppDataFolderFor(ctx, false), env.path(u"data/"_s));
+
+    // Without a platform folder: the "Shell Folders" value, then "/".
+    ctx.ServiceMode = false;
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("HOME");
+    QCOMPARE(AppDataFolder(ctx), u"/"_s);
+    ctx.registry.RegSetText(RegRoot::CurrentUser,
+                            u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"_s, u"AppData"_s,
+                            env.path(u"roaming"_s));
+    QCOMPARE(AppDataFolder(ctx), env.path(u"roaming/"_s));
+}
+
+QTEST_GUILESS_MAIN(TestBackupSet)
+#include "tst_backupset.moc"

@@ -1,0 +1,227 @@
+#include "TestEnv.h"
+#include "store/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString key = u"Software\\Quarvel Software\\Quarvel Backup\\Einstellungen"_s;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestRegistry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typedValuesRoundTripThroughTheFile_data();
+    void typedValuesRoundTripThroughTheFile();
+    void readsOfTheWrongTypeGiveTheDefault();
+    void namesAreCaseInsensitiveAndKeepTheirFirstSpelling();
+    void textTypesFollowTheirReadRules();
+    void damagedFilesGiveDefaultsAndKeepWhatIsReadable();
+    void anotherWriterIsSeenAndNotOverwritten();
+    void machineWritesFallBackToTheUserOverlay();
+    void copyValuesConvertsTypesAndSkipsSubkeys();
+    void keysEnumerateAndDeleteLikeTheRegistry();
+};
+
+void TestRegistry::typedValuesRoundTripThroughTheFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("plain") << u"abc"_s;
+    QTest::addRow("quotes and backslashes") << u"C:\\Pfad \"mit\" Zeichen\\"_s;
+    QTest::addRow("umlauts") << u"Größe – 50 €"_s;
+    QTest::addRow("line breaks and tabs") << u"eins\r\nzwei\tdrei"_s;
+    QTest::addRow("empty") << QString();
+}
+
+void TestRegistry::typedValuesRoundTripThroughTheFile()
+{
+    QFETCH(QString, text);
+    TestEnv env;
+    const QByteArray binary("\x00\x01\xFF\x7F", 4);
+    {
+        Registry reg(RegistryFiles::standard());
+        reg.RegSetText(RegRoot::CurrentUser, key, u"Text"_s, text);
+        reg.RegSetDword(RegRoot::CurrentUser, key, u"Zahl"_s, -1);
+        reg.RegSetBinary(RegRoot::CurrentUser, key, u"Bytes"_s, binary);
+    }
+    Registry reread(RegistryFiles::standard()); // a new process reads the file
+    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Text"_s, u"default"_s), text);
+    QCOMPARE(reread.RegGetDword(RegRoot::CurrentUser, key, u"Zahl"_s), -1);
+    QCOMPARE(reread.RegGetBinary(RegRoot::CurrentUser, key, u"Bytes"_s), binary);
+    QCOMPARE(reread.RegValueType(RegRoot::CurrentUser, key, u"Text"_s), RegType::Sz);
+
+    const QByteArray file = readAll(RegistryFiles::standard().userFile);
+    QVERIFY(file.startsWith("Windows Registry Editor Version 5.00\n"));
+    QVERIFY(file.contains("[HKEY_CURRENT_USER\\Software\\Quarvel Software\\Quarvel Backup\\Einstellungen]\n"));
+    QVERIFY(file.contains("\"Zahl\"=dword:ffffffff\n"));
+    QVERIFY(file.contains("\"Bytes\"=hex:00,01,ff,7f\n"));
+    const QStringList leftovers = QDir(QFileInfo(RegistryFiles::standard().userFile).path())
+                                      .entryList({u"*.reg*"_s}, QDir::Files);
+    QCOMPARE(leftovers, QStringList({u"user.reg"_s, u"user.reg.lock"_s})); // no temporary files stay
+}
+
+void TestRegistry::readsOfTheWrongTypeGiveTheDefault()
+{
+    TestEnv env;
+    Registry& reg = env.ctx->registry;
+    reg.RegSetText(RegRoot::CurrentUser, key, u"QuickMode"_s, u"1"_s);
+    reg.RegSetDword(RegRoot::CurrentUser, key, u"Count"_s, 7);
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, key, u"QuickMode"_s, 42), 42);
+    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, key, u"Count"_s, u"d"_s), u"d"_s);
+    QCOMPARE(reg.RegGetBinary(RegRoot::CurrentUser, key, u"Count"_s, "x"), QByteArray("x"));
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, key, u"Missing"_s), 0);
+    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, key, u"Missing"_s), QString());
+}
+
+void TestRegistry::namesAreCaseInsensitiveAndKeepTheirFirstSpelling()
+{
+    TestEnv env;
+    Registry& reg = env.ctx->registry;
+    reg.RegSetDword(RegRoot::CurrentUser, key, u"QuickMode"_s, 1);
+    reg.RegSetDword(RegRoot::CurrentUser, key.toUpper(), u"QUICKMODE"_s, 2);
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, key.toLower(), u"quickmode"_s), 2);
+    QCOMPARE(reg.RegEnumValueNames(RegRoot::CurrentUser, key), QStringList{u"QuickMode"_s});
+    QVERIFY(reg.RegKeyExists(RegRoot::CurrentUser, u"software\\QUARVEL software"_s));
+}
+
+void TestRegistry::textTypesFollowTheirReadRules()
+{
+    TestEnv env;
+    Registry& reg = env.ctx->registry;
+    const QString withZero = u"vorne"_s + QChar(0) + u"hinten"_s;
+    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Expand"_s, RegType::ExpandSz, withZero.toUtf8());
+    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Multi"_s, RegType::MultiSz, (withZero + QChar(0)).toUtf8());
+    reg.RegSetText(RegRoot::CurrentUser, key, u"Sz"_s, withZero);
+    env.restartContext();
+    Registry& reread = env.ctx->registry;
+    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Expand"_s), u"vorne"_s);
+    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Sz"_s), u"vorne"_s);
+    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Multi"_s), withZero + QChar(0));
+}
+
+void TestRegistry::damagedFilesGiveDefaultsAndKeepWhatIsReadable()
+{
+    TestEnv env;
+    const QString userFile = RegistryFiles::standard().userFile;
+    const QByteArray damaged = "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\Q]\n"
+                               "\"good\"=dword:0000001f\n"
+                               "\"badnumber\"=dword:zz\n"
+                               "\"badhex\"=hex:01,2g,03\n"
+                               "\"unterminated=\"abc\n"
+                               "\"open\"=\"no end\n"
+                               "garbage line = \xFF\xFE\n"
+                               "[HKEY_CURRENT_USER\\Software\\Q\n"
+                               "\"wrapped\"=hex:01,02,\\\n  03\n"
+                               "[HKEY_CURRENT_USER\\Software\\R]\n"
+                               "\"wide\"=hex(7):41,00,42\n"; // odd byte count
+    env.writeFile(userFile.mid(env.path().size() + 1), damaged);
+    env.restartContext();
+    Registry& reg = env.ctx->registry;
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"Software\\Q"_s, u"good"_s), 31);
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"Software\\Q"_s, u"badnumber"_s, 5), 5);
+    QCOMPARE(reg.RegGetBinary(RegRoot::CurrentUser, u"Software\\Q"_s, u"badhex"_s), QByteArray());
+    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, u"Software\\Q"_s, u"open"_s, u"d"_s), u"d"_s);
+    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, u"Software\\R"_s, u"wide"_s), u"A"_s);
+
+    // Random bytes never crash the reader.
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    env.writeFile(userFile.mid(env.path().size() + 1), "[HKEY_CURRENT_USER\\A]\n" + noise);
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"A"_s, u"x"_s, 9), 9);
+    reg.RegSetDword(RegRoot::CurrentUser, u"A"_s, u"x"_s, 1); // and the store can be written again
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"A"_s, u"x"_s, 9), 1);
+}
+
+void TestRegistry::anotherWriterIsSeenAndNotOverwritten()
+{
+    TestEnv env;
+    Registry first(RegistryFiles::standard());
+    Registry second(RegistryFiles::standard());
+    first.RegSetText(RegRoot::CurrentUser, key, u"a"_s, u"1"_s);
+    QCOMPARE(second.RegGetText(RegRoot::CurrentUser, key, u"a"_s), u"1"_s);
+    second.RegSetText(RegRoot::CurrentUser, key, u"b"_s, u"2"_s);
+    first.RegSetText(RegRoot::CurrentUser, key, u"c"_s, u"3"_s);
+    Registry third(RegistryFiles::standard());
+    QCOMPARE(third.RegEnumValueNames(RegRoot::CurrentUser, key), QStringList({u"a"_s, u"b"_s, u"c"_s}));
+}
+
+void TestRegistry::machineWritesFallBackToTheUserOverlay()
+{
+    TestEnv env;
+    RegistryFiles files = RegistryFiles::standard();
+    // A machine-wide value written by the administrator.
+    Registry admin(files);
+    admin.RegSetDword(RegRoot::LocalMachine, key, u"runasservice"_s, 0);
+    admin.RegSetText(RegRoot::LocalMachine, key, u"shared"_s, u"machine"_s);
+    QVERIFY(QFile::exists(files.machineFile));
+
+    // An ordinary user cannot write there: writes land in the overlay, which is read first.
+    const QString machineFolder = QFileInfo(files.machineFile).path();
+    QFile::setPermissions(machineFolder, QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(files.machineFile, QFile::ReadOwner);
+    const bool rootIgnoresPermissions = ::access(QFile::encodeName(files.machineFile).constData(), W_OK) == 0;
+    if (rootIgnoresPermissions) // root writes anywhere: point the machine file where nothing can be created
+        files.machineFile = u"/proc/qvsafe-none/machine.reg"_s;
+    Registry user(files);
+    user.RegSetText(RegRoot::LocalMachine, key, u"shared"_s, u"user"_s);
+    QCOMPARE(user.RegGetText(RegRoot::LocalMachine, key, u"shared"_s), u"user"_s);
+    QVERIFY(QFile::exists(files.machineFallbackFile));
+    if (!rootIgnoresPermissions)
+        QCOMPARE(user.RegGetDword(RegRoot::LocalMachine, key, u"runasservice"_s, 5), 0);
+    QFile::setPermissions(machineFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestRegistry::copyValuesConvertsTypesAndSkipsSubkeys()
+{
+    TestEnv env;
+    Registry& reg = env.ctx->registry;
+    reg.RegSetText(RegRoot::CurrentUser, key, u"Text"_s, u"t"_s);
+    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Expand"_s, RegType::ExpandSz, "$HOME/x");
+    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Multi"_s, RegType::MultiSz, QByteArray("a\0b\0", 4));
+    reg.RegSetDword(RegRoot::CurrentUser, key, u"Dword"_s, 3);
+    reg.RegSetBinary(RegRoot::CurrentUser, key, u"Bin"_s, "\x01\x02");
+    reg.RegSetText(RegRoot::CurrentUser, key + u"\\Sub"_s, u"deep"_s, u"d"_s);
+
+    reg.RegCopyValues(RegRoot::CurrentUser, key, RegRoot::LocalMachine, key);
+    QCOMPARE(reg.RegEnumValueNames(RegRoot::LocalMachine, key),
+             QStringList({u"Text"_s, u"Expand"_s, u"Dword"_s, u"Bin"_s}));
+    QCOMPARE(reg.RegValueType(RegRoot::LocalMachine, key, u"Expand"_s), RegType::Sz);
+    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, key, u"Expand"_s), u"$HOME/x"_s);
+    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, key, u"Dword"_s), 3);
+    QCOMPARE(reg.RegGetBinary(RegRoot::LocalMachine, key, u"Bin"_s), QByteArray("\x01\x02"));
+    QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, key + u"\\Sub"_s));
+}
+
+void TestRegistry::keysEnumerateAndDeleteLikeTheRegistry()
+{
+    TestEnv env;
+    Registry& reg = env.ctx->registry;
+    const QString product = RegKeys::Product;
+    reg.RegCreateKeyPath(RegRoot::CurrentUser, RegKeys::Forms);
+    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::RecentFiles, u"x"_s, 1);
+    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::RecentFiles + u"\\Deeper"_s, u"y"_s, 1);
+    QCOMPARE(reg.RegEnumSubkeys(RegRoot::CurrentUser, product), QStringList({u"forms"_s, u"RecentFiles"_s}));
+
+    reg.RegDeleteKeyPath(RegRoot::CurrentUser, RegKeys::RecentFiles); // has a subkey: stays
+    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, RegKeys::RecentFiles, u"x"_s), 1);
+    reg.RegDeleteKeyPath(RegRoot::CurrentUser, RegKeys::Forms);
+    QVERIFY(!reg.RegKeyExists(RegRoot::CurrentUser, RegKeys::Forms));
+    reg.RegDeleteValueName(RegRoot::CurrentUser, RegKeys::RecentFiles, u"X"_s);
+    QVERIFY(reg.RegEnumValueNames(RegRoot::CurrentUser, RegKeys::RecentFiles).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_registry.moc"

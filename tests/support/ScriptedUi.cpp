@@ -1,0 +1,49 @@
+#include "ScriptedUi.h"
+
+int ScriptedUi::messageBox(const QString& text, int buttons, const QString& title)
+{
+    int answer = vb::defaultAnswer(buttons);
+    if (!m_answers.isEmpty())
+        answer = m_answers.dequeue();
+    else if ((buttons & 7) != vb::OKOnly)
+        ++unanswered;
+    boxes.append({text, buttons, title, answer});
+    return answer;
+}
+
+std::optional<QString> ScriptedUi::inputBox(const QString& prompt, const QString&, const QString& defaultText)
+{
+    prompts << prompt;
+    if (m_inputs.isEmpty()) {
+        ++unanswered;
+        return defaultText;
+    }
+    return m_inputs.dequeue();
+}
+
+QString ScriptedUi::nextFile()
+{
+    if (m_files.isEmpty()) {
+        ++unanswered;
+        return {};
+    }
+    return m_files.dequeue();
+}
+
+QString ScriptedUi::openFileDialog(const FileDialogRequest& request)
+{
+    fileDialogs << request;
+    return nextFile();
+}
+
+QString ScriptedUi::saveFileDialog(const FileDialogRequest& request)
+{
+    fileDialogs << request;
+    return nextFile();
+}
+
+QString ScriptedUi::chooseJob(const QString& jobFolder, bool)
+{
+    chooserFolders << jobFolder;
+    return nextFile();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "util/UiPort.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+// A UiPort for tests: answers are queued in advance, everything shown is recorded. A question with no queued
+// answer takes the box's default answer and is counted in unanswered.
+class ScriptedUi final : public UiPort {
+public:
+    struct Box {
+        QString text;
+        int buttons = 0;
+        QString title;
+        int answer = 0;
+    };
+
+    // Queue answers, taken in order by the next questions (message boxes, input boxes, dialogs).
+    void queueAnswer(int answer) { m_answers.enqueue(answer); }
+    void queueInput(std::optional<QString> text) { m_inputs.enqueue(std::move(text)); }
+    void queueFile(QString path) { m_files.enqueue(std::move(path)); }
+
+    QList<Box> boxes;
+    QList<FileDialogRequest> fileDialogs;
+    QStringList chooserFolders;
+    QStringList prompts;
+    QStringList statusTexts;
+    QStringList fileTexts;
+    QList<RunMessage> runMessages;
+    QStringList trayTips;
+    int unanswered = 0;
+
+    int messageBox(const QString& text, int buttons, const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    QString openFileDialog(const FileDialogRequest& request) override;
+    QString saveFileDialog(const FileDialogRequest& request) override;
+    QString chooseJob(const QString& jobFolder, bool allowEdit) override;
+    void setStatusText(const QString& text) override { statusTexts << text; }
+    void setFileText(const QString& text) override { fileTexts << text; }
+    void setProgress(ProgressBar, int) override {}
+    void setTrayTip(const QString& text) override { trayTips << text; }
+    void addRunMessage(const RunMessage& message) override { runMessages << message; }
+
+private:
+    QString nextFile();
+
+    QQueue<int> m_answers;
+    QQueue<std::optional<QString>> m_inputs;
+    QQueue<QString> m_files;
+};
