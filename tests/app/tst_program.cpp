@@ -1,0 +1,82 @@
+#include "TestEnv.h"
+#include "store/BackupSet.h"
+#include "store/JobItems.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder).
+Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, language);
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), args);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void versionAndHelp();
+    void demoSavesReloadsAndPrintsTheJob();
+    void addWithCloseWritesTheJobFile();
+};
+
+void TestProgram::versionAndHelp()
+{
+    TestEnv env;
+    const Result version = runProgram({u"--version"_s});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.out.startsWith(u"qvsafe (Quarvel Backup) "_s));
+    const Result english = runProgram({u"--help"_s}, u"en_US.UTF-8"_s);
+    QCOMPARE(english.exitCode, 0);
+    QVERIFY2(english.out.contains(u"/start JOB"_s), qPrintable(english.out));
+    const Result german = runProgram({u"--help"_s}, u"de_DE.UTF-8"_s);
+    QVERIFY2(german.out.contains(u"/start AUFTRAG"_s), qPrintable(german.out));
+}
+
+void TestProgram::demoSavesReloadsAndPrintsTheJob()
+{
+    TestEnv env;
+    const Result demo = runProgram({u"--demo"_s, env.path(u"demo"_s)}, u"de_DE.UTF-8"_s);
+    QCOMPARE(demo.exitCode, 0);
+    QVERIFY2(demo.out.contains(u"Element 1: "_s + env.path(u"demo/Quelle/"_s)), qPrintable(demo.out));
+    QVERIFY(demo.out.contains(u"Ausgeschlossen: *.tmp"_s));
+    QVERIFY(LoadBackupSet(*env.ctx, env.path(u"demo/Demo.qvb"_s), false, false, QString()));
+    QCOMPARE(JobItems::readItems(*env.ctx->job.table).size(), 2);
+}
+
+void TestProgram::addWithCloseWritesTheJobFile()
+{
+    TestEnv env;
+    const QString job = env.path(u"Mein Auftrag"_s); // ".qvb" is added
+    const Result add = runProgram({job, u"/close"_s, u"/encrypt"_s, u"/add"_s, u"/home/a"_s, u"/media/b"_s});
+    QCOMPARE(add.exitCode, 0);
+    QVERIFY(LoadBackupSet(*env.ctx, job + u".qvb"_s, false, false, QString()));
+    const QList<JobItem> items = JobItems::readItems(*env.ctx->job.table);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0].BackupFrom, u"/home/a"_s);
+    QVERIFY(items[0].bEncrypted && items[0].bPreservePath);
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"

@@ -1,0 +1,231 @@
+#include "TestEnv.h"
+#include "app/CommandLineItem.h"
+#include "app/StartUp.h"
+#include "platform/LogonRegistration.h"
+#include "store/BackupSet.h"
+#include "store/JobItems.h"
+#include "store/JobProperties.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString runAsService = u"runasservice"_s;
+
+QString userDefinitions(TestEnv& env) { return env.path(u"data/Quarvel Software/atb3.dta"_s); }
+QString commonDefinitions(TestEnv& env) { return env.path(u"varlib/Quarvel Software/atb3.dta"_s); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runAsServiceSettlesTheSettingsRoot_data();
+    void runAsServiceSettlesTheSettingsRoot();
+    void runAsServiceTwoMovesTheUserSettingsToTheMachine();
+    void runAsServiceThreeMovesThemBack();
+    void uninstallRemovesTheLogOnStartAndEnds();
+    void rolesFollowTheCommandLine_data();
+    void rolesFollowTheCommandLine();
+    void theLastJobOpensWhenNoneIsNamed();
+    void addWithCloseStoresTheItemAndSaves();
+    void addRefusesAPathTooLongForItsField();
+};
+
+void TestStartUp::runAsServiceSettlesTheSettingsRoot_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("serviceMode");
+    QTest::addColumn<int>("valueAfter");
+    QTest::addRow("absent") << -1 << false << -1;
+    QTest::addRow("0") << 0 << false << 0;
+    QTest::addRow("1") << 1 << true << 1;
+    QTest::addRow("2 request") << 2 << true << 1;
+    QTest::addRow("3 request") << 3 << false << 0;
+    QTest::addRow("other") << 7 << false << 7;
+}
+
+void TestStartUp::runAsServiceSettlesTheSettingsRoot()
+{
+    QFETCH(int, value);
+    QFETCH(bool, serviceMode);
+    QFETCH(int, valueAfter);
+    TestEnv env;
+    if (value >= 0)
+        env.ctx->registry.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, value);
+    StartUp(*env.ctx).Main(u"/svcinit"_s);
+    QCOMPARE(env.ctx->ServiceMode, serviceMode);
+    QCOMPARE(env.ctx->registry.settingsRoot(), serviceMode ? RegRoot::LocalMachine : RegRoot::CurrentUser);
+    QCOMPARE(env.ctx->registry.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, -1), valueAfter);
+}
+
+void TestStartUp::runAsServiceTwoMovesTheUserSettingsToTheMachine()
+{
+    TestEnv env;
+    Registry& reg = env.ctx->registry;
+    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::Product, u"easymode"_s, 0);
+    reg.RegSetText(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s, u"en.txt"_s);
+    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"QuickMode"_s, 1);
+    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::HidingMessages, u"drivenamechange"_s, 1);
+    reg.RegSetText(RegRoot::CurrentUser, RegKeys::RecentFiles, u"1"_s, u"/a.qvb"_s);
+    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::Forms, u"frmMain.x"_s, 10);
+    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::FileCounter, u"/src"_s, 10);
+    reg.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, 2);
+    env.writeFile(u"data/Quarvel Software/atb3.dta"_s, "definitions");
+    const QString autostart = LogonRegistration::autostartEntryPath(u"Quarvel Backup"_s);
+    env.writeFile(autostart.mid(env.path().size() + 1), "[Desktop Entry]\n");
+
+    StartUp(*env.ctx).Main(u"/svcinit"_s);
+
+    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, u"easymode"_s, 1), 0);
+    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, RegKeys::App, u"Sprache"_s), u"en.txt"_s);
+    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Settings, u"QuickMode"_s), 1);
+    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::HidingMessages, u"drivenamechange"_s), 1);
+    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, RegKeys::RecentFiles, u"1"_s), u"/a.qvb"_s);
+    QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, RegKeys::Forms));
+    QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, RegKeys::FileCounter));
+    QCOMPARE(readAll(commonDefinitions(env)), QByteArray("definitions"));
+    QVERIFY(!QFile::exists(autostart));
+    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService), 1);
+}
+
+void TestStartUp::runAsServiceThreeMovesThemBack()
+{
+    TestEnv env;
+    Registry& reg = env.ctx->registry;
+    reg.RegSetText(RegRoot::LocalMachine, RegKeys::Settings, u"LogfilePath"_s, u"/var/log/qv"_s);
+    reg.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, 3);
+    env.writeFile(u"varlib/Quarvel Software/atb3.dta"_s, "machine definitions");
+    env.writeFile(u"data/Quarvel Software/atb3.dta"_s, "old user definitions");
+
+    StartUp(*env.ctx).Main(u"/svcinit"_s);
+
+    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s), u"/var/log/qv"_s);
+    QCOMPARE(readAll(userDefinitions(env)), QByteArray("machine definitions"));
+    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService), 0);
+}
+
+void TestStartUp::uninstallRemovesTheLogOnStartAndEnds()
+{
+    TestEnv env;
+    const QString autostart = LogonRegistration::autostartEntryPath(u"Quarvel Backup"_s);
+    env.writeFile(autostart.mid(env.path().size() + 1), "[Desktop Entry]\n");
+    env.writeFile(LogonRegistration::userUnitPath().mid(env.path().size() + 1), "[Unit]\n");
+
+    const StartOutcome outcome = StartUp(*env.ctx).Main(u"/uninstall"_s);
+
+    QCOMPARE(outcome.role, StartRole::Ended);
+    QVERIFY(!QFile::exists(autostart));
+    QVERIFY(!QFile::exists(LogonRegistration::userUnitPath()));
+    QVERIFY(!QDir(env.path(u"data/Quarvel Software"_s)).exists()); // ended before the data folder
+}
+
+void TestStartUp::rolesFollowTheCommandLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("easymodeSetting"); // -1: absent
+    QTest::addColumn<StartRole>("role");
+    QTest::addColumn<bool>("easyMode");
+    QTest::addColumn<bool>("silentMode");
+    QTest::addRow("nothing: easy mode") << QString() << -1 << StartRole::Interactive << true << false;
+    QTest::addRow("easy mode off") << QString() << 0 << StartRole::Interactive << false << false;
+    QTest::addRow("/edit") << u"/EDIT"_s << 1 << StartRole::Interactive << false << false;
+    QTest::addRow("named job") << u"/jobs/x"_s << 1 << StartRole::Interactive << false << false;
+    QTest::addRow("/silent") << u"/silent"_s << -1 << StartRole::Background << false << true;
+    QTest::addRow("/start") << u"/start /jobs/x"_s << -1 << StartRole::OneShot << false << true;
+    QTest::addRow("/add") << u"/add /a /b"_s << -1 << StartRole::AddItem << false << false;
+    QTest::addRow("/svcinit") << u"/svcinit"_s << -1 << StartRole::Ended << false << false;
+}
+
+void TestStartUp::rolesFollowTheCommandLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, easymodeSetting);
+    QFETCH(StartRole, role);
+    QFETCH(bool, easyMode);
+    QFETCH(bool, silentMode);
+    TestEnv env;
+    if (easymodeSetting >= 0)
+        env.ctx->registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Product, u"easymode"_s, easymodeSetting);
+
+    const StartOutcome outcome = StartUp(*env.ctx).Main(line);
+
+    QCOMPARE(outcome.role, role);
+    QCOMPARE(outcome.easyMode, easyMode);
+    QCOMPARE(env.ctx->run.SilentMode, silentMode);
+    QCOMPARE(env.ctx->run.SilentSwitch, line == u"/silent"_s);
+    QVERIFY(env.ui.boxes.isEmpty()); // a missing job named at start opens a new job without a word
+    if (role != StartRole::Ended) {
+        QCOMPARE(env.ctx->AutoBackupFile, userDefinitions(env));
+        QVERIFY(QDir(env.path(u"data/Quarvel Software"_s)).exists());
+    }
+}
+
+void TestStartUp::theLastJobOpensWhenNoneIsNamed()
+{
+    TestEnv env;
+    const QString job = env.path(u"Täglich.qvb"_s);
+    QVERIFY(LoadBackupSet(*env.ctx, QString(), true, true, QString())); // a new job
+    JobItem item;
+    item.BackupFrom = u"/home/a/"_s;
+    item.BackupTo = u"/media/b/"_s;
+    JobItems::addItem(*env.ctx->job.table, item);
+    QVERIFY(SaveBackupSet(*env.ctx, job));
+    env.ctx->registry.RegSetText(RegRoot::CurrentUser, RegKeys::App, u"lastfile"_s, job);
+    env.restartContext();
+
+    const StartOutcome outcome = StartUp(*env.ctx).Main(QString());
+
+    QCOMPARE(outcome.jobFile, job);
+    QVERIFY(outcome.easyMode); // the last job does not count as named
+    QCOMPARE(env.ctx->job.fileName, job);
+    QCOMPARE(JobItems::readItems(*env.ctx->job.table).size(), 1);
+}
+
+void TestStartUp::addWithCloseStoresTheItemAndSaves()
+{
+    TestEnv env;
+    const QString job = env.path(u"Neu.qvb"_s);
+    const StartOutcome outcome =
+        StartUp(*env.ctx).Main(u"\""_s + job + u"\" /direct /zip /chk /close /add \"/home/a/Mein Ordner/\" /b"_s);
+    QCOMPARE(outcome.role, StartRole::AddItem);
+    QCOMPARE(addItemAndClose(*env.ctx, outcome.commandLine), 0);
+
+    env.restartContext();
+    QVERIFY(LoadBackupSet(*env.ctx, job, false, false, QString()));
+    const QList<JobItem> items = JobItems::readItems(*env.ctx->job.table);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0].IdBackup, 1);
+    QCOMPARE(items[0].BackupFrom, u"/home/a/Mein Ordner/"_s);
+    QCOMPARE(items[0].BackupTo, u"/b"_s);
+    QVERIFY(items[0].Checked);
+    QVERIFY(!items[0].bPreservePath);
+    QCOMPARE(items[0].iZipFormat, 1);
+    QVERIFY(!items[0].bEncrypted);
+    QCOMPARE(fctGetTaskProperty(*env.ctx->job.table, u"CHK"_s, u"0"_s), u"1"_s);
+}
+
+void TestStartUp::addRefusesAPathTooLongForItsField()
+{
+    TestEnv env;
+    const QString job = env.path(u"Neu.qvb"_s);
+    const QString longPath = u"/"_s + QString(200, u'ä'); // 401 bytes in UTF-8
+    const StartOutcome outcome = StartUp(*env.ctx).Main(job + u" /close /add "_s + longPath + u" /b"_s);
+    QCOMPARE(addItemAndClose(*env.ctx, outcome.commandLine), 1);
+    QVERIFY(!QFile::exists(job));
+    QCOMPARE(env.ui.boxes.size(), 1);
+    QVERIFY(env.ui.boxes[0].text.contains(longPath));
+    QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
+}
+
+QTEST_GUILESS_MAIN(TestStartUp)
+#include "tst_startup.moc"
