@@ -18,8 +18,9 @@ inline constexpr qsizetype DirectoryOffset = 211;
 inline constexpr qsizetype DirectoryEntrySize = 44; // name, DefinedSize, DataType
 inline constexpr qsizetype ColumnNameSize = 36;
 
-// Record files are small; a larger file is taken for a wrong one.
-inline constexpr qint64 MaxFileSize = 256 * 1024 * 1024;
+// Record files are small (a job of thousands of items stays below 1 MiB); a larger file is taken for a wrong
+// one, which also bounds the memory a damaged file can make the reader use (each value is held separately).
+inline constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
 // 8027 "Datei nicht kompatibel": not a record file of the expected kind, or a damaged one.
 QvError notCompatible(Translator& tr);

@@ -1,11 +1,12 @@
 #include "store/RegistryHive.h"
 
+#include "platform/WholeFile.h"
+#include "util/QvError.h"
 #include "util/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -205,8 +206,8 @@ RegValueData* RegKeyData::find(const QString& name)
     return const_cast<RegValueData*>(std::as_const(*this).find(name));
 }
 
-RegistryHiveFile::RegistryHiveFile(QString filePath, QString rootName)
-    : m_filePath(std::move(filePath)), m_rootName(std::move(rootName))
+RegistryHiveFile::RegistryHiveFile(QString filePath, QString rootName, bool readableByAll)
+    : m_filePath(std::move(filePath)), m_rootName(std::move(rootName)), m_readableByAll(readableByAll)
 {
 }
 
@@ -344,21 +345,25 @@ void RegistryHiveFile::unlockFile(int fd)
 
 bool RegistryHiveFile::writeFile()
 {
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    const bool existed = QFileInfo::exists(m_filePath);
+    try {
+        WholeFile::replace(m_filePath, serialize(m_keys, m_rootName));
+    } catch (const QvError&) {
         return false;
-    file.write(serialize(m_keys, m_rootName));
-    if (!file.commit()) // flushes, fsyncs and renames into place
-        return false;
+    }
+    if (!existed) // stored password forms live here: only the owner reads a private file
+        QFile::setPermissions(m_filePath, m_readableByAll ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                                QFile::ReadOther
+                                                          : QFile::ReadOwner | QFile::WriteOwner);
     m_stamp = currentStamp();
     return true;
 }
 
 RegistryHive::RegistryHive(const QString& rootName, const QString& mainFile, const QString& overlayFile)
-    : m_main(mainFile, rootName), m_rootName(rootName)
+    : m_main(mainFile, rootName, !overlayFile.isEmpty()), m_rootName(rootName)
 {
     if (!overlayFile.isEmpty())
-        m_overlay.emplace(overlayFile, rootName);
+        m_overlay.emplace(overlayFile, rootName, false);
 }
 
 QList<RegistryHiveFile*> RegistryHive::readOrder()

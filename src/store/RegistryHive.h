@@ -30,7 +30,8 @@ struct RegKeyData {
 // an exclusive lock on "<file>.lock": re-read, change, write a temporary file, fsync, rename into place.
 class RegistryHiveFile {
 public:
-    RegistryHiveFile(QString filePath, QString rootName);
+    // readableByAll: a new file may be read by every user (the machine-wide file); otherwise owner only.
+    RegistryHiveFile(QString filePath, QString rootName, bool readableByAll);
 
     const QString& filePath() const { return m_filePath; }
     // Current content (re-read when the file changed).
@@ -64,6 +65,7 @@ private:
     QMap<QString, RegKeyData> m_keys; // lower-case key path -> key
     std::optional<Stamp> m_stamp;
     bool m_loaded = false;
+    bool m_readableByAll = false;
 };
 
 template <typename Change> bool RegistryHiveFile::modify(Change&& change)
@@ -81,7 +83,7 @@ template <typename Change> bool RegistryHiveFile::modify(Change&& change)
     return written;
 }
 
-// A hive: the machine hive reads its per-user overlay file first, then the machine-wide file, and writes
+// A hive: the machine hive (given an overlay file) reads its per-user overlay file first, then the machine-wide file, and writes
 // to the machine-wide file when it can, else to the overlay.
 class RegistryHive {
 public:

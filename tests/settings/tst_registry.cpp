@@ -61,6 +61,8 @@ void TestRegistry::typedValuesRoundTripThroughTheFile()
     QCOMPARE(reread.RegGetBinary(RegRoot::CurrentUser, key, u"Bytes"_s), binary);
     QCOMPARE(reread.RegValueType(RegRoot::CurrentUser, key, u"Text"_s), RegType::Sz);
 
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(!(QFile::permissions(RegistryFiles::standard().userFile) & others)); // password forms live here
     const QByteArray file = readAll(RegistryFiles::standard().userFile);
     QVERIFY(file.startsWith("Windows Registry Editor Version 5.00\n"));
     QVERIFY(file.contains("[HKEY_CURRENT_USER\\Software\\Quarvel Software\\Quarvel Backup\\Einstellungen]\n"));
