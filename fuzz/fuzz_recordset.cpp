@@ -3,37 +3,22 @@
 // Seed files: tests/data/recordset/. Run: bin/fuzz_recordset -max_total_time=60 CORPUS_DIR tests/data/recordset
 #include "store/cRecordset.h"
 #include "util/AppContext.h"
+#include "util/ConsoleUi.h"
 #include "util/QvError.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// Shows nothing and answers every question with the box's default answer (Yes for "load anyway?").
-class DefaultAnswerUi final : public UiPort {
-public:
-    int messageBox(const QString&, int buttons, const QString&) override { return vb::defaultAnswer(buttons); }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString& defaultText) override
-    {
-        return defaultText;
-    }
-    QString openFileDialog(const FileDialogRequest&) override { return {}; }
-    QString saveFileDialog(const FileDialogRequest&) override { return {}; }
-    QString chooseJob(const QString&, bool) override { return {}; }
-    void setStatusText(const QString&) override {}
-    void setFileText(const QString&) override {}
-    void setProgress(ProgressBar, int) override {}
-    void setTrayTip(const QString&) override {}
-    void addRunMessage(const RunMessage&) override {}
-};
-
 struct FuzzWorld {
-    DefaultAnswerUi ui;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ConsoleUi ui{sink}; // answers every question with the default (Yes for "load anyway?")
     SystemClock clock;
     QTemporaryDir dir;
     AppContext ctx{

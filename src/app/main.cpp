@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineItem.h"
-#include "app/ConsoleUi.h"
+#include "util/ConsoleUi.h"
 #include "app/DemoJob.h"
 #include "app/StartUp.h"
 #include "platform/AppFolders.h"

@@ -17,12 +17,6 @@ const QString runAsService = u"runasservice"_s;
 
 QString userDefinitions(TestEnv& env) { return env.path(u"data/Quarvel Software/atb3.dta"_s); }
 QString commonDefinitions(TestEnv& env) { return env.path(u"varlib/Quarvel Software/atb3.dta"_s); }
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestStartUp : public QObject {
@@ -93,7 +87,7 @@ void TestStartUp::runAsServiceTwoMovesTheUserSettingsToTheMachine()
     QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, RegKeys::RecentFiles, u"1"_s), u"/a.qvb"_s);
     QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, RegKeys::Forms));
     QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, RegKeys::FileCounter));
-    QCOMPARE(readAll(commonDefinitions(env)), QByteArray("definitions"));
+    QCOMPARE(TestEnv::readFile(commonDefinitions(env)), QByteArray("definitions"));
     QVERIFY(!QFile::exists(autostart));
     QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService), 1);
 }
@@ -110,7 +104,7 @@ void TestStartUp::runAsServiceThreeMovesThemBack()
     StartUp(*env.ctx).Main(u"/svcinit"_s);
 
     QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s), u"/var/log/qv"_s);
-    QCOMPARE(readAll(userDefinitions(env)), QByteArray("machine definitions"));
+    QCOMPARE(TestEnv::readFile(userDefinitions(env)), QByteArray("machine definitions"));
     QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService), 0);
 }
 

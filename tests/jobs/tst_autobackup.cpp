@@ -12,12 +12,6 @@ using namespace Qt::StringLiterals;
 namespace col = AutoBackupColumn;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QStringList allColumns = {
     u"Id"_s,        u"File"_s,          u"Description"_s,   u"Modus"_s,         u"Stunden"_s,   u"Uhrzeit"_s,
     u"Wochentag"_s, u"bWhileWorking"_s, u"Minuten"_s,       u"LastStartedAt"_s, u"iOption1"_s,  u"sOption1"_s,
@@ -138,7 +132,7 @@ void TestAutoBackup::unreadableFileIsSetAside()
 
     QVERIFY(!LoadRecordSet(ctx));
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(readAll(path + u".###"_s), foreign);
+    QCOMPARE(TestEnv::readFile(path + u".###"_s), foreign);
     QCOMPARE(env.ui.boxes.size(), 2);
     QCOMPARE(env.ui.boxes[0].text, path + u": Datei nicht kompatibel"_s);
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
@@ -183,7 +177,7 @@ void TestAutoBackup::renameTaskRepointsDefinitions()
     subRenameTask(ctx, oldJob, newJob);
     QCOMPARE(jobFiles(*ctx.autoBackups), (QStringList{newJob, otherJob, newJob}));
     QVERIFY(!QFile::exists(oldJob));
-    QCOMPARE(readAll(newJob), "neu"_ba);
+    QCOMPARE(TestEnv::readFile(newJob), "neu"_ba);
     const QString definitionsFile = ctx.AutoBackupFile;
     env.restartContext(); // ctx is gone from here on
     env.ctx->AutoBackupFile = definitionsFile;
@@ -192,7 +186,7 @@ void TestAutoBackup::renameTaskRepointsDefinitions()
 
     // Renaming a job onto itself never deletes it.
     subRenameTask(*env.ctx, newJob, newJob);
-    QCOMPARE(readAll(newJob), "neu"_ba);
+    QCOMPARE(TestEnv::readFile(newJob), "neu"_ba);
     QVERIFY(env.ui.boxes.isEmpty());
 }
 
@@ -205,11 +199,11 @@ void TestAutoBackup::renameTaskLeavesAnUnreadFileAlone()
     QVERIFY(LoadRecordSet(ctx));
     addDefinition(*ctx.autoBackups, 1, oldJob);
     ctx.autoBackups->SaveFile(ctx.AutoBackupFile, "qvb"_ba, 101.0f, ctx.translator); // a newer version's file
-    const QByteArray before = readAll(ctx.AutoBackupFile);
+    const QByteArray before = TestEnv::readFile(ctx.AutoBackupFile);
 
     env.ui.queueAnswer(vb::No); // not loaded
     subRenameTask(ctx, oldJob, env.path(u"jobs/Neu.qvb"_s));
-    QCOMPARE(readAll(ctx.AutoBackupFile), before);
+    QCOMPARE(TestEnv::readFile(ctx.AutoBackupFile), before);
     QVERIFY(QFile::exists(oldJob));
 }
 
@@ -271,13 +265,13 @@ void TestAutoBackup::olderDefinitionsFileIsTakenOver()
 
     locateAutoBackupFile(ctx);
     QCOMPARE(ctx.AutoBackupFile, dataFolder + u"atb3.dta"_s);
-    QCOMPARE(readAll(ctx.AutoBackupFile), expected);
+    QCOMPARE(TestEnv::readFile(ctx.AutoBackupFile), expected);
     const bool programTaken = inProgramFolder && !currentExists;
     const bool dataTaken = inDataFolder && !inProgramFolder && !currentExists;
     QCOMPARE(QFile::exists(ctx.programFolder + u"atb.dta"_s), inProgramFolder && !programTaken);
-    QCOMPARE(readAll(ctx.programFolder + u"atb.dta_old"_s), programTaken ? "programm"_ba : QByteArray());
+    QCOMPARE(TestEnv::readFile(ctx.programFolder + u"atb.dta_old"_s), programTaken ? "programm"_ba : QByteArray());
     QCOMPARE(QFile::exists(dataFolder + u"atb.dta"_s), inDataFolder && !dataTaken);
-    QCOMPARE(readAll(dataFolder + u"atb.dta_old"_s), dataTaken ? "daten"_ba : QByteArray());
+    QCOMPARE(TestEnv::readFile(dataFolder + u"atb.dta_old"_s), dataTaken ? "daten"_ba : QByteArray());
 }
 
 void TestAutoBackup::changeStampRoundTrips()

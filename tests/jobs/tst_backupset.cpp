@@ -16,12 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 JobItem folderItem()
 {
     JobItem item;
@@ -262,7 +256,7 @@ void TestBackupSet::newerVersion()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     const QString path = savedJob(env, u"neu.qvb"_s);
-    QByteArray content = readAll(path);
+    QByteArray content = TestEnv::readFile(path);
     const float newer = 211.0f;
     content.replace(3, 4, QByteArray(reinterpret_cast<const char*>(&newer), 4)); // little-endian host
     env.writeFile(u"jobs/neu.qvb"_s, content);
@@ -394,7 +388,7 @@ void TestBackupSet::failedSaveKeepsThePreviousFile()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     const QString path = savedJob(env, u"voll.qvb"_s);
-    const QByteArray previous = readAll(path);
+    const QByteArray previous = TestEnv::readFile(path);
     for (int i = 0; i < 20; ++i)
         JobItems::addItem(*ctx.job.table, mailItem());
     ctx.job.mblnChanged = true;
@@ -411,8 +405,8 @@ void TestBackupSet::failedSaveKeepsThePreviousFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!savedOk);
-    QCOMPARE(readAll(path), previous);
-    QCOMPARE(readAll(path + u".b~k"_s), previous);
+    QCOMPARE(TestEnv::readFile(path), previous);
+    QCOMPARE(TestEnv::readFile(path + u".b~k"_s), previous);
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
     QCOMPARE(env.ui.boxes[0].text, QString::fromLocal8Bit(std::strerror(EFBIG)));

@@ -10,12 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString key = u"Software\\Quarvel Software\\Quarvel Backup\\Einstellungen"_s;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestRegistry : public QObject {
@@ -63,7 +57,7 @@ void TestRegistry::typedValuesRoundTripThroughTheFile()
 
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(!(QFile::permissions(RegistryFiles::standard().userFile) & others)); // password forms live here
-    const QByteArray file = readAll(RegistryFiles::standard().userFile);
+    const QByteArray file = TestEnv::readFile(RegistryFiles::standard().userFile);
     QVERIFY(file.startsWith("Windows Registry Editor Version 5.00\n"));
     QVERIFY(file.contains("[HKEY_CURRENT_USER\\Software\\Quarvel Software\\Quarvel Backup\\Einstellungen]\n"));
     QVERIFY(file.contains("\"Zahl\"=dword:ffffffff\n"));

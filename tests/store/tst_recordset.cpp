@@ -61,12 +61,6 @@ QByteArray entry(const QByteArray& name, qint32 definedSize, qint32 type)
     return text(name, 36) + i32(definedSize) + i32(type);
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QDateTime march15(QDate(2024, 3, 15), QTime(14, 30, 5));
 const double march15Serial = 45366.0 + (14 * 3600 + 30 * 60 + 5) / 86400.0;
 const QString newerSentence = u"Diese Datei wurde mit einer unbekannten Version von Quarvel Backup erstellt."_s;
@@ -188,7 +182,7 @@ void TestRecordset::writesTheExactLayout()
                                 f64(march15Serial)
                                 // row 2: no values are zero, empty text, false, date 0
                                 + i32(0) + "      " + i16(0) + f64(0.0);
-    QCOMPARE(readAll(path), expected);
+    QCOMPARE(TestEnv::readFile(path), expected);
 }
 
 void TestRecordset::valuesRoundTripWithTheirTypeConversions_data()
@@ -273,7 +267,7 @@ void TestRecordset::tablesWithoutRowsOrColumns()
     noRows.AppendColumn(u"A"_s, RsType::Integer, 0);
     noRows.AppendColumn(u"Lang"_s, RsType::VarChar, 1000); // wider than the whole file
     noRows.SaveFile(path, "qvb", 210.0f, env.ctx->translator);
-    QCOMPARE(readAll(path).size(), 211 + 2 * 44);
+    QCOMPARE(TestEnv::readFile(path).size(), 211 + 2 * 44);
     cRecordset reread;
     reread.OpenFile(path, "qvb", 210.0f, *env.ctx);
     QCOMPARE(reread.columnNames(), QStringList({u"A"_s, u"Lang"_s}));
@@ -286,7 +280,7 @@ void TestRecordset::tablesWithoutRowsOrColumns()
     noColumns.AddNew();
     QCOMPARE(noColumns.RecordCount(), 0);
     noColumns.SaveFile(path, "qvb", 210.0f, env.ctx->translator);
-    QCOMPARE(readAll(path), header(0));
+    QCOMPARE(TestEnv::readFile(path), header(0));
 }
 
 void TestRecordset::damagedFilesGiveErrors_data()
@@ -349,7 +343,7 @@ void TestRecordset::rowsCutShortAreDroppedAndUnreadTypesDoNotMatter()
     QCOMPARE(table.columnNames(), QStringList({u"A"_s, u"X"_s}));
     QCOMPARE(table.RecordCount(), 0);
     table.SaveFile(unread, "qvb", 210.0f, env.ctx->translator); // no values, so the type is never needed
-    QCOMPARE(readAll(unread), header(2) + entry("A", 0, 20) + entry("X", 0, 99));
+    QCOMPARE(TestEnv::readFile(unread), header(2) + entry("A", 0, 20) + entry("X", 0, 99));
 }
 
 void TestRecordset::newerVersionAsksAndNoRefuses()
@@ -405,18 +399,18 @@ void TestRecordset::saveReplacesTheFileWhole()
     cRecordset table = namesTable({u"eins"_s});
     table.SaveFile(link, "qvb", 210.0f, env.ctx->translator);
     QVERIFY(QFileInfo(link).isSymLink()); // written through the link, which stays
-    QCOMPARE(readAll(path).size(), 211 + 2 * 44 + 20 + 4);
+    QCOMPARE(TestEnv::readFile(path).size(), 211 + 2 * 44 + 20 + 4);
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0640u);
 
     // An unknown type code is refused before anything is written.
-    const QByteArray before = readAll(path);
+    const QByteArray before = TestEnv::readFile(path);
     table.AppendColumn(u"X"_s, 99, 0);
     QString description;
     QCOMPARE(errorOf([&] { table.SaveFile(path, "qvb", 210.0f, env.ctx->translator); }, &description), 8000);
     QCOMPARE(description, u"Unerwarteter Feldtyp"_s);
-    QCOMPARE(readAll(path), before);
+    QCOMPARE(TestEnv::readFile(path), before);
     QCOMPARE(QDir(env.path(u"jobs"_s)).entryList(QDir::Files), QStringList({u"job.qvb"_s, u"link.qvb"_s}));
 }
 
@@ -441,13 +435,13 @@ void TestRecordset::fullDiskKeepsTheOldFile()
     const QString path = mountPoint + u"/job.qvb"_s;
     cRecordset small = namesTable({u"alt"_s});
     small.SaveFile(path, "qvb", 210.0f, env.ctx->translator);
-    const QByteArray old = readAll(path);
+    const QByteArray old = TestEnv::readFile(path);
 
     cRecordset large = namesTable(QStringList(5000, u"neu"_s)); // 120 kB on a 64 kB disk
     QString description;
     QCOMPARE(errorOf([&] { large.SaveFile(path, "qvb", 210.0f, env.ctx->translator); }, &description), 112);
     QVERIFY(!description.isEmpty());
-    QCOMPARE(readAll(path), old);
+    QCOMPARE(TestEnv::readFile(path), old);
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList(u"job.qvb"_s));
 }
 

@@ -58,3 +58,9 @@ QString TestEnv::writeFile(const QString& relative, const QByteArray& content) c
         file.write(content);
     return full;
 }
+
+QByteArray TestEnv::readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

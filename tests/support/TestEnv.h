@@ -15,6 +15,8 @@ public:
     ~TestEnv();
 
     QString path(const QString& relative = {}) const; // inside the temporary directory
+    // The whole content of a file; empty when it cannot be read.
+    static QByteArray readFile(const QString& path);
     // Writes a file (creating folders) and returns its path.
     QString writeFile(const QString& relative, const QByteArray& content) const;
 

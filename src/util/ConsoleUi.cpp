@@ -1,4 +1,4 @@
-#include "app/ConsoleUi.h"
+#include "util/ConsoleUi.h"
 
 #include <QDateTime>
 
