@@ -17,8 +17,8 @@ const QString definitionsFile = u"atb3.dta"_s;
 // The settings that move between the user and the machine; window placement and file counts stay.
 void copySettings(Registry& registry, RegRoot from, RegRoot to)
 {
-    for (const QString& key : {RegKeys::Product, RegKeys::App, RegKeys::Settings, RegKeys::HidingMessages,
-                               RegKeys::RecentFiles})
+    for (const QString& key :
+         {RegKeys::Product, RegKeys::App, RegKeys::Settings, RegKeys::HidingMessages, RegKeys::RecentFiles})
         registry.RegCopyValues(from, key, to, key);
 }
 

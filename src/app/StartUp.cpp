@@ -105,8 +105,7 @@ StartOutcome StartUp::Main(const QString& commandLine)
         outcome.role = StartRole::AddItem;
         return outcome;
     }
-    const qint32 easyMode = ctx.registry.RegGetDword(ctx.registry.settingsRoot(), RegKeys::Product,
-                                                     u"easymode"_s, 1);
+    const qint32 easyMode = ctx.registry.RegGetDword(ctx.registry.settingsRoot(), RegKeys::Product, u"easymode"_s, 1);
     outcome.easyMode = easyMode != 0 && !cmd.edit && cmd.jobFile.isEmpty();
     outcome.role = StartRole::Interactive;
     return outcome;

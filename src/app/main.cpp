@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineItem.h"
-#include "util/ConsoleUi.h"
 #include "app/DemoJob.h"
 #include "app/StartUp.h"
 #include "platform/AppFolders.h"
 #include "util/AppContext.h"
+#include "util/ConsoleUi.h"
 
 #include <QCoreApplication>
 #include <QLocale>

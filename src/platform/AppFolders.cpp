@@ -17,7 +17,10 @@ QString envPath(const char* name)
     return QDir::isAbsolutePath(value) ? value : QString(); // XDG: relative values are ignored
 }
 
-QString home() { return qEnvironmentVariable("HOME"); }
+QString home()
+{
+    return qEnvironmentVariable("HOME");
+}
 
 QString exeRelative(const QString& relative)
 {
@@ -27,8 +30,14 @@ QString exeRelative(const QString& relative)
 
 namespace AppFolders {
 
-QString programFolder() { return exeRelative(QStringLiteral("../share/qvsafe")); }
-QString toolsFolder() { return exeRelative(QStringLiteral("../libexec/qvsafe")); }
+QString programFolder()
+{
+    return exeRelative(QStringLiteral("../share/qvsafe"));
+}
+QString toolsFolder()
+{
+    return exeRelative(QStringLiteral("../libexec/qvsafe"));
+}
 
 QString userDataFolder()
 {
@@ -52,7 +61,13 @@ QString xdgConfigHome()
     return withSlash(path);
 }
 
-QString configFolder() { return xdgConfigHome() + QStringLiteral("quarvel-backup/"); }
-QString machineStateFolder() { return commonDataFolder() + QStringLiteral("quarvel-backup/"); }
+QString configFolder()
+{
+    return xdgConfigHome() + QStringLiteral("quarvel-backup/");
+}
+QString machineStateFolder()
+{
+    return commonDataFolder() + QStringLiteral("quarvel-backup/");
+}
 
 } // namespace AppFolders

@@ -15,7 +15,8 @@ namespace {
 constexpr size_t KernelChunk = 8u << 20;   // per copy_file_range call
 constexpr size_t BufferChunk = 256u << 10; // per read/write round
 
-int openFile(const QString& path, int flags) {
+int openFile(const QString& path, int flags)
+{
     const QByteArray name = QFile::encodeName(path);
     int fd;
     do
@@ -28,7 +29,8 @@ int openFile(const QString& path, int flags) {
 
 // Copies with the kernel. Returns false, with nothing copied, where this pair of files cannot be copied that
 // way (no support, different filesystems on older kernels, pseudo files that report no content).
-bool kernelCopy(int in, int out) {
+bool kernelCopy(int in, int out)
+{
     bool copiedAny = false;
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0);
@@ -46,7 +48,8 @@ bool kernelCopy(int in, int out) {
     }
 }
 
-void bufferCopy(int in, int out) {
+void bufferCopy(int in, int out)
+{
     const auto buffer = std::make_unique<char[]>(BufferChunk);
     for (;;) {
         const ssize_t got = ::read(in, buffer.get(), BufferChunk);
@@ -73,7 +76,8 @@ void bufferCopy(int in, int out) {
 
 namespace FileCopy {
 
-void copyFile(const QString& source, const QString& dest) {
+void copyFile(const QString& source, const QString& dest)
+{
     const int in = openFile(source, O_RDONLY);
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     const int out = openFile(dest, O_WRONLY | O_CREAT | O_TRUNC);

@@ -13,7 +13,10 @@ QString autostartEntryPath(const QString& title)
     return AppFolders::xdgConfigHome() + u"autostart/"_s + title + u".desktop"_s;
 }
 
-QString userUnitPath() { return AppFolders::xdgConfigHome() + u"systemd/user/quarvel-backup.service"_s; }
+QString userUnitPath()
+{
+    return AppFolders::xdgConfigHome() + u"systemd/user/quarvel-backup.service"_s;
+}
 
 QString userUnitLinkPath()
 {

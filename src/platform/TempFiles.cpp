@@ -11,7 +11,8 @@
 
 namespace TempFiles {
 
-QString create(const QString& prefix) {
+QString create(const QString& prefix)
+{
     QByteArray pattern = QFile::encodeName(QDir::tempPath() + u'/' + prefix) + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)

@@ -145,8 +145,8 @@ bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, boo
         if (error.number() == QvErr::NotCompatible)
             rejectIncompatibleFile(ctx, name, false);
         else
-            reportCritical(ctx, ctx.tr(u"Fehler beim Öffnen des Auftrages:"_s) + u' ' + name + u" ("_s + error.description() +
-                                    u')');
+            reportCritical(ctx, ctx.tr(u"Fehler beim Öffnen des Auftrages:"_s) + u' ' + name + u" ("_s +
+                                    error.description() + u')');
         startNewJob(ctx);
         return false;
     }

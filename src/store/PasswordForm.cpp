@@ -9,12 +9,14 @@ using namespace Qt::StringLiterals;
 
 namespace PasswordForm {
 
-QString internalPassword(Registry& registry) {
+QString internalPassword(Registry& registry)
+{
     const QString builtIn = u"QvSafeStore"_s + QString::number(48611);
     return registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"PasswordFormKey"_s, builtIn);
 }
 
-QByteArray ScramblePassword(const QString& password, int routineKey, const QString& internalPassword) {
+QByteArray ScramblePassword(const QString& password, int routineKey, const QString& internalPassword)
+{
     QString numbers;
     qint64 position = 0;
     for (const char32_t code : password.toUcs4())
@@ -27,7 +29,8 @@ QByteArray ScramblePassword(const QString& password, int routineKey, const QStri
     return stored;
 }
 
-QString UnscramblePassword(const QByteArray& stored, int routineKey, const QString& internalPassword) {
+QString UnscramblePassword(const QByteArray& stored, int routineKey, const QString& internalPassword)
+{
     QByteArray salt;
     QByteArray cipher;
     if (stored.isEmpty() || routineKey <= 0 || !cCrypto::splitEncrypted(stored, salt, cipher))

@@ -14,16 +14,18 @@ RegistryFiles RegistryFiles::standard()
 }
 
 Registry::Registry(RegistryFiles files)
-    : m_files(std::move(files)),
-      m_user(std::make_unique<RegistryHive>(u"HKEY_CURRENT_USER"_s, m_files.userFile)),
-      m_machine(std::make_unique<RegistryHive>(u"HKEY_LOCAL_MACHINE"_s, m_files.machineFile,
-                                               m_files.machineFallbackFile))
+    : m_files(std::move(files)), m_user(std::make_unique<RegistryHive>(u"HKEY_CURRENT_USER"_s, m_files.userFile)),
+      m_machine(
+          std::make_unique<RegistryHive>(u"HKEY_LOCAL_MACHINE"_s, m_files.machineFile, m_files.machineFallbackFile))
 {
 }
 
 Registry::~Registry() = default;
 
-RegistryHive& Registry::hive(RegRoot root) { return root == RegRoot::LocalMachine ? *m_machine : *m_user; }
+RegistryHive& Registry::hive(RegRoot root)
+{
+    return root == RegRoot::LocalMachine ? *m_machine : *m_user;
+}
 
 qint32 Registry::RegGetDword(RegRoot root, const QString& key, const QString& name, qint32 defaultValue)
 {
@@ -67,8 +69,7 @@ void Registry::RegSetText(RegRoot root, const QString& key, const QString& name,
     hive(root).setValue(key, value);
 }
 
-QByteArray Registry::RegGetBinary(RegRoot root, const QString& key, const QString& name,
-                                  const QByteArray& defaultValue)
+QByteArray Registry::RegGetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& defaultValue)
 {
     const RegValueData* value = hive(root).value(key, name);
     return value && value->type == RegType::Binary ? value->bytes : defaultValue;
@@ -83,8 +84,7 @@ void Registry::RegSetBinary(RegRoot root, const QString& key, const QString& nam
     hive(root).setValue(key, value);
 }
 
-void Registry::RegSetRaw(RegRoot root, const QString& key, const QString& name, RegType type,
-                         const QByteArray& data)
+void Registry::RegSetRaw(RegRoot root, const QString& key, const QString& name, RegType type, const QByteArray& data)
 {
     RegValueData value;
     value.name = name;
@@ -109,14 +109,28 @@ void Registry::RegDeleteValueName(RegRoot root, const QString& key, const QStrin
     hive(root).deleteValue(key, name);
 }
 
-void Registry::RegDeleteKeyPath(RegRoot root, const QString& key) { hive(root).deleteKey(key); }
-bool Registry::RegKeyExists(RegRoot root, const QString& key) { return hive(root).keyExists(key); }
-void Registry::RegCreateKeyPath(RegRoot root, const QString& key) { hive(root).createKey(key); }
-QStringList Registry::RegEnumSubkeys(RegRoot root, const QString& key) { return hive(root).subkeys(key); }
-QStringList Registry::RegEnumValueNames(RegRoot root, const QString& key) { return hive(root).valueNames(key); }
+void Registry::RegDeleteKeyPath(RegRoot root, const QString& key)
+{
+    hive(root).deleteKey(key);
+}
+bool Registry::RegKeyExists(RegRoot root, const QString& key)
+{
+    return hive(root).keyExists(key);
+}
+void Registry::RegCreateKeyPath(RegRoot root, const QString& key)
+{
+    hive(root).createKey(key);
+}
+QStringList Registry::RegEnumSubkeys(RegRoot root, const QString& key)
+{
+    return hive(root).subkeys(key);
+}
+QStringList Registry::RegEnumValueNames(RegRoot root, const QString& key)
+{
+    return hive(root).valueNames(key);
+}
 
-void Registry::RegCopyValues(RegRoot sourceRoot, const QString& sourceKey, RegRoot targetRoot,
-                             const QString& targetKey)
+void Registry::RegCopyValues(RegRoot sourceRoot, const QString& sourceKey, RegRoot targetRoot, const QString& targetKey)
 {
     for (RegValueData value : hive(sourceRoot).values(sourceKey)) {
         if (value.type == RegType::MultiSz)

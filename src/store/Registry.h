@@ -43,8 +43,7 @@ public:
     void RegSetDword(RegRoot root, const QString& key, const QString& name, qint32 value);
     QString RegGetText(RegRoot root, const QString& key, const QString& name, const QString& defaultValue = {});
     void RegSetText(RegRoot root, const QString& key, const QString& name, const QString& text);
-    QByteArray RegGetBinary(RegRoot root, const QString& key, const QString& name,
-                            const QByteArray& defaultValue = {});
+    QByteArray RegGetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& defaultValue = {});
     void RegSetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& bytes);
     void RegDeleteValueName(RegRoot root, const QString& key, const QString& name);
     // Deletes the key and its values; a key that still has subkeys stays as it is.

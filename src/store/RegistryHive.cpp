@@ -381,8 +381,8 @@ RegistryHiveFile& RegistryHive::writeTarget()
     QDir().mkpath(info.absolutePath());
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
-    const bool writable = ::access(folder.constData(), W_OK) == 0 &&
-                          (!info.exists() || ::access(file.constData(), W_OK) == 0);
+    const bool writable =
+        ::access(folder.constData(), W_OK) == 0 && (!info.exists() || ::access(file.constData(), W_OK) == 0);
     return writable ? m_main : *m_overlay;
 }
 

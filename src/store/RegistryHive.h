@@ -83,8 +83,8 @@ template <typename Change> bool RegistryHiveFile::modify(Change&& change)
     return written;
 }
 
-// A hive: the machine hive (given an overlay file) reads its per-user overlay file first, then the machine-wide file, and writes
-// to the machine-wide file when it can, else to the overlay.
+// A hive: the machine hive (given an overlay file) reads its per-user overlay file first, then the machine-wide file,
+// and writes to the machine-wide file when it can, else to the overlay.
 class RegistryHive {
 public:
     RegistryHive(const QString& rootName, const QString& mainFile, const QString& overlayFile = {});

@@ -17,7 +17,8 @@ const QString languageValue = u"Sprache"_s;
 
 // The lines of a language file: UTF-16LE when it starts with FF FE, else UTF-8 with the Windows-1252
 // fallback. Lines end with LF or CR LF. Missing or unreadable files give no lines.
-QStringList readLines(const QString& path) {
+QStringList readLines(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -42,7 +43,8 @@ QStringList readLines(const QString& path) {
 }
 
 // Blanks only, as the key rules of the language files expect (tabs and line breaks stay).
-QString trimBlanks(const QString& text) {
+QString trimBlanks(const QString& text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin] == u' ')
@@ -52,12 +54,14 @@ QString trimBlanks(const QString& text) {
     return text.sliced(begin, end - begin);
 }
 
-bool isAsciiDigit(QChar c) {
+bool isAsciiDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
 // The argument number of a marker "%n" starting at pos, and the length of its digits; 0 when none.
-int markerNumber(const QString& text, qsizetype pos, qsizetype& digitCount) {
+int markerNumber(const QString& text, qsizetype pos, qsizetype& digitCount)
+{
     digitCount = 0;
     int number = 0;
     for (qsizetype i = pos + 1; i < text.size() && isAsciiDigit(text[i]); ++i) {
@@ -71,7 +75,8 @@ int markerNumber(const QString& text, qsizetype pos, qsizetype& digitCount) {
 // Fills "%n" with args[n-1] from left to right. The text an argument brings is scanned too (from its second
 // character on, as scanning goes on right after the "%"); markers found there are filled, but what they
 // insert is not scanned again, so an argument holding "%1" cannot grow the text without end.
-QString substituteArguments(const QString& text, const QStringList& args, bool scanInserted) {
+QString substituteArguments(const QString& text, const QStringList& args, bool scanInserted)
+{
     QString result;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -91,7 +96,8 @@ QString substituteArguments(const QString& text, const QStringList& args, bool s
     return result;
 }
 
-bool hasArgumentMarker(const QString& text) {
+bool hasArgumentMarker(const QString& text)
+{
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == u'%' && isAsciiDigit(text[i + 1]))
             return true;
@@ -101,14 +107,18 @@ bool hasArgumentMarker(const QString& text) {
 } // namespace
 
 Translator::Translator(QString langFolder, QString productTitle)
-    : m_langFolder(std::move(langFolder)), m_productTitle(std::move(productTitle)) {}
+    : m_langFolder(std::move(langFolder)), m_productTitle(std::move(productTitle))
+{
+}
 
-void Translator::setLanguage(const QString& fileName) {
+void Translator::setLanguage(const QString& fileName)
+{
     m_language = fileName.compare(originFile, Qt::CaseInsensitive) == 0 ? QString() : fileName;
     m_dictionary.reset();
 }
 
-void Translator::LoadLanguage() {
+void Translator::LoadLanguage()
+{
     m_dictionary.emplace();
     if (m_language.isEmpty())
         return;
@@ -124,11 +134,13 @@ void Translator::LoadLanguage() {
     }
 }
 
-QString Translator::dictionaryValue(const QString& key) const {
+QString Translator::dictionaryValue(const QString& key) const
+{
     return m_dictionary->value(key.toLower());
 }
 
-QString Translator::lookUp(const QString& text) const {
+QString Translator::lookUp(const QString& text) const
+{
     QString suffix;
     if (text.endsWith(u"..."_s))
         suffix = u"..."_s;
@@ -143,7 +155,8 @@ QString Translator::lookUp(const QString& text) const {
     return text;
 }
 
-QString Translator::Translate(const QString& text, const QStringList& args) {
+QString Translator::Translate(const QString& text, const QStringList& args)
+{
     if (!m_dictionary)
         LoadLanguage();
     QString german = text;
@@ -167,7 +180,8 @@ QString Translator::Translate(const QString& text, const QStringList& args) {
     return result;
 }
 
-QString Translator::DefaultLanguage(const QLocale& locale) const {
+QString Translator::DefaultLanguage(const QLocale& locale) const
+{
     const QString abbreviation = locale.name().left(2).toLower();
     if (abbreviation == u"de"_s)
         return {};
@@ -180,7 +194,8 @@ QString Translator::DefaultLanguage(const QLocale& locale) const {
     return u"en.txt"_s;
 }
 
-QList<LanguageEntry> Translator::languageMenuEntries() {
+QList<LanguageEntry> Translator::languageMenuEntries()
+{
     QList<LanguageEntry> entries;
     const QStringList files = QDir(m_langFolder).entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
     for (const QString& fileName : files) {
@@ -194,7 +209,8 @@ QList<LanguageEntry> Translator::languageMenuEntries() {
     return entries;
 }
 
-void LoadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale) {
+void LoadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale)
+{
     const RegRoot root = registry.settingsRoot();
     if (registry.RegValueType(root, RegKeys::App, languageValue) == RegType::None)
         translator.setLanguage(translator.DefaultLanguage(locale));
@@ -202,7 +218,8 @@ void LoadLanguageSetting(Registry& registry, Translator& translator, const QLoca
         translator.setLanguage(registry.RegGetText(root, RegKeys::App, languageValue));
 }
 
-void SetLanguage(Registry& registry, Translator& translator, const QString& fileName) {
+void SetLanguage(Registry& registry, Translator& translator, const QString& fileName)
+{
     registry.RegSetText(registry.settingsRoot(), RegKeys::App, languageValue, fileName);
     translator.setLanguage(fileName);
 }

@@ -20,7 +20,7 @@ public:
     const Clock& clock;
     Registry registry;
     Translator translator;
-    QString programFolder;                // share/qvsafe/, ends with "/"
+    QString programFolder; // share/qvsafe/, ends with "/"
     QString programTitle = QStringLiteral("Quarvel Backup");
     bool ServiceMode = false;
     RunState run;

@@ -26,14 +26,35 @@ QString shortDateFormat()
     return format;
 }
 
-QString longDateFormat() { return QLocale::system().dateFormat(QLocale::LongFormat); }
-QString longTimeFormat() { return withoutTimeZone(QLocale::system().timeFormat(QLocale::LongFormat)); }
-QString shortTimeFormat() { return QLocale::system().timeFormat(QLocale::ShortFormat); }
+QString longDateFormat()
+{
+    return QLocale::system().dateFormat(QLocale::LongFormat);
+}
+QString longTimeFormat()
+{
+    return withoutTimeZone(QLocale::system().timeFormat(QLocale::LongFormat));
+}
+QString shortTimeFormat()
+{
+    return QLocale::system().timeFormat(QLocale::ShortFormat);
+}
 
-QString shortDate(const QDate& date) { return QLocale::system().toString(date, shortDateFormat()); }
-QString longDate(const QDate& date) { return QLocale::system().toString(date, longDateFormat()); }
-QString longTime(const QTime& time) { return QLocale::system().toString(time, longTimeFormat()); }
-QString shortTime(const QTime& time) { return QLocale::system().toString(time, shortTimeFormat()); }
+QString shortDate(const QDate& date)
+{
+    return QLocale::system().toString(date, shortDateFormat());
+}
+QString longDate(const QDate& date)
+{
+    return QLocale::system().toString(date, longDateFormat());
+}
+QString longTime(const QTime& time)
+{
+    return QLocale::system().toString(time, longTimeFormat());
+}
+QString shortTime(const QTime& time)
+{
+    return QLocale::system().toString(time, shortTimeFormat());
+}
 
 QString generalDate(const QDateTime& dateTime)
 {

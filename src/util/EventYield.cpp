@@ -5,13 +5,15 @@
 
 namespace {
 // The time of the last yield, shared by every loop of the program.
-QElapsedTimer& lastYield() {
+QElapsedTimer& lastYield()
+{
     static QElapsedTimer timer;
     return timer;
 }
 } // namespace
 
-void EventYield::yieldIfDue() {
+void EventYield::yieldIfDue()
+{
     QElapsedTimer& timer = lastYield();
     if (timer.isValid() && timer.elapsed() < IntervalMs)
         return;

@@ -29,7 +29,10 @@ QString decode(const QByteArray& bytes)
     return utf8.hasError() ? decodeWindows1252(bytes) : text;
 }
 
-QByteArray encode(const QString& text) { return text.toUtf8(); }
+QByteArray encode(const QString& text)
+{
+    return text.toUtf8();
+}
 
 QByteArray encodeCut(const QString& text, qsizetype maxBytes)
 {

@@ -18,7 +18,8 @@
 
 using namespace Qt::StringLiterals;
 
-int cCreateMD5Hash::openForReading(const QString& path) {
+int cCreateMD5Hash::openForReading(const QString& path)
+{
     const QByteArray name = QFile::encodeName(path);
     int fd;
     do
@@ -29,7 +30,8 @@ int cCreateMD5Hash::openForReading(const QString& path) {
 
 cCreateMD5Hash::cCreateMD5Hash(Opener opener) : m_open(std::move(opener)) {}
 
-QByteArray cCreateMD5Hash::fctGetHashOfFile(const QString& path) {
+QByteArray cCreateMD5Hash::fctGetHashOfFile(const QString& path)
+{
     int fd = m_open(path);
     QString tempCopy;
     const auto removeCopy = qScopeGuard([&tempCopy] {
@@ -48,7 +50,8 @@ QByteArray cCreateMD5Hash::fctGetHashOfFile(const QString& path) {
     return hashOpenFile(fd, path);
 }
 
-QByteArray cCreateMD5Hash::hashOpenFile(int fd, const QString& path) {
+QByteArray cCreateMD5Hash::hashOpenFile(int fd, const QString& path)
+{
     struct stat info {};
     qsizetype bufferSize = ChunkSize;
     if (::fstat(fd, &info) == 0 && info.st_size < ChunkSize)

@@ -23,7 +23,8 @@ const QString saltError = u"Dll gab Fehler aus. SALT konnte nicht berechnet werd
 
 const QByteArray cCrypto::Separator = QByteArray("\xFA\x66\x0C", 3);
 
-int cCrypto::systemRandom(char* buffer, qsizetype size) {
+int cCrypto::systemRandom(char* buffer, qsizetype size)
+{
     qsizetype done = 0;
     while (done < size) {
         const ssize_t got = ::getrandom(buffer + done, static_cast<size_t>(size - done), 0);
@@ -39,21 +40,25 @@ int cCrypto::systemRandom(char* buffer, qsizetype size) {
 
 cCrypto::cCrypto(RandomSource random) : m_random(std::move(random)) {}
 
-void cCrypto::StartSession() {
+void cCrypto::StartSession()
+{
     m_sessionOpen = true;
 }
 
-void cCrypto::EndSession() {
+void cCrypto::EndSession()
+{
     m_sessionOpen = false;
 }
 
-void cCrypto::requireSession() const {
+void cCrypto::requireSession() const
+{
     if (!m_sessionOpen)
         throw QvError(QvErr::FailedStep,
                       u"DLL gab Error aus. Hash-Objekt kann nicht erstellt werden! (CryptCreateHash API)"_s);
 }
 
-QByteArray cCrypto::rc4(const QString& password, const QByteArray& salt, const QByteArray& data) {
+QByteArray cCrypto::rc4(const QString& password, const QByteArray& salt, const QByteArray& data)
+{
     const QByteArray passwordBytes = TextCodec::encode(password);
     uint8_t digest[SHA1_DIGEST_SIZE];
     sha1_ctx sha;
@@ -75,7 +80,8 @@ QByteArray cCrypto::rc4(const QString& password, const QByteArray& salt, const Q
     return out;
 }
 
-QByteArray cCrypto::EncryptString(const QString& text, const QString& password) {
+QByteArray cCrypto::EncryptString(const QString& text, const QString& password)
+{
     requireSession();
     // The salt is drawn again while it holds the separator: a reader splits at the first separator, so a
     // salt containing it would cut the stored form in the wrong place and lose the text.
@@ -91,12 +97,14 @@ QByteArray cCrypto::EncryptString(const QString& text, const QString& password) 
     return saltWithNul + Separator + rc4(password, saltWithNul, TextCodec::encode(text));
 }
 
-QString cCrypto::DecryptString(const QByteArray& cipher, const QString& password, const QByteArray& salt) {
+QString cCrypto::DecryptString(const QByteArray& cipher, const QString& password, const QByteArray& salt)
+{
     requireSession();
     return TextCodec::decode(rc4(password, salt, cipher));
 }
 
-bool cCrypto::splitEncrypted(const QByteArray& whole, QByteArray& salt, QByteArray& cipher) {
+bool cCrypto::splitEncrypted(const QByteArray& whole, QByteArray& salt, QByteArray& cipher)
+{
     const qsizetype at = whole.indexOf(Separator);
     if (at < 0)
         return false;

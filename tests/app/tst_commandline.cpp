@@ -9,10 +9,17 @@ namespace {
 QString describe(const CommandLine& c)
 {
     QStringList flags;
-    const std::pair<bool, const char16_t*> all[] = {
-        {c.uninstall, u"uninstall"}, {c.svcinit, u"svcinit"}, {c.silent, u"silent"}, {c.start, u"start"},
-        {c.add, u"add"},             {c.close, u"close"},     {c.zip, u"zip"},       {c.encrypt, u"encrypt"},
-        {c.direct, u"direct"},       {c.chk, u"chk"},         {c.edit, u"edit"}};
+    const std::pair<bool, const char16_t*> all[] = {{c.uninstall, u"uninstall"},
+                                                    {c.svcinit, u"svcinit"},
+                                                    {c.silent, u"silent"},
+                                                    {c.start, u"start"},
+                                                    {c.add, u"add"},
+                                                    {c.close, u"close"},
+                                                    {c.zip, u"zip"},
+                                                    {c.encrypt, u"encrypt"},
+                                                    {c.direct, u"direct"},
+                                                    {c.chk, u"chk"},
+                                                    {c.edit, u"edit"}};
     for (const auto& [set, name] : all)
         if (set)
             flags << QString::fromUtf16(name);
@@ -61,10 +68,9 @@ void TestCommandLine::parses_data()
     QTest::addRow("job before start") << u"/daten/Daily.qvb /START"_s << u"start|/daten/Daily.qvb||"_s;
     QTest::addRow("switch case ignored, job case kept") << u"/ADD /Src/A /Dst/B"_s << u"add||/Src/A|/Dst/B"_s;
     QTest::addRow("extension compared exactly") << u"/edit job.QVB"_s << u"edit|job.QVB.qvb||"_s;
-    QTest::addRow("add stops the walk") << u"j /zip /add \"/a b\" /c /encrypt extra"_s
-                                        << u"add,zip|j.qvb|/a b|/c"_s;
-    QTest::addRow("add with switches before") << u"j /close /direct /chk /add s d"_s
-                                              << u"add,close,direct,chk|j.qvb|s|d"_s;
+    QTest::addRow("add stops the walk") << u"j /zip /add \"/a b\" /c /encrypt extra"_s << u"add,zip|j.qvb|/a b|/c"_s;
+    QTest::addRow("add with switches before")
+        << u"j /close /direct /chk /add s d"_s << u"add,close,direct,chk|j.qvb|s|d"_s;
     QTest::addRow("add with one value") << u"/add onlysource"_s << u"add||onlysource|"_s;
     QTest::addRow("first job wins") << u"/silent one two"_s << u"silent|one.qvb||"_s;
     QTest::addRow("uninstall whole line") << u"/uninstall"_s << u"uninstall|||"_s;

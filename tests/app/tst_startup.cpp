@@ -15,8 +15,14 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString runAsService = u"runasservice"_s;
 
-QString userDefinitions(TestEnv& env) { return env.path(u"data/Quarvel Software/atb3.dta"_s); }
-QString commonDefinitions(TestEnv& env) { return env.path(u"varlib/Quarvel Software/atb3.dta"_s); }
+QString userDefinitions(TestEnv& env)
+{
+    return env.path(u"data/Quarvel Software/atb3.dta"_s);
+}
+QString commonDefinitions(TestEnv& env)
+{
+    return env.path(u"varlib/Quarvel Software/atb3.dta"_s);
+}
 } // namespace
 
 class TestStartUp : public QObject {

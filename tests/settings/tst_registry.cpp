@@ -62,8 +62,8 @@ void TestRegistry::typedValuesRoundTripThroughTheFile()
     QVERIFY(file.contains("[HKEY_CURRENT_USER\\Software\\Quarvel Software\\Quarvel Backup\\Einstellungen]\n"));
     QVERIFY(file.contains("\"Zahl\"=dword:ffffffff\n"));
     QVERIFY(file.contains("\"Bytes\"=hex:00,01,ff,7f\n"));
-    const QStringList leftovers = QDir(QFileInfo(RegistryFiles::standard().userFile).path())
-                                      .entryList({u"*.reg*"_s}, QDir::Files);
+    const QStringList leftovers =
+        QDir(QFileInfo(RegistryFiles::standard().userFile).path()).entryList({u"*.reg*"_s}, QDir::Files);
     QCOMPARE(leftovers, QStringList({u"user.reg"_s, u"user.reg.lock"_s})); // no temporary files stay
 }
 

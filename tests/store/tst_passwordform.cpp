@@ -11,7 +11,8 @@ namespace {
 const QString internal = u"QvSafeStore48611"_s;
 
 // The encrypted form of a text under the internal password, as a damaged or foreign store would hold it.
-QByteArray encrypted(const QString& text) {
+QByteArray encrypted(const QString& text)
+{
     cCrypto crypto;
     crypto.StartSession();
     return crypto.EncryptString(text, internal);
@@ -32,7 +33,8 @@ private slots:
     void internalPasswordFromSettings();
 };
 
-void TestPasswordForm::roundTrip_data() {
+void TestPasswordForm::roundTrip_data()
+{
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("routineKey");
     QTest::addRow("ascii FTPCRT") << u"Geheim123!"_s << PasswordForm::KeyFTPCRT;
@@ -43,34 +45,39 @@ void TestPasswordForm::roundTrip_data() {
     QTest::addRow("empty") << QString() << PasswordForm::KeySMTPPW;
 }
 
-void TestPasswordForm::roundTrip() {
+void TestPasswordForm::roundTrip()
+{
     QFETCH(QString, password);
     QFETCH(int, routineKey);
     const QByteArray stored = PasswordForm::ScramblePassword(password, routineKey, internal);
     QCOMPARE(PasswordForm::UnscramblePassword(stored, routineKey, internal), password);
 }
 
-void TestPasswordForm::knownStoredForm() {
+void TestPasswordForm::knownStoredForm()
+{
     // Stored data must stay readable across versions. Computed with scripts/kat_rc4.py: "Ab" under the key
     // 2309 is the text "150085,452564,", encrypted with salt 15..1f under "QvSafeStore48611".
     const QByteArray stored = QByteArray::fromHex("15161718191a1b1c1d1e1f00fa660c4a9874ce727c774d143adbc94aa4");
     QCOMPARE(PasswordForm::UnscramblePassword(stored, PasswordForm::KeyLOCAL, internal), u"Ab"_s);
 }
 
-void TestPasswordForm::scramblesDiffer() {
+void TestPasswordForm::scramblesDiffer()
+{
     const QByteArray first = PasswordForm::ScramblePassword(u"Geheim"_s, PasswordForm::KeyLOCAL, internal);
     const QByteArray second = PasswordForm::ScramblePassword(u"Geheim"_s, PasswordForm::KeyLOCAL, internal);
     QVERIFY(first != second);
     QVERIFY(!first.contains("Geheim"));
 }
 
-void TestPasswordForm::wrongKeysDoNotGiveThePassword() {
+void TestPasswordForm::wrongKeysDoNotGiveThePassword()
+{
     const QByteArray stored = PasswordForm::ScramblePassword(u"Geheim"_s, PasswordForm::KeyFTPCRT, internal);
     QVERIFY(PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, u"anderes"_s) != u"Geheim"_s);
     QVERIFY(PasswordForm::UnscramblePassword(stored, PasswordForm::KeySMTPPW, internal) != u"Geheim"_s);
 }
 
-void TestPasswordForm::damagedInput_data() {
+void TestPasswordForm::damagedInput_data()
+{
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("password");
     const QByteArray good = PasswordForm::ScramblePassword(u"Ab"_s, PasswordForm::KeyFTPCRT, internal);
@@ -86,13 +93,15 @@ void TestPasswordForm::damagedInput_data() {
     QTest::addRow("no trailing comma") << encrypted(u"110695"_s) << u"A"_s;
 }
 
-void TestPasswordForm::damagedInput() {
+void TestPasswordForm::damagedInput()
+{
     QFETCH(QByteArray, stored);
     QFETCH(QString, password);
     QCOMPARE(PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, internal), password);
 }
 
-void TestPasswordForm::internalPasswordFromSettings() {
+void TestPasswordForm::internalPasswordFromSettings()
+{
     TestEnv env;
     Registry& registry = env.ctx->registry;
     QCOMPARE(PasswordForm::internalPassword(registry), internal);

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 
 namespace {
-const char* const vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR",
-                            "QV_SYSTEM_STATE_DIR"};
+const char* const vars[] = {"HOME",   "XDG_CONFIG_HOME",    "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
+                            "TMPDIR", "QV_SYSTEM_STATE_DIR"};
 }
 
 TestEnv::TestEnv()

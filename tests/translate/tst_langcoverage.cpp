@@ -15,7 +15,8 @@ struct Literal {
     QString place; // file:line
 };
 
-QString unescape(const QString& body) {
+QString unescape(const QString& body)
+{
     QString text;
     for (qsizetype i = 0; i < body.size(); ++i) {
         if (body[i] != u'\\' || i + 1 == body.size()) {
@@ -39,7 +40,8 @@ QString unescape(const QString& body) {
 }
 
 // The literals passed to tr(...) or Translate(...) as u"..."_s or QStringLiteral("...").
-QList<Literal> translatedLiterals(const QString& source, const QString& fileName) {
+QList<Literal> translatedLiterals(const QString& source, const QString& fileName)
+{
     static const QRegularExpression call(
         uR"re(\b(?:tr|Translate)\(\s*(?:u"((?:[^"\\\n]|\\.)*)"_s|QStringLiteral\(\s*"((?:[^"\\\n]|\\.)*)"\s*\)))re"_s);
     QList<Literal> literals;
@@ -51,7 +53,8 @@ QList<Literal> translatedLiterals(const QString& source, const QString& fileName
     return literals;
 }
 
-QStringList readUtf8Lines(const QString& path, QString& error) {
+QStringList readUtf8Lines(const QString& path, QString& error)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = u"cannot read "_s + path;
@@ -67,7 +70,8 @@ QStringList readUtf8Lines(const QString& path, QString& error) {
     return lines;
 }
 
-QStringList argumentMarkers(const QString& line) {
+QStringList argumentMarkers(const QString& line)
+{
     static const QRegularExpression marker(u"%\\d+"_s);
     QStringList markers;
     for (const QRegularExpressionMatch& match : marker.globalMatch(line))
@@ -88,7 +92,8 @@ private slots:
     void languageFilesAreInStep();
 };
 
-void TestLangCoverage::scannerFindsBothForms() {
+void TestLangCoverage::scannerFindsBothForms()
+{
     const QString source = uR"(ctx.tr(u"Ziel:"_s);
 x = tr.Translate(u"Sag \"Hallo\"\r\n\u00FCber %1"_s, {a});
 y = Translate(QStringLiteral("Alt"));
@@ -99,7 +104,8 @@ z = u"nicht \u00FCbersetzt"_s; other(u"auch nicht"_s);)"_s;
     QCOMPARE(texts, (QStringList{u"Ziel:@f.cpp:1"_s, u"Sag \"Hallo\"\r\n\u00FCber %1@f.cpp:2"_s, u"Alt@f.cpp:3"_s}));
 }
 
-void TestLangCoverage::everyTranslatedLiteralHasAMasterLine() {
+void TestLangCoverage::everyTranslatedLiteralHasAMasterLine()
+{
     // A probe language whose line n is "@@n": a literal is covered when the real lookup rules find a line.
     QString error;
     const QStringList origin = readUtf8Lines(langFolder + u"origin.txt"_s, error);
@@ -136,7 +142,8 @@ void TestLangCoverage::everyTranslatedLiteralHasAMasterLine() {
              qPrintable(QString::number(missing.size()) + u" texts have no line in lang/origin.txt"_s));
 }
 
-void TestLangCoverage::languageFilesAreInStep() {
+void TestLangCoverage::languageFilesAreInStep()
+{
     QString error;
     const QStringList origin = readUtf8Lines(langFolder + u"origin.txt"_s, error);
     const QStringList english = readUtf8Lines(langFolder + u"en.txt"_s, error);

@@ -24,7 +24,8 @@ private slots:
     void subMneMonicValidate();
 };
 
-void TestTranslateForm::translatesEveryCaptionAndKeepsAccessKeysUnique() {
+void TestTranslateForm::translatesEveryCaptionAndKeepsAccessKeysUnique()
+{
     TestEnv env;
     env.writeFile(u"lang/origin.txt"_s, "Deutsch\nTestfenster\n&Datei\n&\xC3\x96\x66\x66nen\n&Beenden\n&Ordner\n"
                                         "&Optionen\nGr\xC3\xB6\xC3\x9F\x65\n&Allgemein\nErweitert\nHinweis\n"
@@ -83,7 +84,8 @@ void TestTranslateForm::translatesEveryCaptionAndKeepsAccessKeysUnique() {
     QCOMPARE(dialogLabel->text(), u"Hinweis"_s);
 }
 
-void TestTranslateForm::subMneMonicValidate_data() {
+void TestTranslateForm::subMneMonicValidate_data()
+{
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("others");
     QTest::addColumn<QString>("expected");
@@ -100,7 +102,8 @@ void TestTranslateForm::subMneMonicValidate_data() {
     QTest::addRow("trailing &") << u"Ende&"_s << QStringList() << u"Ende&"_s;
 }
 
-void TestTranslateForm::subMneMonicValidate() {
+void TestTranslateForm::subMneMonicValidate()
+{
     QFETCH(QString, caption);
     QFETCH(QStringList, others);
     QFETCH(QString, expected);

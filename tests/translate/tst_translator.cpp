@@ -38,7 +38,8 @@ const QByteArray xxText = "Testsprache\n"
                           "Open\n"
                           "German (xx)\n";
 
-QByteArray utf16WithBom(const QString& text) {
+QByteArray utf16WithBom(const QString& text)
+{
     QStringEncoder encoder(QStringEncoder::Utf16LE);
     return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
 }
@@ -59,14 +60,16 @@ private slots:
     void languageSettingIsStoredAndRead();
 
 private:
-    QString writeLanguagePair(TestEnv& env) {
+    QString writeLanguagePair(TestEnv& env)
+    {
         env.writeFile(u"lang/origin.txt"_s, originText);
         env.writeFile(u"lang/xx.txt"_s, xxText);
         return env.path(u"lang/"_s);
     }
 };
 
-void TestTranslator::translate_data() {
+void TestTranslator::translate_data()
+{
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("args");
@@ -122,7 +125,8 @@ void TestTranslator::translate_data() {
         << xx << u"%1 von %2 in Arbeit"_s << QStringList{u"A&B"_s, u"C"_s} << u"C of A&B in progress"_s;
 }
 
-void TestTranslator::translate() {
+void TestTranslator::translate()
+{
     QFETCH(QString, language);
     QFETCH(QString, text);
     QFETCH(QStringList, args);
@@ -134,7 +138,8 @@ void TestTranslator::translate() {
     QCOMPARE(translator.Translate(text, args), expected);
 }
 
-void TestTranslator::readsUtf16AndWindows1252Files_data() {
+void TestTranslator::readsUtf16AndWindows1252Files_data()
+{
     QTest::addColumn<QByteArray>("origin");
     QTest::addColumn<QByteArray>("language");
 
@@ -147,7 +152,8 @@ void TestTranslator::readsUtf16AndWindows1252Files_data() {
         << QByteArray("Deutsch\n\xC3\x96\x66\x66nen\n") << utf16WithBom(u"Fran\u00E7ais\nOuvrir \u00E0"_s);
 }
 
-void TestTranslator::readsUtf16AndWindows1252Files() {
+void TestTranslator::readsUtf16AndWindows1252Files()
+{
     QFETCH(QByteArray, origin);
     QFETCH(QByteArray, language);
 
@@ -163,7 +169,8 @@ void TestTranslator::readsUtf16AndWindows1252Files() {
     QCOMPARE(entries[0].displayName, u"Fran\u00E7ais"_s);
 }
 
-void TestTranslator::changingTheLanguageReloadsTheDictionary() {
+void TestTranslator::changingTheLanguageReloadsTheDictionary()
+{
     TestEnv env;
     Translator translator(writeLanguagePair(env));
     translator.setLanguage(u"xx.txt"_s);
@@ -178,7 +185,8 @@ void TestTranslator::changingTheLanguageReloadsTheDictionary() {
     QCOMPARE(translator.Translate(u"Ziel"_s), u"Ziel Y"_s);
 }
 
-void TestTranslator::defaultLanguage_data() {
+void TestTranslator::defaultLanguage_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("expected");
@@ -191,7 +199,8 @@ void TestTranslator::defaultLanguage_data() {
     QTest::addRow("unknown locale") << u"xx"_s << QStringList() << u"en.txt"_s;
 }
 
-void TestTranslator::defaultLanguage() {
+void TestTranslator::defaultLanguage()
+{
     QFETCH(QString, locale);
     QFETCH(QStringList, files);
     QFETCH(QString, expected);
@@ -204,7 +213,8 @@ void TestTranslator::defaultLanguage() {
     QCOMPARE(translator.DefaultLanguage(QLocale(locale)), expected);
 }
 
-void TestTranslator::languageMenuListsTheFilesWithTheCurrentChecked() {
+void TestTranslator::languageMenuListsTheFilesWithTheCurrentChecked()
+{
     TestEnv env;
     Translator translator(writeLanguagePair(env));
     env.writeFile(u"lang/en.txt"_s, utf16WithBom(u"English\r\n"_s));
@@ -222,7 +232,8 @@ void TestTranslator::languageMenuListsTheFilesWithTheCurrentChecked() {
     QCOMPARE(summary(), (QStringList{u"en.txt=English"_s, u"origin.txt=German (xx)"_s, u"xx.txt=Testsprache *"_s}));
 }
 
-void TestTranslator::languageSettingIsStoredAndRead() {
+void TestTranslator::languageSettingIsStoredAndRead()
+{
     TestEnv env;
     Registry& registry = env.ctx->registry;
     Translator translator(writeLanguagePair(env));

@@ -16,7 +16,8 @@ struct QueuedSalts {
     std::shared_ptr<std::deque<QByteArray>> salts = std::make_shared<std::deque<QByteArray>>();
     std::shared_ptr<int> draws = std::make_shared<int>(0);
 
-    cCrypto::RandomSource source() const {
+    cCrypto::RandomSource source() const
+    {
         return [salts = salts, draws = draws](char* buffer, qsizetype size) {
             ++*draws;
             const QByteArray salt = salts->size() > 1 ? salts->front() : salts->back();
@@ -28,7 +29,8 @@ struct QueuedSalts {
     }
 };
 
-QByteArray withSeparator(qsizetype at) {
+QByteArray withSeparator(qsizetype at)
+{
     QByteArray salt(cCrypto::SaltLength, 'a');
     salt.replace(at, 3, cCrypto::Separator);
     return salt;
@@ -51,7 +53,8 @@ private slots:
     void splitEncrypted();
 };
 
-void TestCrypto::knownAnswers_data() {
+void TestCrypto::knownAnswers_data()
+{
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("salt");
     QTest::addColumn<QString>("text");
@@ -65,7 +68,8 @@ void TestCrypto::knownAnswers_data() {
     QTest::addRow("empty password") << QString() << QByteArray(11, '\0') << u"x"_s << QByteArray::fromHex("7a");
 }
 
-void TestCrypto::knownAnswers() {
+void TestCrypto::knownAnswers()
+{
     QFETCH(QString, password);
     QFETCH(QByteArray, salt);
     QFETCH(QString, text);
@@ -80,14 +84,16 @@ void TestCrypto::knownAnswers() {
     crypto.EndSession();
 }
 
-void TestCrypto::roundTripWithFreshSalts_data() {
+void TestCrypto::roundTripWithFreshSalts_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addRow("ascii") << u"150085,452564,"_s;
     QTest::addRow("umlauts and emoji") << u"Käse 🧀"_s;
     QTest::addRow("empty") << QString();
 }
 
-void TestCrypto::roundTripWithFreshSalts() {
+void TestCrypto::roundTripWithFreshSalts()
+{
     QFETCH(QString, text);
     cCrypto crypto;
     crypto.StartSession();
@@ -108,7 +114,8 @@ void TestCrypto::roundTripWithFreshSalts() {
     }
 }
 
-void TestCrypto::wrongPasswordGivesOtherText() {
+void TestCrypto::wrongPasswordGivesOtherText()
+{
     cCrypto crypto;
     crypto.StartSession();
     QByteArray salt;
@@ -120,14 +127,16 @@ void TestCrypto::wrongPasswordGivesOtherText() {
     QVERIFY(crypto.DecryptString(cipher, u"richtig"_s, salt.left(2)) != u"Hallo Welt"_s);
 }
 
-void TestCrypto::saltWithSeparatorIsNeverUsed_data() {
+void TestCrypto::saltWithSeparatorIsNeverUsed_data()
+{
     QTest::addColumn<qsizetype>("at");
     QTest::addRow("at the start") << qsizetype(0);
     QTest::addRow("in the middle") << qsizetype(4);
     QTest::addRow("at the end") << cCrypto::SaltLength - 3;
 }
 
-void TestCrypto::saltWithSeparatorIsNeverUsed() {
+void TestCrypto::saltWithSeparatorIsNeverUsed()
+{
     QFETCH(qsizetype, at);
     const QByteArray clean("bcdefghijkl");
     QueuedSalts random;
@@ -146,7 +155,8 @@ void TestCrypto::saltWithSeparatorIsNeverUsed() {
     QCOMPARE(crypto.DecryptString(cipher, u"pw"_s, salt), u"Text"_s);
 }
 
-void TestCrypto::brokenRandomSourceFails() {
+void TestCrypto::brokenRandomSourceFails()
+{
     // A source that never stops producing the separator ends in an error, not an endless loop.
     QueuedSalts stuck;
     stuck.salts->push_back(withSeparator(2));
@@ -171,7 +181,8 @@ void TestCrypto::brokenRandomSourceFails() {
     }
 }
 
-void TestCrypto::callsOutsideSessionThrow() {
+void TestCrypto::callsOutsideSessionThrow()
+{
     cCrypto crypto;
     QVERIFY_THROWS_EXCEPTION(QvError, crypto.EncryptString(u"a"_s, u"pw"_s));
     QVERIFY_THROWS_EXCEPTION(QvError, crypto.DecryptString("x", u"pw"_s, QByteArray(12, '\0')));
@@ -181,7 +192,8 @@ void TestCrypto::callsOutsideSessionThrow() {
     QVERIFY_THROWS_EXCEPTION(QvError, crypto.DecryptString(whole.right(1), u"pw"_s, whole.left(12)));
 }
 
-void TestCrypto::splitEncrypted() {
+void TestCrypto::splitEncrypted()
+{
     QByteArray salt = "untouched";
     QByteArray cipher = "untouched";
     QVERIFY(!cCrypto::splitEncrypted("no separator here", salt, cipher));

@@ -19,14 +19,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray pattern(qsizetype size) {
+QByteArray pattern(qsizetype size)
+{
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char(i % 251);
     return bytes;
 }
 
-QStringList tempCopies() {
+QStringList tempCopies()
+{
     return QDir(QDir::tempPath()).entryList({u"qvb*"_s}, QDir::Files | QDir::System);
 }
 } // namespace
@@ -47,7 +49,8 @@ private slots:
     void yieldIsThrottled();
 };
 
-void TestMD5Hash::knownDigests_data() {
+void TestMD5Hash::knownDigests_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("md5");
     // Digests from md5sum / Python hashlib over the same bytes (i % 251 for the patterned files).
@@ -58,7 +61,8 @@ void TestMD5Hash::knownDigests_data() {
     QTest::addRow("several chunks") << pattern(1000003) << QByteArray::fromHex("c767382bbc15b14aff5ccfad14bdd82e");
 }
 
-void TestMD5Hash::knownDigests() {
+void TestMD5Hash::knownDigests()
+{
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, md5);
     TestEnv env;
@@ -66,7 +70,8 @@ void TestMD5Hash::knownDigests() {
     QCOMPARE(hasher.fctGetHashOfFile(env.writeFile(u"f.bin"_s, content)), md5);
 }
 
-void TestMD5Hash::equalAndChangedContent() {
+void TestMD5Hash::equalAndChangedContent()
+{
     TestEnv env;
     QByteArray content = pattern(300000);
     const QString a = env.writeFile(u"a/Datei.dat"_s, content);
@@ -80,7 +85,8 @@ void TestMD5Hash::equalAndChangedContent() {
     QVERIFY(hasher.fctGetHashOfFile(c) != digestA);
 }
 
-void TestMD5Hash::unopenableFileIsHashedThroughCopy() {
+void TestMD5Hash::unopenableFileIsHashedThroughCopy()
+{
     TestEnv env;
     const QString path = env.writeFile(u"gesperrt.dat"_s, pattern(400000));
     QStringList opened;
@@ -100,7 +106,8 @@ void TestMD5Hash::unopenableFileIsHashedThroughCopy() {
     QVERIFY(tempCopies().isEmpty());
 }
 
-void TestMD5Hash::copyThatCannotBeOpened() {
+void TestMD5Hash::copyThatCannotBeOpened()
+{
     TestEnv env;
     const QString path = env.writeFile(u"gesperrt.dat"_s, "abc");
     cCreateMD5Hash hasher([](const QString&) {
@@ -117,7 +124,8 @@ void TestMD5Hash::copyThatCannotBeOpened() {
     QVERIFY(tempCopies().isEmpty());
 }
 
-void TestMD5Hash::missingFileFailsWithCopyError() {
+void TestMD5Hash::missingFileFailsWithCopyError()
+{
     TestEnv env;
     cCreateMD5Hash hasher;
     try {
@@ -129,7 +137,8 @@ void TestMD5Hash::missingFileFailsWithCopyError() {
     QVERIFY(tempCopies().isEmpty());
 }
 
-void TestMD5Hash::socketFileFailsWithCopyError() {
+void TestMD5Hash::socketFileFailsWithCopyError()
+{
     // open() of a socket file fails with ENXIO for every user, root included: a real file that cannot be
     // opened, and that the copy cannot read either.
     TestEnv env;
@@ -157,7 +166,8 @@ void TestMD5Hash::socketFileFailsWithCopyError() {
     QVERIFY(tempCopies().isEmpty());
 }
 
-void TestMD5Hash::readErrorIsReported() {
+void TestMD5Hash::readErrorIsReported()
+{
     // A folder opens for reading but cannot be read: no digest of nothing, an error naming the path.
     TestEnv env;
     QDir().mkpath(env.path(u"Ordner"_s));
@@ -170,7 +180,8 @@ void TestMD5Hash::readErrorIsReported() {
     }
 }
 
-void TestMD5Hash::copyOfPseudoFileFallsBackToReading() {
+void TestMD5Hash::copyOfPseudoFileFallsBackToReading()
+{
     // The kernel copy reports nothing to copy for /proc files; the read/write copy gets their content.
     TestEnv env;
     QFile source(u"/proc/version"_s);
@@ -187,7 +198,8 @@ void TestMD5Hash::copyOfPseudoFileFallsBackToReading() {
     QVERIFY_THROWS_EXCEPTION(QvError, FileCopy::copyFile(u"/proc/version"_s, env.path(u"fehlt/kopie.txt"_s)));
 }
 
-void TestMD5Hash::yieldIsThrottled() {
+void TestMD5Hash::yieldIsThrottled()
+{
     int delivered = 0;
     QTest::qSleep(EventYield::IntervalMs + 2);
     QElapsedTimer sinceYield;

@@ -18,7 +18,8 @@
 
 namespace {
 // The widgets of window itself, not those of dialogs or pop-ups that are windows of their own.
-template <typename T> QList<T*> ownWidgets(QWidget* window) {
+template <typename T> QList<T*> ownWidgets(QWidget* window)
+{
     QList<T*> result;
     for (T* widget : window->findChildren<T*>()) {
         if (widget->window() == window)
@@ -29,7 +30,8 @@ template <typename T> QList<T*> ownWidgets(QWidget* window) {
 
 // The caption of the kinds of controls that carry an access key: labels, buttons (push, tool, check, radio)
 // and group boxes.
-std::optional<QString> captionOf(QWidget* widget) {
+std::optional<QString> captionOf(QWidget* widget)
+{
     if (auto* label = qobject_cast<QLabel*>(widget))
         return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -39,7 +41,8 @@ std::optional<QString> captionOf(QWidget* widget) {
     return std::nullopt;
 }
 
-void setCaption(QWidget* widget, const QString& caption) {
+void setCaption(QWidget* widget, const QString& caption)
+{
     if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(caption);
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -55,7 +58,8 @@ struct AccessKey {
     qsizetype position = -1;
 };
 
-AccessKey parseAccessKey(const QString& caption) {
+AccessKey parseAccessKey(const QString& caption)
+{
     AccessKey key;
     for (qsizetype i = 0; i < caption.size(); ++i) {
         if (caption[i] != u'&') {
@@ -72,7 +76,8 @@ AccessKey parseAccessKey(const QString& caption) {
     return key;
 }
 
-QString withAccessKey(const QString& shown, qsizetype position) {
+QString withAccessKey(const QString& shown, qsizetype position)
+{
     QString caption;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i == position)
@@ -82,14 +87,16 @@ QString withAccessKey(const QString& shown, qsizetype position) {
     return caption;
 }
 
-void addAccessLetter(QSet<QChar>& letters, const QString& caption) {
+void addAccessLetter(QSet<QChar>& letters, const QString& caption)
+{
     const AccessKey key = parseAccessKey(caption);
     if (key.position >= 0)
         letters.insert(key.shown[key.position].toLower());
 }
 
 // The access letters (lower case) of the menu bar's menus, the tabs and every captioned control but one.
-QSet<QChar> lettersInUse(QWidget* window, QWidget* except) {
+QSet<QChar> lettersInUse(QWidget* window, QWidget* except)
+{
     QSet<QChar> letters;
     for (QMenuBar* menuBar : ownWidgets<QMenuBar>(window)) {
         for (QAction* action : menuBar->actions())
@@ -108,12 +115,14 @@ QSet<QChar> lettersInUse(QWidget* window, QWidget* except) {
     return letters;
 }
 
-bool isLatinLetter(QChar c) {
+bool isLatinLetter(QChar c)
+{
     const QChar upper = c.toUpper();
     return upper >= u'A' && upper <= u'Z';
 }
 
-void translateMenu(const QList<QAction*>& actions, Translator& translator) {
+void translateMenu(const QList<QAction*>& actions, Translator& translator)
+{
     for (QAction* action : actions) {
         if (!action->text().isEmpty())
             action->setText(translator.Translate(action->text()));
@@ -122,14 +131,16 @@ void translateMenu(const QList<QAction*>& actions, Translator& translator) {
     }
 }
 
-void translateControl(QWidget* widget, Translator& translator) {
+void translateControl(QWidget* widget, Translator& translator)
+{
     if (const std::optional<QString> caption = captionOf(widget); caption && !caption->isEmpty())
         setCaption(widget, translator.Translate(*caption));
     if ((qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget)) && !widget->toolTip().isEmpty())
         widget->setToolTip(translator.Translate(widget->toolTip()));
 }
 
-void translateTabs(QTabBar* tabBar, Translator& translator) {
+void translateTabs(QTabBar* tabBar, Translator& translator)
+{
     for (int tab = 0; tab < tabBar->count(); ++tab) {
         if (!tabBar->tabText(tab).isEmpty())
             tabBar->setTabText(tab, translator.Translate(tabBar->tabText(tab)));
@@ -138,7 +149,8 @@ void translateTabs(QTabBar* tabBar, Translator& translator) {
     }
 }
 
-void translateHeaders(QWidget* widget, Translator& translator) {
+void translateHeaders(QWidget* widget, Translator& translator)
+{
     if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
         QTreeWidgetItem* header = tree->headerItem();
         for (int column = 0; header && column < header->columnCount(); ++column)
@@ -152,7 +164,8 @@ void translateHeaders(QWidget* widget, Translator& translator) {
 }
 } // namespace
 
-void TranslateForm(QWidget* window, Translator& translator) {
+void TranslateForm(QWidget* window, Translator& translator)
+{
     window->setWindowTitle(translator.Translate(window->windowTitle()));
     for (QMenuBar* menuBar : ownWidgets<QMenuBar>(window))
         translateMenu(menuBar->actions(), translator);
@@ -170,7 +183,8 @@ void TranslateForm(QWidget* window, Translator& translator) {
     }
 }
 
-void subMneMonicValidate(QWidget* window, QWidget* control) {
+void subMneMonicValidate(QWidget* window, QWidget* control)
+{
     const std::optional<QString> caption = captionOf(control);
     if (!caption)
         return;
