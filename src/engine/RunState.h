@@ -1,19 +1,56 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 
-// The program-wide state of backup runs: mode flags, the cancel request, counters and the queue of jobs
-// requested while a run is in progress.
+// The program-wide state of backup runs: mode flags, the job's options for the run, pause and cancel,
+// counters and the queue of jobs requested while a run is in progress.
 struct RunState {
+    // Mode and flags
     int RunMode = 0; // 0 backup, 1 full check, 2 quick check, 3 space calculation
     bool BackupRunning = false;
     bool CancelRequested = false;
+    bool LastRunCancelled = false;
+    bool RunSucceeded = false;
     bool SilentMode = false;   // no main window: "/silent" and "/start"
     bool SilentSwitch = false; // "/silent" itself
     bool LoggingActive = false;
+
+    // Pause
+    bool mblnPauseBackup = false;
+    QDateTime mdPauseBis;
+
+    // Options of the current run (job properties and settings)
+    bool QuickModeRun = false;   // the archive bit selects the files
+    bool KeepArchiveBit = false; // ANZ
+    bool VerifyRun = false;      // CHK
+    bool mblnSyncronisation = false; // SYNC
+    bool mblnDeleteCD = false;       // DELDEST
+    bool NoInterruption = true;      // "Ohne Unterbruch"
+    bool CopyOpenFiles = true;       // "BackupOpenFiles"
+    QStringList AlwaysHistorizedTypes; // "FTVersioning" when "FTVersioningOn"
+    QString msCryptionPassWord;
+
+    // Per item
+    bool FreeUpSpace = false;      // the oldest generation may be deleted when the disk is full
+    bool GenerationalItem = false; // the destination used "[generationalbackup]"
+    bool gblnIncrementVariableCounter = false;
+    qint64 glngCountOfFiles = 0;   // files expected in the current source
+    qint64 itemFilesWalked = 0;
+
+    // Copy of one file
+    bool stopAfterThisFile = false; // the cancel dialog's "finish this file, then stop"
+    bool abortThisCopy = false;     // the cancel dialog's "delete the file"
+    QString lastDrive;              // media root of the last destination or temporary file
+
+    // Counters
     qint64 glngBackupErrors = 0;
     qint64 giAnzFailureFiles = 0;
     qint64 miAnzBackupedFiles = 0;
+    qint64 FilesWalked = 0;
+    qint64 FilesExcluded = 0;
+    double totalBytes = 0; // space calculation
+
     QStringList JobQueue;
     QString LogBuffer; // text collected for the log during a run
 };
