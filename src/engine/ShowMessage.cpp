@@ -1,7 +1,7 @@
 #include "engine/ShowMessage.h"
 
+#include "engine/BackupLog.h"
 #include "util/AppContext.h"
-#include "util/DateFormats.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,26 +14,14 @@ QString iconWord(int buttons)
         return QStringLiteral("information");
     return QStringLiteral("attention");
 }
-
-QString oneLine(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    text.replace(u'\t', u' ');
-    return text;
-}
 } // namespace
 
 int ShowMessage(AppContext& ctx, const MessageRequest& request)
 {
     RunState& run = ctx.run;
     const QDateTime now = ctx.clock.now();
-    if (run.BackupRunning && run.LoggingActive)
-        run.LogBuffer += QStringLiteral("\r\n>>> ") + DateFormats::longTime(now.time()) + QStringLiteral(": ") +
-                         oneLine(request.text);
-
     if (run.BackupRunning) {
+        BackupLog::addMessageLine(run, now.time(), request.text);
         RunMessage row;
         row.time = now;
         row.text = request.windowText.isEmpty() ? request.text : request.windowText;

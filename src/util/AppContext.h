@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DontSayList.h"
 #include "engine/RunState.h"
 #include "store/CurrentJob.h"
 #include "store/Registry.h"
@@ -24,6 +25,7 @@ public:
     QString programTitle = QStringLiteral("Quarvel Backup");
     bool ServiceMode = false;
     RunState run;
+    DontSayList dontSay; // files whose failures are counted but not reported
     CurrentJob job;
     std::unique_ptr<cRecordset> autoBackups = std::make_unique<cRecordset>(); // definitions table
     QString AutoBackupFile;                                                   // path of "atb3.dta"

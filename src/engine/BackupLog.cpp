@@ -1,0 +1,198 @@
+#include "engine/BackupLog.h"
+
+#include "engine/LogMailer.h"
+#include "engine/LogPrinter.h"
+#include "engine/StoredFilesList.h"
+#include "platform/WholeFile.h"
+#include "store/AppDataFolder.h"
+#include "store/JobItems.h"
+#include "store/JobProperties.h"
+#include "util/AppContext.h"
+#include "util/DateFormats.h"
+#include "util/QvError.h"
+#include "util/SafeFileName.h"
+#include "util/TextCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A log larger than this is not read into memory to be mailed.
+constexpr qint64 maxMailedLogBytes = 64 * 1024 * 1024;
+
+qint32 setting(AppContext& ctx, const QString& name, qint32 defaultValue)
+{
+    return ctx.registry.RegGetDword(ctx.registry.settingsRoot(), RegKeys::Settings, name, defaultValue);
+}
+
+QString startOrEndText(const QDateTime& when)
+{
+    return DateFormats::shortDate(when.date()) + u' ' + DateFormats::shortTime(when.time());
+}
+
+// Tabs and line breaks become blanks so that a message stays on one line of the log.
+QString oneLine(QString text)
+{
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    text.replace(u'\t', u' ');
+    return text;
+}
+
+// The asked-for rule shared by printing and mailing.
+bool wanted(AppContext& ctx, const QString& jobProperty, const QString& onSetting, const QString& alwaysSetting)
+{
+    const bool asked =
+        fctGetTaskProperty(*ctx.job.table, jobProperty, u"0"_s) == u"1"_s || setting(ctx, onSetting, 0) != 0;
+    return asked && (ctx.run.glngBackupErrors > 0 || setting(ctx, alwaysSetting, 1) != 0);
+}
+} // namespace
+
+void BackupLog::open(AppContext& ctx, const QString& jobFile)
+{
+    m_file.close();
+    m_loggingEachFile = setting(ctx, u"LoggingEachFile"_s, 0) != 0;
+    const QDateTime start = ctx.clock.now();
+    const QString folder = logFolder(ctx);
+    m_filePath = folder + logFileName(start);
+    ctx.run.LogBuffer.clear();
+
+    if (!QDir().mkpath(folder))
+        return;
+    m_file.setFileName(m_filePath);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    writeLine(ctx.tr(u"Sicherung vom %1"_s,
+                     {DateFormats::longDate(start.date()) + u' ' + DateFormats::shortTime(start.time())}) +
+              u": "_s + QFileInfo(jobFile).fileName());
+    writeLine({});
+    writeLine(ctx.tr(u"Gestartet : %1"_s, {startOrEndText(start)}));
+    m_file.flush();
+}
+
+void BackupLog::writeFooter(AppContext& ctx)
+{
+    RunState& run = ctx.run;
+    writeLine(ctx.tr(u"Beendet   : %1"_s, {startOrEndText(ctx.clock.now())}));
+    writeLine({});
+    writeLine(ctx.tr(u"Fehler: %1"_s,
+                     {run.glngBackupErrors != 0 ? QString::number(run.glngBackupErrors) : ctx.tr(u"Keine"_s)}));
+    writeLine({});
+    writeLine(ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' + QString::number(run.miAnzBackupedFiles));
+    writeLine(ctx.tr(u"Anzahl geprüfte Dateien:"_s) + u' ' + QString::number(run.FilesWalked - run.FilesExcluded));
+    if (!run.LogBuffer.isEmpty()) {
+        writeLine(run.LogBuffer);
+        writeLine({});
+    }
+    run.LogBuffer.clear();
+    m_file.close();
+}
+
+void BackupLog::writeLine(const QString& line)
+{
+    if (m_file.isOpen())
+        m_file.write(TextCodec::encode(line + u'\n'));
+}
+
+void BackupLog::printIfWanted(AppContext& ctx, LogPrinter& printer) const
+{
+    if (!wantsPrint(ctx))
+        return;
+    QFile file(m_filePath);
+    if (m_filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    if (!printer.beginDocument())
+        return;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        printer.subPrintLine(TextCodec::decode(line));
+    }
+    printer.endDocument();
+}
+
+void BackupLog::mailIfWanted(AppContext& ctx, LogMailer& mailer) const
+{
+    if (m_filePath.isEmpty() || !wantsMail(ctx))
+        return;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = WholeFile::read(m_filePath, maxMailedLogBytes);
+    } catch (const QvError&) {
+        return; // no log file: nothing to send
+    }
+    if (!bytes)
+        return;
+    const QString body = TextCodec::decode(*bytes);
+    const QString subject = body.section(u'\n', 0, 0);
+    mailer.subSendEmail(body, subject, mailRecipient(ctx));
+}
+
+void BackupLog::subAddFileToList(RunState& run, StoredFilesList& files, const QString& filePath,
+                                 qsizetype backupFromLength) const
+{
+    if (run.LoggingActive && m_loggingEachFile)
+        run.LogBuffer += u'\n' + filePath.mid(backupFromLength);
+    files.add(filePath);
+}
+
+QString BackupLog::logFolder(AppContext& ctx)
+{
+    QString folder = ctx.registry.RegGetText(ctx.registry.settingsRoot(), RegKeys::Settings, u"LogfilePath"_s);
+    if (folder.isEmpty())
+        folder = AppDataFolder(ctx) + u"Quarvel Software/LOG/"_s;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString BackupLog::logFileName(const QDateTime& start)
+{
+    return SafeFileName::fromText(DateFormats::shortDate(start.date()) + u' ' + start.toString(u"hh-mm-ss"_s)) +
+           u".txt"_s;
+}
+
+void BackupLog::addItemLines(AppContext& ctx, const QString& source, const QString& destination)
+{
+    if (!ctx.run.LoggingActive)
+        return;
+    QString& buffer = ctx.run.LogBuffer;
+    if (!buffer.isEmpty())
+        buffer += u'\n';
+    buffer += u'\n' + ctx.tr(u"Quelle:"_s) + u' ' + source + u'\n' + ctx.tr(u"Ziel:"_s) + u' ' + destination;
+}
+
+void BackupLog::addMessageLine(RunState& run, const QTime& time, const QString& text)
+{
+    if (run.LoggingActive)
+        run.LogBuffer += u"\n>>> "_s + DateFormats::longTime(time) + u": "_s + oneLine(text);
+}
+
+void BackupLog::addCancelLine(AppContext& ctx)
+{
+    addMessageLine(ctx.run, ctx.clock.now().time(), ctx.tr(u"Abbruch durch Benutzer"_s));
+}
+
+bool BackupLog::wantsPrint(AppContext& ctx)
+{
+    return wanted(ctx, u"LOGPRINT"_s, u"LogFilePrint"_s, u"LogFilePrintAlways"_s);
+}
+
+bool BackupLog::wantsMail(AppContext& ctx)
+{
+    return wanted(ctx, u"LOGMAIL"_s, u"LogFileEmail"_s, u"LogFileEmailAlways"_s);
+}
+
+QString BackupLog::mailRecipient(AppContext& ctx)
+{
+    cRecordset& job = *ctx.job.table;
+    fctGetTaskProperty(job, u"LOGMAIL"_s, {}); // puts the cursor on the properties row (Eof without one)
+    QString recipient = job.Eof() ? QString() : job.Fields(JobColumn::sOption2).toString();
+    if (recipient.isEmpty())
+        recipient = ctx.registry.RegGetText(ctx.registry.settingsRoot(), RegKeys::Settings, u"LogFileEmailTo"_s);
+    return recipient;
+}

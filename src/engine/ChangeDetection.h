@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The local change test: true when the copy in the backup (p_sFile2) is current for the source (p_sFile1).
+// Equal modification times (to the nanosecond) mean unchanged without looking at the sizes. Times more than
+// a minute apart mean changed, except a shift of exactly one hour (daylight saving time on filesystems that
+// keep local time). Times apart by at most a minute (a destination that keeps coarser times, such as FAT's
+// two seconds) mean unchanged when the sizes are equal. Any error, a missing copy included, means changed.
+// p_blnCompareTheZippedFile: the copy is a zip archive whose first entry's size counts; the archive is not
+// read here yet, so such a copy counts as changed.
+bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, bool p_blnCompareTheZippedFile);

@@ -1,0 +1,98 @@
+#include "engine/FileReason.h"
+
+#include "engine/RemoteBackupPath.h"
+#include "engine/TapePath.h"
+#include "platform/ErrnoMap.h"
+#include "platform/FileLocks.h"
+#include "util/AppContext.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The reason for an error number of the table; empty for any other number.
+QString reasonOf(AppContext& ctx, int number)
+{
+    switch (number) {
+    case 5:
+    case 55:
+    case 70:
+        return ctx.tr(
+            u"Auf die Datei kann nicht zugegriffen werden. Bitte schliessen Sie offene Dokumente, die Sie sichern möchten."_s);
+    case 32:
+        return ctx.tr(u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
+    case 33:
+        return ctx.tr(u"Die Datei ist durch ein anderer Benutzer oder eine andere Anwendung gesperrt."_s);
+    case QvErr::FileInUse:
+        return ctx.tr(
+            u"Die Datei ist bereits offen. Bitte schliessen Sie offene Dokumente, die Sie sichern möchten."_s);
+    default:
+        return {};
+    }
+}
+
+// What opening the source for reading shows: the error of the open, else 9002 when it is locked, else 0.
+int probeSource(const QString& source)
+{
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return ErrnoMap::toErrorNumber(errno);
+    ::close(fd);
+    return fctIsFileLocked(source) ? QvErr::FileInUse : 0;
+}
+
+// Destinations written by other layers (tape and disc devices, the remote area) are not probed.
+bool isProbedDestination(const QString& dest)
+{
+    return !isRemoteBackupPath(dest) && !isTapeDestination(dest) && !dest.startsWith(u"/dev/"_s);
+}
+
+// Whether the destination file can be opened for writing. A file the probe created is removed again.
+bool destinationWritable(const QString& dest)
+{
+    const QByteArray name = QFile::encodeName(dest);
+    struct stat before {};
+    const bool existed = ::stat(name.constData(), &before) == 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    struct stat after {};
+    if (!existed && (::stat(name.constData(), &after) != 0 || (S_ISREG(after.st_mode) && after.st_size == 0)))
+        ::unlink(name.constData());
+    return true;
+}
+} // namespace
+
+QString fctGetGrund(AppContext& ctx, const QString& p_sFileFrom, const QString& p_sFileTo, QString p_sErrorText,
+                    int p_lErrNo)
+{
+    p_sErrorText.remove(u'\r').remove(u'\n');
+    QString reason = reasonOf(ctx, p_lErrNo);
+    if (reason.isEmpty())
+        reason = reasonOf(ctx, probeSource(p_sFileFrom));
+    if (reason.isEmpty()) {
+        reason = ctx.tr(u"Unbekannter Grund."_s) + u" ("_s + p_sErrorText + u')';
+    } else {
+        const QString name = QFileInfo(p_sFileFrom).fileName();
+        if (name == u"outlook.pst"_s || name == u"archive.pst"_s)
+            reason = ctx.tr(u"Bitte schliessen Sie Outlook, damit das Backup-Programm Outlook-Daten sichern kann!"_s);
+        if (::geteuid() != 0)
+            reason +=
+                u' ' +
+                ctx.tr(
+                    u"Um diese gesperrte Datei zu sichern, führen Sie das Backup-Programm als Administrator aus, oder deaktivieren Sie die Benutzerkontensteuerung von Windows Vista."_s);
+    }
+    if (isProbedDestination(p_sFileTo) && !destinationWritable(p_sFileTo))
+        reason = ctx.tr(
+            u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s,
+            {p_sFileTo});
+    return reason;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class AppContext;
+
+// The reason shown to the user for a file that could not be backed up, chosen by the error number (and,
+// for other numbers, by what opening the source shows), with hints for Outlook data files and for users
+// without administrator rights, and a note when the destination file itself cannot be written.
+QString fctGetGrund(AppContext& ctx, const QString& p_sFileFrom, const QString& p_sFileTo, QString p_sErrorText,
+                    int p_lErrNo);

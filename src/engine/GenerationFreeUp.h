@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class AppContext;
+
+// Generation folders: a destination component with bracketed variables ("/media/u/STICK/[dddd freeup]")
+// makes one folder per value below a common parent; when the disk runs full the oldest of them may go.
+
+// Deletes the oldest generation folder of an item. enteredDestination is the destination with its variables
+// (a volume label already resolved), currentDestination the folder being written now, which is never
+// deleted, nor a generation folder that contains it. removeDirectoryTree deletes a folder tree (path ending
+// in "/") and answers whether it did. Answers true when a generation folder was deleted.
+bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDestination,
+                                      const QString& currentDestination,
+                                      const std::function<bool(const QString&)>& removeDirectoryTree);
+
+// The names of the sub-folders of sDirectory that match p_sLike (case-sensitive), oldest first, equal times in
+// name order. Empty when none matches, when the folder cannot be read, or when the run is cancelled.
+QStringList DirReadFiles(AppContext& ctx, const QString& sDirectory, const QString& p_sLike);
+
+// The path up to the folder that holds its first variable ("/backup/[w] - [dddd]/" -> "/backup/");
+// p_blnRetChanged tells whether it was cut. Paths on the remote backup area stay as they are.
+QString fctPathRemoveVariabledDirectory(const QString& p_sPath, bool& p_blnRetChanged);

@@ -1,0 +1,231 @@
+#include "engine/HistorizedVersions.h"
+
+#include "engine/RemoteBackupPath.h"
+#include "engine/RunState.h"
+#include "platform/ErrnoMap.h"
+#include "platform/RenameNoReplace.h"
+#include "util/DateFormats.h"
+#include "util/Like.h"
+#include "util/QvError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qsizetype StampLength = 19; // "15.03.2024 14-30-05"; collision letters follow it
+
+// A file's modification time as the program compares and writes it: local time, whole seconds.
+QDateTime modifiedSeconds(const QFileInfo& info)
+{
+    return QDateTime::fromSecsSinceEpoch(info.lastModified().toSecsSinceEpoch());
+}
+
+// The short date format with "-" as its separator and single letters for day and month, so that
+// "15-03-2024" and "5-3-2024" both read.
+QString dashedDateFormat()
+{
+    QString format = DateFormats::shortDateFormat();
+    format.replace(u'.', u'-').replace(u'/', u'-');
+    format.replace(u"dd"_s, u"d"_s).replace(u"MM"_s, u"M"_s);
+    return format;
+}
+
+// A stamp after the "-" to ":" and "." to "-" turns: the system's short date with "-" separators or an ISO
+// date (2011-02-03), optionally followed by a blank and a time.
+bool isStampDate(const QString& stamp)
+{
+    const QLocale locale = QLocale::system();
+    const qsizetype blank = stamp.indexOf(u' ');
+    const QString datePart = blank < 0 ? stamp : stamp.left(blank);
+    const QString timePart = blank < 0 ? QString() : stamp.mid(blank + 1).trimmed();
+    const QDate date = [&] {
+        const QDate local = locale.toDate(datePart, dashedDateFormat());
+        return local.isValid() ? local : locale.toDate(datePart, u"yyyy-M-d"_s);
+    }();
+    if (!date.isValid())
+        return false;
+    if (timePart.isEmpty())
+        return true;
+    for (const QString& format : {DateFormats::longTimeFormat(), u"H:mm:ss"_s, u"H:mm"_s}) {
+        if (locale.toTime(timePart, format).isValid())
+            return true;
+    }
+    return false;
+}
+
+// The text after the last "_" of a stem read as a stamp: cut to the stamp's length, the time's "-" back to
+// ":", the date's "." to "-".
+bool stampPartIsDate(QString stamp)
+{
+    stamp.truncate(StampLength);
+    const qsizetype blank = stamp.indexOf(u' ');
+    if (blank >= 0)
+        stamp = stamp.left(blank) + stamp.mid(blank).replace(u'-', u':');
+    stamp.replace(u'.', u'-');
+    return !stamp.isEmpty() && isStampDate(stamp);
+}
+
+// A stamp that carries collision letters and is shorter than StampLength (a date alone) keeps its letters
+// after the cut: those letters are dropped for a second reading.
+bool stampIsDate(const QString& stampWithLetters)
+{
+    if (stampPartIsDate(stampWithLetters))
+        return true;
+    qsizetype end = stampWithLetters.size();
+    while (end > 0 && stampWithLetters.at(end - 1) >= u'A' && stampWithLetters.at(end - 1) <= u'Z')
+        --end;
+    return end < stampWithLetters.size() && stampPartIsDate(stampWithLetters.left(end));
+}
+
+// Recognition for one split of the name into stem and extension. plainName is set whenever the stem has a "_".
+bool isHistorizedSplit(const QString& stem, const QString& ext, QString* plainName)
+{
+    const qsizetype k = stem.lastIndexOf(u'_');
+    if (k < 0)
+        return false;
+    if (plainName)
+        *plainName = stem.left(k) + ext;
+    return stampIsDate(stem.mid(k + 1));
+}
+} // namespace
+
+QString fctVorEndungHin(const QString& p_sFileName, const QString& p_sText)
+{
+    for (qsizetype i = p_sFileName.size() - 1; i >= 0; --i) {
+        const QChar c = p_sFileName.at(i);
+        if (c == u'/')
+            break;
+        if (c == u'.')
+            return p_sFileName.left(i) + p_sText + p_sFileName.mid(i);
+    }
+    return p_sFileName + p_sText;
+}
+
+QString historizedStamp(const QDateTime& modified)
+{
+    QString stamp = DateFormats::generalDate(modified);
+    for (const QChar c : u"\\/*?\"<>|:")
+        stamp.replace(c, u'-');
+    return stamp;
+}
+
+// The disc destination of a later writer needs no historizing either; its check will use ctx.
+void subHistorisizeFile(AppContext& /*ctx*/, const QString& destPath)
+{
+    if (isRemoteBackupPath(destPath))
+        return; // the copy's time is not read from the server: no historized copies there
+    const QFileInfo copy(destPath);
+    if (!copy.isFile())
+        return; // no older copy to keep
+    // The letters go before the extension of the copy's own name, so a name without extension gets them at
+    // its end (Makefile_<stamp>A), never inside the stamp's dots.
+    const QString stampText = u'_' + historizedStamp(modifiedSeconds(copy));
+    QString fixedLetters;
+    int letter = 0; // 0: none yet, 1..26: A..Z
+    for (;;) {
+        QString letters = fixedLetters;
+        if (letter > 0)
+            letters += QChar(u'A' + letter - 1);
+        const int err = renameNoReplace(destPath, fctVorEndungHin(destPath, stampText + letters));
+        if (err == 0)
+            return;
+        if (err != EEXIST)
+            throw QvError(QvErr::FailedStep, u"Fehler bei der Versionierung von "_s + destPath);
+        if (letter == 26) {
+            fixedLetters += u'Z';
+            letter = 1;
+        } else {
+            ++letter;
+        }
+    }
+}
+
+QStringList alwaysHistorizedTypesFromSetting(const QString& ftVersioning)
+{
+    QString patterns = ftVersioning;
+    patterns.remove(u' ');
+    return patterns.split(u';');
+}
+
+bool fctMustBeHistorizisedGlobally(const RunState& run, const QString& fileName)
+{
+    for (const QString& pattern : run.AlwaysHistorizedTypes) {
+        const std::optional<Like> like = Like::compile(pattern, Qt::CaseInsensitive);
+        if (like && like->matches(fileName))
+            return true;
+    }
+    return false;
+}
+
+bool fctIsHistorisizedItem_WithoutCheck(const QString& path, QString* plainName)
+{
+    if (plainName)
+        plainName->clear();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return false;
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    const QString stem = dot < 0 ? name : name.left(dot);
+    if (isHistorizedSplit(stem, ext, plainName))
+        return true;
+    // A name without extension was historized as name_15.03.2024 14-30-05: its last dot lies inside the stamp.
+    QString plainWithoutExt;
+    if (!ext.isEmpty() && isHistorizedSplit(name, QString(), &plainWithoutExt)) {
+        if (plainName)
+            *plainName = plainWithoutExt;
+        return true;
+    }
+    return false;
+}
+
+QString fctGetFileFromDate(const QString& p_sFilePath, const QDateTime& p_dDate)
+{
+    const qsizetype slash = p_sFilePath.lastIndexOf(u'/');
+    const QString folder = p_sFilePath.left(slash + 1);
+    const QString name = p_sFilePath.mid(slash + 1);
+    QString twin;
+    if (!name.endsWith(u".zip"_s, Qt::CaseInsensitive))
+        twin = name + u".zip"_s;
+    else if (!isRemoteBackupPath(p_sFilePath))
+        twin = name.chopped(4);
+
+    const QFileInfo self(p_sFilePath);
+    if (!self.isFile())
+        throw ErrnoMap::systemError(ENOENT);
+
+    // Among copies with the same time the first one met stays: the file itself, its twin, then the
+    // historized copies in name order.
+    QString bestName;
+    QDateTime bestTime;
+    const auto consider = [&](const QString& candidate, const QFileInfo& info) {
+        const QDateTime time = modifiedSeconds(info);
+        if (time <= p_dDate && (bestName.isEmpty() || time > bestTime)) {
+            bestName = candidate;
+            bestTime = time;
+        }
+    };
+    consider(name, self);
+    if (!twin.isEmpty()) {
+        const QFileInfo twinInfo(folder + twin);
+        if (twinInfo.isFile())
+            consider(twin, twinInfo);
+    }
+    const QString lowerName = name.toLower();
+    const QString lowerTwin = twin.toLower();
+    const QDir dir(folder.isEmpty() ? u"."_s : folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        QString plain;
+        if (!fctIsHistorisizedItem_WithoutCheck(u'/' + entry, &plain))
+            continue;
+        const QString lowerPlain = plain.toLower();
+        if (lowerPlain == lowerName || (!lowerTwin.isEmpty() && lowerPlain == lowerTwin))
+            consider(entry, QFileInfo(dir.filePath(entry)));
+    }
+    return bestName.isEmpty() ? QString() : folder + bestName;
+}

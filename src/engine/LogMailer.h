@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Sends a run's log by mail. The implementation reports its own failures through ShowMessage.
+class LogMailer {
+public:
+    virtual ~LogMailer() = default;
+
+    // One mail with the log as body; mailTo is the recipients text (commas between several).
+    virtual void subSendEmail(const QString& body, const QString& subject, const QString& mailTo) = 0;
+};

@@ -1,0 +1,246 @@
+#include "engine/PathVariables.h"
+
+#include "engine/DateFormatVariable.h"
+#include "platform/WholeFile.h"
+#include "util/AppContext.h"
+#include "util/QvError.h"
+#include "util/TextCodec.h"
+
+#include <QDir>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString CounterFileName = u"variables.backupinfo"_s;
+constexpr qint64 CounterFileMaxBytes = 4096;
+
+// What "variables.backupinfo" holds: the counter on its first line, "month=" and a month number on its second.
+struct CounterFile {
+    qint64 counter = 0;
+    QString month; // empty when the line is missing
+};
+
+bool isSeparator(QChar ch)
+{
+    return ch == u'/' || ch == u'\\';
+}
+
+// The leading number of a text as the classic Val reads it: blanks skipped, an optional sign, the digits;
+// nothing when there are no digits.
+std::optional<qint64> leadingNumber(QStringView text)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) {
+        negative = text[0] == u'-';
+        text = text.sliced(1);
+    }
+    qsizetype digits = 0;
+    while (digits < text.size() && digits < 15 && text[digits].isDigit())
+        ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    const qint64 value = text.first(digits).toLongLong();
+    return negative ? -value : value;
+}
+
+// The folder a bracket at position open lies in: the text before it up to and including its last separator.
+QString bracketFolder(const QString& path, qsizetype open)
+{
+    for (qsizetype i = open - 1; i >= 0; --i) {
+        if (isSeparator(path[i]))
+            return path.left(i + 1);
+    }
+    return {};
+}
+
+// The counter file is kept in local folders given as whole paths; never relative to the working folder.
+bool isLocalFolder(const QString& folder)
+{
+    return QDir::isAbsolutePath(folder) && !folder.startsWith(u"[remote backup]"_s, Qt::CaseInsensitive);
+}
+
+CounterFile readCounterFile(const QString& folder)
+{
+    CounterFile file;
+    if (!isLocalFolder(folder))
+        return file;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = WholeFile::read(folder + CounterFileName, CounterFileMaxBytes);
+    } catch (const QvError&) {
+        return file; // missing or unreadable: the counter starts from 0
+    }
+    if (!bytes)
+        return file;
+    const QStringList lines = TextCodec::decode(*bytes).split(u'\n');
+    file.counter = leadingNumber(QStringView(lines[0]).split(u',').first()).value_or(0);
+    if (lines.size() > 1) {
+        const QString second = lines[1].trimmed();
+        if (second.startsWith(u"month="_s, Qt::CaseInsensitive))
+            file.month = second.sliced(6).trimmed();
+    }
+    return file;
+}
+
+// Rewrites the counter file whole. A folder that does not exist yet or cannot be written keeps no counter:
+// the backup itself reports the unreachable destination.
+void writeCounterFile(const QString& folder, qint64 counter, const QString& month)
+{
+    if (!isLocalFolder(folder))
+        return;
+    QString text = QString::number(counter) + u'\n';
+    if (!month.isEmpty())
+        text += u"month="_s + month + u'\n';
+    try {
+        WholeFile::replace(folder + CounterFileName, TextCodec::encode(text));
+    } catch (const QvError&) {
+    }
+}
+
+QString currentMonth(AppContext& ctx)
+{
+    return QString::number(ctx.clock.now().date().month());
+}
+
+// The value of an input variable: the environment variable of the process, else asked for and stored there.
+QString inputVariable(AppContext& ctx, const QString& name)
+{
+    const QString value = qEnvironmentVariable(name.toLocal8Bit().constData());
+    if (!value.isEmpty())
+        return value;
+    const std::optional<QString> answer =
+        ctx.ui.inputBox(ctx.tr(u"Geben Sie einen Wert ein für %1"_s, {name}), ctx.programTitle, QString());
+    if (!answer) { // the user declined to name the folder: no item may run on a guessed path
+        ctx.run.CancelRequested = true;
+        return {};
+    }
+    if (!name.isEmpty())
+        qputenv(name.toLocal8Bit().constData(), answer->toLocal8Bit());
+    return *answer;
+}
+
+bool isInputVariable(const QString& content)
+{
+    return content.left(5).compare(u"input"_s, Qt::CaseInsensitive) == 0;
+}
+
+// A numbered generation "a[-b|-x][;s][/m]": the counter of the bracket's folder, advanced once per backup run.
+QString numberedGeneration(AppContext& ctx, const QString& content, qint64 first, const QString& folder)
+{
+    const qsizetype semicolon = content.indexOf(u';');
+    const QString range = semicolon < 0 ? content : content.left(semicolon);
+    const qsizetype dash = range.indexOf(u'-');
+    const bool unlimited = dash >= 0 && range.sliced(dash + 1).trimmed().startsWith(u'x', Qt::CaseInsensitive);
+    const qint64 last = dash < 0 || unlimited ? first : leadingNumber(QStringView(range).sliced(dash + 1)).value_or(0);
+    const qint64 step = semicolon < 0 ? 1 : leadingNumber(QStringView(content).sliced(semicolon + 1)).value_or(1);
+    const bool monthly = content.contains(u"/m"_s, Qt::CaseInsensitive);
+    if (unlimited)
+        ctx.run.FreeUpSpace = true;
+
+    const CounterFile file = readCounterFile(folder);
+    qint64 counter = file.counter;
+    if (ctx.run.RunMode == 0 && ctx.run.gblnIncrementVariableCounter) {
+        counter += step;
+        if (!unlimited && counter > last)
+            counter = first;
+        if (counter < first)
+            counter = unlimited ? first : last;
+        const QString month = currentMonth(ctx);
+        if (monthly && file.month != month)
+            counter = first;
+        writeCounterFile(folder, counter, monthly ? month : QString());
+        ctx.run.gblnIncrementVariableCounter = false;
+    }
+    return QString::number(counter);
+}
+
+// Removes the word "freeup" from a bracket's content and reports whether it was there.
+bool takeFreeUp(QString& content)
+{
+    for (const QString& word : {u" freeup"_s, u"freeup "_s}) {
+        if (content.contains(word, Qt::CaseInsensitive)) {
+            content.remove(word, Qt::CaseInsensitive);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString expandSourceVariables(AppContext& ctx, const QString& source)
+{
+    QString path = source;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = path.indexOf(u'[', pos);
+        const qsizetype close = open < 0 ? -1 : path.indexOf(u']', open + 1);
+        if (close < 0)
+            return path;
+        const QString content = path.sliced(open + 1, close - open - 1);
+        if (!isInputVariable(content)) {
+            pos = close + 1;
+            continue;
+        }
+        const QString value = inputVariable(ctx, content.mid(6));
+        path.replace(open, close - open + 1, value);
+        pos = open + value.size();
+    }
+}
+
+QString expandDestinationVariables(AppContext& ctx, const QString& destination)
+{
+    QString path = destination;
+    qsizetype pos = 0;
+    while (pos < path.size() && !isSeparator(path[pos]))
+        ++pos;
+    if (pos == path.size())
+        pos = 0;
+
+    for (;;) {
+        const qsizetype open = path.indexOf(u'[', pos);
+        const qsizetype close = open < 0 ? -1 : path.indexOf(u']', open + 1);
+        if (close < 0)
+            return path;
+        QString content = path.sliced(open + 1, close - open - 1);
+        const QString folder = bracketFolder(path, open);
+        if (takeFreeUp(content))
+            ctx.run.FreeUpSpace = true;
+
+        const std::optional<qint64> number =
+            !content.isEmpty() && content[0].isDigit() ? leadingNumber(content) : std::nullopt;
+        QString value;
+        if (number && *number > 0) {
+            value = numberedGeneration(ctx, content, *number, folder);
+        } else if (content.compare(u"remote backup"_s, Qt::CaseInsensitive) == 0) {
+            pos = close + 1;
+            continue;
+        } else if (content.compare(u"generationalbackup"_s, Qt::CaseInsensitive) == 0) {
+            ctx.run.GenerationalItem = true;
+            const QString month = currentMonth(ctx);
+            if (readCounterFile(folder).month == month) {
+                value = u"[w] - [dddd]"_s;
+                if (ctx.clock.now().date().dayOfWeek() == Qt::Friday)
+                    value += u' ' + ctx.tr(u"Nr."_s) + u" [1-5/m]"_s;
+                path.replace(open, close - open + 1, value);
+                pos = open; // the inserted brackets are expanded in turn
+            } else {        // first run of a month: one folder for the previous month
+                const QChar separator = folder.endsWith(u'\\') ? u'\\' : u'/';
+                path = folder + ctx.tr(u"Monatssicherungen"_s) + separator + u"[mm-1] - [mmmm-1]"_s;
+                if (ctx.run.RunMode == 0) // checks and space calculations leave the rotation as it is
+                    writeCounterFile(folder, 0, month);
+                pos = folder.size();
+            }
+            continue;
+        } else if (isInputVariable(content)) {
+            value = inputVariable(ctx, content.mid(6));
+        } else {
+            value = DateFormatVariable::expand(content, ctx.clock.now(), QLocale::system());
+        }
+        path.replace(open, close - open + 1, value);
+        pos = open + value.size();
+    }
+}

@@ -1,0 +1,431 @@
+#include "engine/QS_FileCopy.h"
+
+#include "engine/RunPause.h"
+#include "engine/ShellAndWait.h"
+#include "platform/AppFolders.h"
+#include "platform/ErrnoMap.h"
+#include "platform/FileCopy.h"
+#include "platform/FileLocks.h"
+#include "platform/FileMetadata.h"
+#include "platform/MountTable.h"
+#include "platform/UserActivity.h"
+#include "util/AppContext.h"
+#include "util/EventYield.h"
+#include "util/QvError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int SharingViolation = 32;
+constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one progress call each
+constexpr qint64 PercentShownAbove = 20000000; // the per-file percentage only for large files
+constexpr qint64 SmallChunk = 65536;
+constexpr qint64 LargestChunk = 16777216;
+
+QByteArray nameOf(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int openOrThrow(const QString& path, int flags)
+{
+    int fd;
+    do
+        fd = ::open(nameOf(path).constData(), flags | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw ErrnoMap::systemError(errno);
+    return fd;
+}
+
+// A source that its owner holds locked is being written and cannot be read consistently.
+void refuseLockedSource(const QString& source, const QString& description)
+{
+    if (fctIsFileLocked(source))
+        throw QvError(SharingViolation, description);
+}
+
+void writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size_t(size));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ErrnoMap::systemError(errno);
+        }
+        data += put;
+        size -= put;
+    }
+}
+
+// Reads up to size bytes; fewer only at the end of the file.
+qint64 readUpTo(int fd, char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, data + done, size_t(size - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ErrnoMap::systemError(errno);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void syncAndClose(int fd)
+{
+    const bool synced = ::fdatasync(fd) == 0;
+    const int syncErr = errno;
+    if (::close(fd) != 0 && errno != EINTR)
+        throw ErrnoMap::systemError(errno);
+    if (!synced)
+        throw ErrnoMap::systemError(syncErr);
+}
+
+// The progress routine of the kernel copy: percentage label for large files, yielding, pause and cancel.
+class CopyProgressRoutine {
+public:
+    explicit CopyProgressRoutine(AppContext& ctx) : m_ctx(ctx)
+    {
+        m_lastCall.start();
+        m_lastSecond.start();
+    }
+
+    // Answers false when the copy must stop.
+    bool operator()(qint64 streamSize, qint64 transferred)
+    {
+        if (m_lastCall.elapsed() >= EventYield::IntervalMs) {
+            m_lastCall.start();
+            EventYield::yieldIfDue();
+            if (streamSize > PercentShownAbove) {
+                const int percent = int(transferred * 100 / streamSize);
+                m_ctx.ui.setFileText(QString::number(percent) + u'%');
+                m_ctx.ui.setProgress(ProgressBar::File, percent);
+            }
+            if (m_lastSecond.elapsed() >= 1000) {
+                m_lastSecond.start();
+                if (streamSize <= PercentShownAbove)
+                    m_ctx.ui.setFileText(QString());
+            }
+        }
+        return !fctCopyMustStop(m_ctx);
+    }
+
+private:
+    AppContext& m_ctx;
+    QElapsedTimer m_lastCall;
+    QElapsedTimer m_lastSecond;
+};
+
+// The kernel copy of the whole file into the open work file (copy_file_range, which clones where the
+// filesystem can; read/write where the two files do not allow it). Answers false when cancelled.
+bool kernelCopy(AppContext& ctx, int in, int out)
+{
+    struct stat st {};
+    if (::fstat(in, &st) != 0)
+        throw ErrnoMap::systemError(errno);
+    const qint64 size = st.st_size;
+    CopyProgressRoutine progress(ctx);
+    if (!progress(size, 0))
+        return false;
+    bool kernelWorks = true;
+    std::vector<char> buffer;
+    qint64 done = 0;
+    for (;;) {
+        ssize_t n;
+        if (kernelWorks) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0);
+            if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelWorks = false;
+                buffer.resize(KernelChunk);
+                continue;
+            }
+        } else {
+            n = ::read(in, buffer.data(), buffer.size());
+            if (n > 0)
+                writeAll(out, buffer.data(), n);
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ErrnoMap::systemError(errno);
+        }
+        if (n == 0)
+            return true;
+        done += n;
+        if (!progress(size, done))
+            return false;
+    }
+}
+
+// The chunked data copy with throttling: the chunk adapts to the throughput of the last second while the
+// user is idle, and the copy pauses briefly while they work. Answers false when cancelled or on an error,
+// which is kept in savedError.
+bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& dest, std::optional<QvError>& savedError)
+{
+    int in = -1;
+    int out = -1;
+    const auto closeBoth = qScopeGuard([&] {
+        if (in >= 0)
+            ::close(in);
+        if (out >= 0)
+            ::close(out);
+    });
+    try {
+        in = openOrThrow(source, O_RDONLY);
+        out = openOrThrow(dest, O_WRONLY | O_CREAT | O_TRUNC);
+        struct stat st {};
+        if (::fstat(in, &st) != 0)
+            throw ErrnoMap::systemError(errno);
+        const qint64 length = st.st_size;
+        UserActivity& activity = UserActivity::alwaysIdle();
+        qint64 chunk = SmallChunk;
+        std::vector<char> buffer(size_t(std::min(length, LargestChunk)) + 1);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextCheck = 1000;
+        qint64 counted = 0;
+        qint64 position = 0;
+        while (length > SmallChunk && position + chunk < length) {
+            const qint64 got = readUpTo(in, buffer.data(), chunk);
+            writeAll(out, buffer.data(), got);
+            position += got;
+            ++counted;
+            if (got < chunk)
+                break; // the file shrank while it was read
+            if (clock.elapsed() < nextCheck)
+                continue;
+            EventYield::yieldIfDue();
+            if (activity.userActive()) {
+                chunk = SmallChunk;
+                for (int round = 0; round < 50; ++round) {
+                    QThread::msleep(1);
+                    EventYield::yieldIfDue();
+                }
+                nextCheck = clock.elapsed() + 50;
+            } else {
+                if (counted < 2)
+                    chunk = std::max(SmallChunk, chunk - SmallChunk); // never 0: that would loop for ever
+                else if (counted >= 256)
+                    chunk = LargestChunk;
+                else
+                    chunk = (counted / 2) * SmallChunk;
+                nextCheck = clock.elapsed() + 1000;
+            }
+            counted = 0;
+            if (fctCopyMustStop(ctx))
+                return false;
+        }
+        for (;;) {
+            const qint64 got = readUpTo(in, buffer.data(), qint64(buffer.size()));
+            if (got == 0)
+                break;
+            writeAll(out, buffer.data(), got);
+        }
+        const int fd = out;
+        out = -1;
+        syncAndClose(fd);
+        return true;
+    } catch (const QvError& error) {
+        savedError = error;
+        return false;
+    }
+}
+
+// The streamed copy: read/write with the adaptive chunk. Throws QvError.
+void fctCopyFileStreamed(AppContext& ctx, const QString& source, const QString& dest)
+{
+    ctx.run.stopAfterThisFile = false;
+    ctx.run.abortThisCopy = false;
+    refuseLockedSource(source, u"Can't open file!"_s);
+    if (::access(nameOf(source).constData(), R_OK) != 0)
+        throw QvError(ErrnoMap::toErrorNumber(errno), u"Can't open file!"_s);
+    std::optional<QvError> savedError;
+    if (!fctCopyFileData(ctx, source, dest, savedError)) {
+        if (savedError)
+            throw *savedError;
+        throw QvError(QvErr::FailedStep, ctx.tr(u"Konnte nicht kopiert werden:"_s) + u' ' + source);
+    }
+}
+
+// The name the tool writes to: dest + "_new(" + date + seconds since midnight + random number + ")".
+QString toolTarget(AppContext& ctx, const QString& dest)
+{
+    const QDateTime now = ctx.clock.now();
+    const QDate date = now.date();
+    const int day = date.year() * 10000 + date.month() * 100 + date.day();
+    const int seconds = now.time().msecsSinceStartOfDay() / 1000;
+    const quint32 random = QRandomGenerator::global()->bounded(100000000u);
+    return dest + u"_new("_s + QString::number(day) + QString::number(seconds) + QString::number(random) + u')';
+}
+
+// The last way: the tool vsscopy copies a file that another program holds open. Answers whether work now
+// holds the copy. Throws QvError when the tool's result cannot be moved into place.
+bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, const QString& work)
+{
+    const QString target = toolTarget(ctx, dest);
+    ShellOptions options;
+    options.idlePriority = true;
+    options.cancelCheck = [&ctx] { return fctCopyMustStop(ctx); };
+    ShellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target}, options);
+    const QByteArray targetName = nameOf(target);
+    if (ctx.run.abortThisCopy) {
+        ::unlink(targetName.constData());
+        return false;
+    }
+    struct stat st {};
+    const bool exists = ::stat(targetName.constData(), &st) == 0;
+    const qint64 sourceSize = QFileInfo(source).size();
+    if (!exists || (st.st_size == 0 && sourceSize != 0)) {
+        if (exists)
+            ::unlink(targetName.constData());
+        return false;
+    }
+    if (::rename(targetName.constData(), nameOf(work).constData()) != 0) {
+        const int err = errno;
+        ::unlink(targetName.constData());
+        throw QvError(ErrnoMap::toErrorNumber(err), u"Can't rename file"_s);
+    }
+    return true;
+}
+
+// The fallback chain after the kernel copy failed: the streamed copy, the plain copy, and for open files
+// the tool. Answers whether work now holds the copy.
+bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& dest, const QString& work,
+                         bool allowOpenFiles, int failure)
+{
+    if (failure == QvErr::DiskFull)
+        return false;
+    try {
+        fctCopyFileStreamed(ctx, source, work);
+        return true;
+    } catch (const QvError&) {
+        if (ctx.run.abortThisCopy)
+            return false;
+    }
+    // The file-system object's copy and the language's copy of the original are one and the same kernel
+    // copy here.
+    try {
+        refuseLockedSource(source, u"Can't open file!"_s);
+        FileCopy::copyFile(source, work);
+        return true;
+    } catch (const QvError&) {
+    }
+    if (!allowOpenFiles)
+        return false;
+    return copyWithTool(ctx, source, dest, work);
+}
+
+// A new empty work file beside dest; its name is returned.
+QString createWorkFile(const QString& dest)
+{
+    QByteArray pattern = nameOf(QFileInfo(dest).absolutePath() + u"/.qvb-"_s) + "XXXXXX.part";
+    const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+    if (fd < 0)
+        throw ErrnoMap::systemError(errno);
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+// The kernel copy of source into work. Throws QvError (21540 when cancelled).
+void primaryCopy(AppContext& ctx, const QString& source, const QString& work)
+{
+    refuseLockedSource(source, u"The process cannot access the file because it is being used by another process"_s);
+    const int in = openOrThrow(source, O_RDONLY);
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    const int out = openOrThrow(work, O_WRONLY | O_TRUNC);
+    auto closeOut = qScopeGuard([out] { ::close(out); });
+    if (!kernelCopy(ctx, in, out))
+        throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+    closeOut.dismiss();
+    syncAndClose(out);
+}
+
+void syncFile(const QString& path)
+{
+    const int fd = ::open(nameOf(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ErrnoMap::systemError(errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced)
+        throw ErrnoMap::systemError(err);
+}
+} // namespace
+
+bool fctCopyMustStop(AppContext& ctx)
+{
+    RunState& run = ctx.run;
+    if (!run.CancelRequested)
+        subPauseBackup(ctx);
+    if (!run.CancelRequested || !run.BackupRunning)
+        return false;
+    // Outside the backup mode a cancel aborts the copy; in the backup mode the run's cancel dialog will
+    // decide, and until it exists a cancel aborts the copy there too.
+    run.abortThisCopy = true;
+    return true;
+}
+
+bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,
+                 const std::function<void()>& beforeReplace)
+{
+    if (!allowOpenFiles && fctIsFileLocked(source))
+        throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+    ctx.run.lastDrive = MountTable::mediaRoot(dest);
+    ctx.run.stopAfterThisFile = false;
+    ctx.run.abortThisCopy = false;
+
+    // The source's times before the copy reads it and moves its access time.
+    FileMetadata::Times sourceTimes;
+    const bool haveTimes = FileMetadata::readTimes(source, sourceTimes);
+    const QString work = createWorkFile(dest);
+    auto removeWork = qScopeGuard([&work] { ::unlink(nameOf(work).constData()); });
+    try {
+        primaryCopy(ctx, source, work);
+    } catch (const QvError& error) {
+        if (ctx.run.abortThisCopy || error.number() == QvErr::UserCancelled)
+            throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+        const QvError failure(error.number(), QString::number(error.number()) + u" - "_s +
+                                                  ctx.tr(u"Datei konnte nicht kopiert werden."_s));
+        if (!fctCopyFileFallback(ctx, source, dest, work, allowOpenFiles, error.number())) {
+            if (ctx.run.abortThisCopy)
+                throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+            throw failure;
+        }
+        syncFile(work);
+    }
+
+    // Mode, owner, ACL and extended attributes, then the times; failures do not fail the copy.
+    FileMetadata::copySecurity(source, work);
+    if (haveTimes)
+        FileMetadata::setTimes(work, sourceTimes);
+    if (beforeReplace)
+        beforeReplace();
+    if (::rename(nameOf(work).constData(), nameOf(dest).constData()) != 0)
+        throw ErrnoMap::systemError(errno);
+    removeWork.dismiss();
+    if (ctx.run.stopAfterThisFile)
+        ctx.run.CancelRequested = true;
+    return true;
+}

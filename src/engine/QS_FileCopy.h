@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class AppContext;
+
+// Copies source to dest on a local or mounted destination, with progress, pause and cancel, and gives the
+// copy the source's times, mode, owner, ACL and extended attributes. The copy is written to a temporary
+// file beside dest (".qvb-XXXXXX.part"), made durable, and renamed over dest only when it is complete: a
+// cancel, an error or a crash never leaves a partial file under dest's name. beforeReplace runs just
+// before that rename (the caller historizes the old copy there); when it throws, dest stays as it was.
+// When the kernel copy fails, the streamed copy and the plain copy are tried; with allowOpenFiles the last
+// way is the tool vsscopy, which copies a file that another program holds locked. A source held locked
+// counts as in use (error 32) for every way but the tool.
+// Returns true. Throws QvError: 9002 a locked source without allowOpenFiles, 21540 cancelled, 112 disk
+// full, else the failure's number with "<number> - Datei konnte nicht kopiert werden.".
+bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,
+                 const std::function<void()>& beforeReplace = {});
+
+// The cancel test of a running copy: waits while the run is paused; when the user asked to cancel a run,
+// marks this copy as aborted and answers true.
+bool fctCopyMustStop(AppContext& ctx);

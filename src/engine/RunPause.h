@@ -1,0 +1,7 @@
+#pragma once
+
+class AppContext;
+
+// Waits while a pause of the run is requested: shows the time left through the UI port once a second and lets
+// the user interface work every 10 ms, until the pause's end (mdPauseBis) is reached.
+void subPauseBackup(AppContext& ctx);

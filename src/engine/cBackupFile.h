@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class AppContext;
+
+// One file to back up, check or restore: where it comes from, where its copy lives in the backup, and how
+// it is stored there. Owns the temporary files made while it is backed up.
+class cBackupFile {
+public:
+    const QString& SourcePath() const { return m_sourcePath; }
+    // Also keeps the file name part, the entry name in archives and the name the always-historized types
+    // are matched against.
+    void setSourcePath(const QString& path);
+    const QString& FileName() const { return m_fileName; }
+
+    QString DestPath;
+    bool Versioniert = false;
+    bool Encrypted = false;
+    bool Zipped = false;
+    bool RemoteBackupFTP = false;
+    QString CryptionPassword;
+    QString TapeLocation; // where the tape write put the file
+
+    // Backs the file up: historizes the old copy when the item keeps versions and the copy is not current,
+    // copies the file, clears the source's archive bit (unless the run keeps it) and deletes the temporary
+    // files. Always answers false; success is returning without an error. On an error the archive bit stays
+    // set, the temporary files are deleted, and the error is thrown again (11103 as 21540 without text).
+    // Throws QvError.
+    bool BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList);
+
+    // Gives the destination the source's times, mode, owner, ACL and extended attributes; ignores errors.
+    static void CopyFileAttributes(const QString& p_sSourceFile, const QString& p_sDestFile);
+    // Deletes the file when the name is not empty, making it writable first; ignores every error.
+    static void DeleteTempFile(const QString& p_sTempFile);
+    // Makes a read-only file writable again.
+    static void subDeleteReadOnly(const QString& p_sFileName);
+
+    // A temporary file made for this file, deleted when BackItUp ends.
+    void addTempFile(const QString& path) { m_tempFiles << path; }
+    // The temporary files joined as name + "|" + name ...
+    QString TempFiles() const { return m_tempFiles.join(u'|'); }
+
+private:
+    void deleteTempFiles();
+
+    QString m_sourcePath;
+    QString m_fileName;
+    QStringList m_tempFiles;
+};

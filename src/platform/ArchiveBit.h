@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The archive attribute of a file, kept in the extended attribute user.qvb.archived as
+// "inode:mtime_ns:size". The bit is set when the attribute is missing or no longer describes the file (it
+// changed, or it is another file that carried the attribute along). Filesystems without user extended
+// attributes: the bit always reads set and clearing does nothing.
+namespace ArchiveBit {
+inline constexpr const char* AttributeName = "user.qvb.archived";
+
+bool isSet(const QString& path);
+// Records the file as archived. Failures are ignored: the bit stays set and the file is copied again.
+void clear(const QString& path);
+} // namespace ArchiveBit

@@ -1,0 +1,34 @@
+#include "platform/FileLocks.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+bool fctIsFileLocked(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool locked = false;
+
+    // Would a shared lock over the whole file conflict with a lock someone else holds?
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+        locked = true;
+
+    if (!locked) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+            locked = errno == EWOULDBLOCK;
+        else
+            ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return locked;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <ctime>
+
+// Times, permissions and extended attributes of files. Creation times cannot be set on Linux: only access
+// and modification times travel, with nanoseconds. None of these throws; each answers whether it worked.
+namespace FileMetadata {
+struct Times {
+    timespec access{};
+    timespec modification{};
+};
+
+bool readTimes(const QString& path, Times& times);
+bool setTimes(const QString& path, const Times& times);
+// Gives dest the access and modification times of source.
+bool copyTimes(const QString& source, const QString& dest);
+
+// Read-only: the owner may not write.
+bool isReadOnly(const QString& path);
+// Lets the owner write again (the "normal" attribute).
+void makeWritable(const QString& path);
+
+// Gives dest the owner and group of source (where permitted), its mode bits and its POSIX access ACL, and
+// every other extended attribute except the archive stamp. Answers whether the mode or ACL was applied;
+// owner, group and extended attributes are best effort.
+bool copySecurity(const QString& source, const QString& dest);
+} // namespace FileMetadata

@@ -1,0 +1,15 @@
+#include "platform/FreeSpace.h"
+
+#include "util/QvError.h"
+
+#include <QFile>
+
+#include <sys/statvfs.h>
+
+double GetFreeDiskSpace(const QString& path)
+{
+    struct statvfs vfs {};
+    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &vfs) != 0)
+        throw QvError(8098, QStringLiteral("Error in GetFreeDiskSpace"));
+    return double(vfs.f_bavail) * double(vfs.f_frsize);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The mounted file systems as the kernel lists them in mountinfo, and their labels from the udev links in
+// /dev/disk/by-label. A snapshot: read again to see later mounts.
+class MountTable {
+public:
+    struct Mount {
+        QString mountPoint;
+        QString fsType;
+        QString source; // the device or the source text of the mount
+    };
+
+    // The mounts of this process (/proc/self/mountinfo, /dev/disk/by-label).
+    MountTable();
+    // Reads mountInfoPath; a file that cannot be read gives an empty table.
+    MountTable(const QString& mountInfoPath, QString labelFolder);
+    // A table from mountinfo text (lines that do not parse are left out).
+    static MountTable fromText(const QByteArray& mountInfo, QString labelFolder);
+
+    // Where removable media and network shares are mounted: /media/USER/NAME, /run/media/USER/NAME or
+    // /mnt/NAME for paths at or below them, else "/". Text only: it says nothing about what is mounted.
+    static QString mediaRoot(const QString& path);
+
+    // Whether a file system is mounted exactly at dir.
+    bool isMountPoint(const QString& dir) const;
+    // The label of the file system mounted at mountPoint; empty when it has none or nothing is mounted there.
+    QString label(const QString& mountPoint) const;
+    // The mount point of a mounted file system with this label (exact case); empty when none is mounted.
+    QString mountPointOfLabel(const QString& label) const;
+
+    const QList<Mount>& mounts() const { return m_mounts; }
+
+private:
+    void parse(const QByteArray& mountInfo);
+    // The mount at mountPoint (the last one mounted there hides the earlier ones); nullptr when none.
+    const Mount* mountAt(const QString& mountPoint) const;
+    // Label per canonical device path, from the links in the label folder.
+    QList<std::pair<QString, QString>> labelLinks() const;
+
+    QList<Mount> m_mounts;
+    QString m_labelFolder;
+};

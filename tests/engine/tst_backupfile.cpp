@@ -1,0 +1,163 @@
+#include "TestEnv.h"
+#include "engine/HistorizedVersions.h"
+#include "engine/cBackupFile.h"
+#include "platform/ArchiveBit.h"
+#include "util/QvError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void setModified(const QString& path, qint64 seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
+
+int errorOf(cBackupFile& file, AppContext& ctx)
+{
+    try {
+        file.BackItUp(ctx, false);
+    } catch (const QvError& error) {
+        return error.number();
+    }
+    return 0;
+}
+} // namespace
+
+// One file backed up: the copy, historizing the old copy only when the new one is complete, the archive
+// bit and the temporary files.
+class TestBackupFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plainCopyClearsTheArchiveBit_data()
+    {
+        QTest::addColumn<bool>("keepArchiveBit");
+        QTest::addRow("cleared") << false;
+        QTest::addRow("kept (ANZ)") << true;
+    }
+    void plainCopyClearsTheArchiveBit()
+    {
+        QFETCH(bool, keepArchiveBit);
+        TestEnv env;
+        env.ctx->run.KeepArchiveBit = keepArchiveBit;
+        cBackupFile file;
+        file.setSourcePath(env.writeFile(u"src/report.txt"_s, "content"));
+        QCOMPARE(file.FileName(), u"report.txt"_s);
+        QDir().mkpath(env.path(u"dest"_s));
+        file.DestPath = env.path(u"dest/report.txt"_s);
+        const QString temp = env.writeFile(u"tmp/qvbABC"_s, "temp");
+        file.addTempFile(temp);
+        QCOMPARE(file.BackItUp(*env.ctx, false), false);
+        QCOMPARE(TestEnv::readFile(file.DestPath), "content"_ba);
+        QCOMPARE(ArchiveBit::isSet(file.SourcePath()), keepArchiveBit);
+        QVERIFY(!QFile::exists(temp));
+        QCOMPARE(file.TempFiles(), QString());
+    }
+
+    void historizesAChangedCopy_data()
+    {
+        QTest::addColumn<bool>("versioned");
+        QTest::addColumn<QStringList>("alwaysHistorized");
+        QTest::addColumn<qint64>("copyTime");
+        QTest::addColumn<bool>("historized");
+        const qint64 source = 1710513005;
+        QTest::addRow("versioned, changed") << true << QStringList() << source - 86400 << true;
+        QTest::addRow("versioned, current") << true << QStringList() << source << false;
+        QTest::addRow("not versioned") << false << QStringList() << source - 86400 << false;
+        QTest::addRow("always-historized type") << false << QStringList{u"*.txt"_s} << source - 86400 << true;
+        QTest::addRow("other always-historized type") << false << QStringList{u"*.doc"_s} << source - 86400 << false;
+    }
+    void historizesAChangedCopy()
+    {
+        QFETCH(bool, versioned);
+        QFETCH(QStringList, alwaysHistorized);
+        QFETCH(qint64, copyTime);
+        QFETCH(bool, historized);
+        TestEnv env;
+        env.ctx->run.AlwaysHistorizedTypes = alwaysHistorized;
+        cBackupFile file;
+        file.setSourcePath(env.writeFile(u"src/report.txt"_s, "new"));
+        setModified(file.SourcePath(), 1710513005);
+        file.DestPath = env.writeFile(u"dest/report.txt"_s, "old");
+        setModified(file.DestPath, copyTime);
+        file.Versioniert = versioned;
+        file.BackItUp(*env.ctx, false);
+        QCOMPARE(TestEnv::readFile(file.DestPath), "new"_ba);
+        const QStringList files = entries(env.path(u"dest"_s));
+        QCOMPARE(files.size(), historized ? 2 : 1);
+        if (historized) {
+            const QString version = files.first() == u"report.txt"_s ? files.last() : files.first();
+            QVERIFY2(fctIsHistorisizedItem_WithoutCheck(env.path(u"dest/"_s + version)), qPrintable(version));
+            QCOMPARE(TestEnv::readFile(env.path(u"dest/"_s + version)), "old"_ba);
+        }
+    }
+
+    // A cancel during the copy of a versioned file: the old copy is neither historized nor damaged.
+    void cancelKeepsTheOldCopyInPlace()
+    {
+        TestEnv env;
+        cBackupFile file;
+        const QString source = env.path(u"big.bin"_s);
+        {
+            QFile big(source);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(128) << 20));
+        }
+        file.setSourcePath(source);
+        file.DestPath = env.writeFile(u"dest/big.bin"_s, "old");
+        setModified(file.DestPath, 1000000000);
+        file.Versioniert = true;
+        env.ctx->run.BackupRunning = true;
+        QTimer::singleShot(0, [&] { env.ctx->run.CancelRequested = true; });
+        QCOMPARE(errorOf(file, *env.ctx), QvErr::UserCancelled);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
+        QCOMPARE(TestEnv::readFile(file.DestPath), "old"_ba);
+        QVERIFY(ArchiveBit::isSet(source));
+    }
+
+    void errorsKeepTheArchiveBitAndDeleteTempFiles()
+    {
+        TestEnv env;
+        cBackupFile file;
+        file.setSourcePath(env.path(u"missing.txt"_s));
+        file.DestPath = env.path(u"dest/missing.txt"_s);
+        QDir().mkpath(env.path(u"dest"_s));
+        const QString temp = env.writeFile(u"qvbTEMP"_s, "t");
+        QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0444) == 0);
+        file.addTempFile(temp);
+        QCOMPARE(errorOf(file, *env.ctx), QvErr::NotFound);
+        QVERIFY(!QFile::exists(temp));
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList());
+    }
+
+    void tempFileHelpers()
+    {
+        TestEnv env;
+        const QString readOnly = env.writeFile(u"ro.txt"_s, "x");
+        QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0444) == 0);
+        cBackupFile::subDeleteReadOnly(readOnly);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(readOnly).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0644));
+        cBackupFile::DeleteTempFile(QString()); // nothing to do
+        cBackupFile::DeleteTempFile(env.path(u"missing"_s));
+        cBackupFile::DeleteTempFile(readOnly);
+        QVERIFY(!QFile::exists(readOnly));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupFile)
+#include "tst_backupfile.moc"

@@ -1,0 +1,306 @@
+#include "LockHolder.h"
+#include "TestEnv.h"
+#include "engine/FileReason.h"
+#include "engine/QS_FileCopy.h"
+#include "platform/ArchiveBit.h"
+#include "platform/FileLocks.h"
+#include "platform/FreeSpace.h"
+#include "util/QvError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+QByteArray xattrOf(const QString& path, const char* name)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, n);
+}
+
+// Runs f and answers the number of the QvError it threw (0 when none).
+template <typename F> int errorOf(F f, QString* description = nullptr)
+{
+    try {
+        f();
+    } catch (const QvError& error) {
+        if (description)
+            *description = error.description();
+        return error.number();
+    }
+    return 0;
+}
+
+// A small tmpfs: a real full disk. Empty path when mounting is not permitted.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& path)
+    {
+        QDir().mkpath(path);
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=1m") == 0)
+            m_path = path;
+    }
+    ~SmallDisk()
+    {
+        if (!m_path.isEmpty())
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+} // namespace
+
+// The copy of one file: metadata, the temporary name, cancel, locked sources, the tool, a full disk, and
+// the reason texts.
+class TestFileCopy : public QObject {
+    Q_OBJECT
+
+private slots:
+    void copyCarriesContentTimesModeAndAttributes()
+    {
+        TestEnv env;
+        QByteArray content(5 << 20, 'a');
+        content[4 << 20] = 'b';
+        const QString source = env.writeFile(u"src/data.bin"_s, content);
+        const QByteArray sourceName = QFile::encodeName(source);
+        QVERIFY(::setxattr(sourceName.constData(), "user.note", "kept", 4, 0) == 0);
+        ArchiveBit::clear(source); // the source's stamp must not travel
+        const timespec times[2] = {{1600000000, 111}, {1650000000, 987654321}};
+        QVERIFY(::utimensat(AT_FDCWD, sourceName.constData(), times, 0) == 0);
+        QVERIFY(::chmod(sourceName.constData(), 0444) == 0);
+        // An older read-only copy is replaced.
+        const QString dest = env.writeFile(u"dest/data.bin"_s, "old");
+        QVERIFY(::chmod(QFile::encodeName(dest).constData(), 0400) == 0);
+
+        QVERIFY(QS_FileCopy(*env.ctx, source, dest, false));
+
+        const struct stat st = statOf(dest); // before reading the copy moves its access time
+        QCOMPARE(TestEnv::readFile(dest), content);
+        QCOMPARE(st.st_mode & 07777, mode_t(0444));
+        QCOMPARE(st.st_mtim.tv_sec, time_t(1650000000));
+        QCOMPARE(st.st_mtim.tv_nsec, 987654321L);
+        QCOMPARE(st.st_atim.tv_sec, time_t(1600000000));
+        QCOMPARE(xattrOf(dest, "user.note"), "kept"_ba);
+        QVERIFY(xattrOf(dest, ArchiveBit::AttributeName).isEmpty());
+        QVERIFY(ArchiveBit::isSet(dest));
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"data.bin"_s});
+        QCOMPARE(env.ctx->run.lastDrive, u"/"_s);
+    }
+
+    // A cancel in the middle of the copy keeps the old copy under its name and leaves no partial file.
+    void cancelMidCopyKeepsTheOldCopy()
+    {
+        TestEnv env;
+        const QString source = env.path(u"big.bin"_s);
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(128) << 20));
+        }
+        const QString dest = env.writeFile(u"dest/big.bin"_s, "the previous copy");
+        env.ctx->run.BackupRunning = true;
+        qint64 partSizeAtCancel = -1;
+        bool beforeReplaceRan = false;
+        QTimer::singleShot(0, [&] {
+            const QStringList parts = entries(env.path(u"dest"_s)).filter(u".part"_s);
+            if (parts.size() == 1)
+                partSizeAtCancel = QFileInfo(env.path(u"dest/"_s + parts[0])).size();
+            env.ctx->run.CancelRequested = true;
+        });
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, false, [&] { beforeReplaceRan = true; }); }),
+                 QvErr::UserCancelled);
+        QVERIFY(partSizeAtCancel >= 0);
+        QVERIFY(partSizeAtCancel < (qint64(128) << 20));
+        QVERIFY(!beforeReplaceRan);
+        QCOMPARE(TestEnv::readFile(dest), "the previous copy"_ba);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
+        QVERIFY(env.ctx->run.abortThisCopy);
+    }
+
+    // When historizing the old copy fails, the old copy stays and the new one is not put in its place.
+    void failingBeforeReplaceKeepsTheOldCopy()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"a.txt"_s, "new");
+        const QString dest = env.writeFile(u"dest/a.txt"_s, "old");
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, false, [] { throw QvError(8000, u"no"_s); }); }),
+                 8000);
+        QCOMPARE(TestEnv::readFile(dest), "old"_ba);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"a.txt"_s});
+    }
+
+    void lockDetection_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("flock") << int(LockHolder::Flock);
+        QTest::addRow("OFD lock") << int(LockHolder::OfdWrite);
+        QTest::addRow("POSIX lock") << int(LockHolder::PosixWrite);
+    }
+    void lockDetection()
+    {
+        QFETCH(int, kind);
+        TestEnv env;
+        const QString source = env.writeFile(u"locked.db"_s, "data");
+        QVERIFY(!fctIsFileLocked(source));
+        QVERIFY(!fctIsFileLocked(env.path(u"missing"_s)));
+        LockHolder holder(source, LockHolder::Kind(kind), 5000);
+        QVERIFY(holder.locked());
+        QVERIFY(fctIsFileLocked(source));
+    }
+
+    void lockedSourceWithoutOpenFilesIsInUse()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"locked.db"_s, "data");
+        const QString dest = env.path(u"copy.db"_s);
+        LockHolder holder(source, LockHolder::Flock, 5000);
+        QVERIFY(holder.locked());
+        QString description;
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, false); }, &description), QvErr::FileInUse);
+        QCOMPARE(description, u"File is already in use!"_s);
+        QVERIFY(!QFile::exists(dest));
+        QCOMPARE(entries(env.path()).filter(u".part"_s), QStringList());
+        QCOMPARE(fctGetGrund(*env.ctx, source, dest, description, QvErr::FileInUse),
+                 u"Die Datei ist bereits offen. Bitte schliessen Sie offene Dokumente, die Sie sichern möchten."_s);
+    }
+
+    // Every ordinary way refuses the locked file; the tool waits for the writer and its copy takes the place.
+    void lockedSourceWithOpenFilesGoesThroughTheTool()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"open.pst"_s, QByteArray(300000, 'p'));
+        const QString dest = env.writeFile(u"dest/open.pst"_s, "old");
+        LockHolder holder(source, LockHolder::OfdWrite, 500);
+        QVERIFY(holder.locked());
+        QVERIFY(QS_FileCopy(*env.ctx, source, dest, true));
+        QCOMPARE(TestEnv::readFile(dest), QByteArray(300000, 'p'));
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.pst"_s});
+    }
+
+    void fullDiskFailsWithoutFallbackAndKeepsTheOldCopy()
+    {
+        TestEnv env;
+        SmallDisk disk(env.path(u"small"_s));
+        if (disk.path().isEmpty())
+            QSKIP("mounting a tmpfs is not permitted here");
+        const QString source = env.writeFile(u"two-mb.bin"_s, QByteArray(2 << 20, 'z'));
+        const QString dest = disk.path() + u"/two-mb.bin"_s;
+        QFile old(dest);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old copy") == 8);
+        old.close();
+        QString description;
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }, &description), QvErr::DiskFull);
+        QCOMPARE(description, u"112 - Datei konnte nicht kopiert werden."_s);
+        QCOMPARE(TestEnv::readFile(dest), "old copy"_ba);
+        QCOMPARE(entries(disk.path()), QStringList{u"two-mb.bin"_s});
+        const double free = GetFreeDiskSpace(disk.path());
+        QVERIFY(free > 0 && free <= 1 << 20);
+    }
+
+    void freeSpaceOfAMissingPathFails()
+    {
+        QString description;
+        QCOMPARE(errorOf([] { GetFreeDiskSpace(u"/no/such/folder"_s); }, &description), 8098);
+        QCOMPARE(description, u"Error in GetFreeDiskSpace"_s);
+    }
+
+    void archiveBit()
+    {
+        TestEnv env;
+        const QString file = env.writeFile(u"doc.txt"_s, "one");
+        QVERIFY(ArchiveBit::isSet(file));
+        ArchiveBit::clear(file);
+        QVERIFY(!ArchiveBit::isSet(file));
+        // Changing the file sets it again.
+        QFile edit(file);
+        QVERIFY(edit.open(QIODevice::Append) && edit.write("two") == 3);
+        edit.close();
+        QVERIFY(ArchiveBit::isSet(file));
+        // Another file that carried the stamp along (cp -a) is not archived.
+        ArchiveBit::clear(file);
+        const QByteArray stamp = xattrOf(file, ArchiveBit::AttributeName);
+        const QString other = env.writeFile(u"other.txt"_s, "onetwo");
+        QVERIFY(::setxattr(QFile::encodeName(other).constData(), ArchiveBit::AttributeName, stamp.constData(),
+                           size_t(stamp.size()), 0) == 0);
+        QVERIFY(ArchiveBit::isSet(other));
+        QVERIFY(ArchiveBit::isSet(env.path(u"missing"_s)));
+    }
+
+    void reasons_data()
+    {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("reason");
+        const QString access =
+            u"Auf die Datei kann nicht zugegriffen werden. Bitte schliessen Sie offene Dokumente, die Sie sichern möchten."_s;
+        QTest::addRow("5") << u"a.txt"_s << 5 << access;
+        QTest::addRow("70") << u"a.txt"_s << 70 << access;
+        QTest::addRow("32") << u"a.txt"_s << 32 << u"Die Datei wird bereits von einem anderen Prozess verwendet."_s;
+        QTest::addRow("33") << u"a.txt"_s << 33
+                            << u"Die Datei ist durch ein anderer Benutzer oder eine andere Anwendung gesperrt."_s;
+        const QString outlook =
+            u"Bitte schliessen Sie Outlook, damit das Backup-Programm Outlook-Daten sichern kann!"_s;
+        QTest::addRow("outlook.pst") << u"outlook.pst"_s << 32 << outlook;
+        QTest::addRow("archive.pst") << u"archive.pst"_s << 5 << outlook;
+        QTest::addRow("other pst") << u"Outlook.pst"_s << 32
+                                   << u"Die Datei wird bereits von einem anderen Prozess verwendet."_s;
+        QTest::addRow("other number, readable source") << u"a.txt"_s << 8000 << u"Unbekannter Grund. (disk said no)"_s;
+        QTest::addRow("other number, missing source")
+            << u"missing.txt"_s << 8000 << u"Unbekannter Grund. (disk said no)"_s;
+    }
+    void reasons()
+    {
+        QFETCH(QString, sourceName);
+        QFETCH(int, number);
+        QFETCH(QString, reason);
+        TestEnv env;
+        env.writeFile(u"a.txt"_s, "x");
+        env.writeFile(u"outlook.pst"_s, "x");
+        env.writeFile(u"archive.pst"_s, "x");
+        env.writeFile(u"Outlook.pst"_s, "x");
+        QDir().mkpath(env.path(u"dest"_s));
+        QCOMPARE(fctGetGrund(*env.ctx, env.path(sourceName), env.path(u"dest/a.txt"_s), u"disk said\r\n no"_s, number),
+                 reason);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList()); // the probe leaves nothing behind
+    }
+
+    void reasonForAnUnwritableDestination()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"a.txt"_s, "x");
+        const QString dest = env.path(u"no-folder/a.txt"_s);
+        QCOMPARE(
+            fctGetGrund(*env.ctx, source, dest, u"x"_s, 5),
+            u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s
+                .arg(dest));
+        // An existing copy keeps its content through the probe.
+        const QString existing = env.writeFile(u"dest/a.txt"_s, "copy");
+        fctGetGrund(*env.ctx, source, existing, u"x"_s, 5);
+        QCOMPARE(TestEnv::readFile(existing), "copy"_ba);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileCopy)
+#include "tst_filecopy.moc"

@@ -1,0 +1,112 @@
+#include "LockHolder.h"
+#include "Tolvane.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The shadow-copy library and the tool built on it.
+class TestTolvane : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write fixture");
+        return file.fileName();
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static int call(const QString& from, const QString& to, int failIfExists)
+    {
+        return Tolvane(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), failIfExists);
+    }
+
+private slots:
+    void copiesContentAndModificationTime()
+    {
+        QByteArray content(3 << 20, 'x');
+        content[12345] = 'y';
+        const QString source = write(u"a.pst"_s, content);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        QFile(source).setFileTime(old, QFileDevice::FileModificationTime);
+        const QString dest = dir.filePath(u"copy"_s);
+        QCOMPARE(call(source, dest, 0), 1);
+        QCOMPARE(read(dest), content);
+        QCOMPARE(QFileInfo(dest).lastModified(), QFileInfo(source).lastModified());
+        // Overwrites an existing destination unless told otherwise.
+        write(u"copy"_s, "older and longer content than this");
+        QCOMPARE(call(write(u"b"_s, "new"), dest, 0), 1);
+        QCOMPARE(read(dest), "new"_ba);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("destExists");
+        QTest::addRow("existing destination with failIfExists") << u"src"_s << true;
+        QTest::addRow("missing source") << u"missing"_s << false;
+        QTest::addRow("a folder as source") << u"folder"_s << false;
+        QTest::addRow("destination folder missing") << u"src"_s << false;
+    }
+    void failures()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, destExists);
+        write(u"src"_s, "source");
+        QDir(dir.path()).mkpath(u"folder"_s);
+        const QString dest = destExists ? write(u"dest"_s, "keep me") : dir.filePath(u"nofolder/dest"_s);
+        QCOMPARE(call(dir.filePath(source), dest, 1), 0);
+        if (destExists)
+            QCOMPARE(read(dest), "keep me"_ba);
+        else
+            QVERIFY(!QFile::exists(dest));
+    }
+
+    // A file a writer holds locked is copied once the writer lets go, never in the middle of its write.
+    void waitsForTheWritersLock_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("flock") << int(LockHolder::Flock);
+        QTest::addRow("OFD lock") << int(LockHolder::OfdWrite);
+        QTest::addRow("POSIX lock") << int(LockHolder::PosixWrite);
+    }
+    void waitsForTheWritersLock()
+    {
+        QFETCH(int, kind);
+        const QString source = write(u"locked"_s, QByteArray(100000, 'L'));
+        LockHolder holder(source, LockHolder::Kind(kind), 400);
+        QVERIFY(holder.locked());
+        QElapsedTimer timer;
+        timer.start();
+        const QString dest = dir.filePath(u"locked-copy"_s);
+        QCOMPARE(call(source, dest, 0), 1);
+        QVERIFY2(timer.elapsed() >= 300, "the copy did not wait for the lock");
+        QCOMPARE(read(dest), QByteArray(100000, 'L'));
+    }
+
+    void toolCopiesAndReportsByExitCode()
+    {
+        const QString tool = QStringLiteral(QV_BINARY_DIR) + u"/libexec/qvsafe/vsscopy"_s;
+        const QString source = write(u"tool-src"_s, "tool content");
+        const QString target = dir.filePath(u"tool-dest_new(1)"_s);
+        QCOMPARE(QProcess::execute(tool, {source, target}), 0);
+        QCOMPARE(read(target), "tool content"_ba);
+        QCOMPARE(QProcess::execute(tool, {dir.filePath(u"missing"_s), dir.filePath(u"t2"_s)}), 1);
+        QVERIFY(!QFile::exists(dir.filePath(u"t2"_s)));
+        QCOMPARE(QProcess::execute(tool, {source}), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTolvane)
+#include "tst_tolvane.moc"
