@@ -1,13 +1,19 @@
 #include "app/DemoJob.h"
 
+#include "app/UnavailableLogMailer.h"
+#include "engine/BackupRun.h"
+#include "engine/HistorizedVersions.h"
+#include "engine/ui/QPrinterLogPrinter.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "util/AppContext.h"
+#include "util/ConsoleUi.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
-#include <QTextStream>
+#include <QLocale>
 
 #include <cstdio>
 
@@ -27,20 +33,80 @@ void print(const QString& line)
     std::fputc('\n', stdout);
 }
 
-QString yesNo(AppContext& ctx, bool value)
+QString yesNo(AppContext& ctx, bool value) { return value ? ctx.tr(u"ja"_s) : ctx.tr(u"nein"_s); }
+
+void printJob(AppContext& ctx, const QString& jobFile)
 {
-    return value ? ctx.tr(u"ja"_s) : ctx.tr(u"nein"_s);
+    print(ctx.tr(u"Auftrag %1 gespeichert und neu geladen: %2"_s, {JobTitle(jobFile), jobFile}));
+    for (const JobItem& item : JobItems::readItems(*ctx.job.table)) {
+        print(ctx.tr(u"Element %1: %2 -> %3"_s, {QString::number(item.IdBackup), item.BackupFrom, item.BackupTo}));
+        print(u"    "_s + ctx.tr(u"Aktiv: %1, Unterverzeichnisse: %2, historisiert: %3, gepackt: %4, ganzer Pfad: %5"_s,
+                                {yesNo(ctx, item.Checked), yesNo(ctx, item.IncludeSubFolders),
+                                 yesNo(ctx, item.bOption1), yesNo(ctx, item.iZipFormat == 1),
+                                 yesNo(ctx, item.bPreservePath)}));
+    }
+    print(ctx.tr(u"Ausgeschlossen: %1"_s,
+                 {JobItems::exclusionRows(*ctx.job.table, JobItems::JobExclusionRowId).join(u", "_s)}));
+}
+
+void printTree(AppContext& ctx, const QString& target)
+{
+    print(QString());
+    print(ctx.tr(u"Inhalt des Ziels %1:"_s, {target}));
+    QStringList files;
+    QDirIterator it(target, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(target.size());
+    files.sort();
+    for (const QString& file : files)
+        print(u"    "_s + file +
+              (fctIsHistorisizedItem_WithoutCheck(file) ? u"    <- "_s + ctx.tr(u"historisierte Version"_s) : QString()));
+}
+
+void printLogs(AppContext& ctx, const QString& logFolder)
+{
+    for (const QFileInfo& log : QDir(logFolder).entryInfoList({u"*.txt"_s}, QDir::Files, QDir::Name)) {
+        print(QString());
+        print(ctx.tr(u"Protokoll %1:"_s, {log.filePath()}));
+        QFile file(log.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                print(u"    "_s + QString::fromUtf8(line));
+    }
+}
+
+int runBackup(AppContext& ctx, const QString& jobFile)
+{
+    QPrinterLogPrinter printer;
+    UnavailableLogMailer mailer(ctx);
+    BackupRun run(ctx, printer, mailer);
+    ctx.run.SilentMode = true; // like "/start": no questions, messages on the console
+    run.subMakeBackupNow(jobFile);
+    return run.exitCode();
 }
 } // namespace
 
-int runDemo(AppContext& ctx, const QString& folder)
+int runDemo(const QString& folder, const QString& programFolder)
 {
     const QString root = QDir::cleanPath(folder.isEmpty() ? QDir::tempPath() + u"/qvsafe-demo"_s : folder) + u'/';
     const QString source = root + u"Quelle/"_s;
     const QString target = root + u"Ziel/"_s;
     const QString jobFile = root + u"Demo.qvb"_s;
+    QDir(root).removeRecursively(); // a fresh demo each time
+    ConsoleUi ui(stdout);
+    SystemClock clock;
+    AppContext ctx(ui, clock,
+                   RegistryFiles{root + u"settings/user.reg"_s, root + u"settings/machine.reg"_s,
+                                 root + u"settings/machine-user.reg"_s},
+                   programFolder);
+    LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+    ctx.registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"LoggingOn"_s, 1);
+    ctx.registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"LoggingEachFile"_s, 1);
+    ctx.registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s, root + u"LOG/"_s);
+
     const bool written = writeFile(source + u"Briefe/Brief an Anna.txt"_s, "Liebe Anna,\n") &&
                          writeFile(source + u"Briefe/Rechnung März.txt"_s, "Summe: 42 EUR\n") &&
+                         writeFile(source + u"Fotos/Urlaub 2026/Strand.txt"_s, "Sonne\n") &&
                          writeFile(source + u"Notizen.txt"_s, "Einkaufen\n") &&
                          writeFile(source + u"Entwurf.tmp"_s, "temporär\n");
     if (!written || !QDir().mkpath(target)) {
@@ -59,28 +125,27 @@ int runDemo(AppContext& ctx, const QString& folder)
     JobItems::addItem(table, folderItem);
     JobItem fileItem;
     fileItem.BackupFrom = source + u"Notizen.txt"_s;
-    fileItem.BackupTo = target + u"Gepackt/"_s;
+    fileItem.BackupTo = target + u"Einzeln/"_s;
     fileItem.Checked = true;
     fileItem.bPreservePath = false;
-    fileItem.iZipFormat = 1;
     JobItems::addItem(table, fileItem);
     JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, {u"*.tmp"_s});
-    subSetTaskProperty(table, u"CHK"_s, u"1"_s);
     ctx.job.mblnChanged = true;
     if (!SaveBackupSet(ctx, jobFile) || !LoadBackupSet(ctx, jobFile, false, false, QString()))
         return 1;
+    printJob(ctx, jobFile);
 
-    print(ctx.tr(u"Auftrag %1 gespeichert und neu geladen: %2"_s, {JobTitle(jobFile), jobFile}));
-    for (const JobItem& item : JobItems::readItems(*ctx.job.table)) {
-        print(ctx.tr(u"Element %1: %2 -> %3"_s, {QString::number(item.IdBackup), item.BackupFrom, item.BackupTo}));
-        print(u"    "_s +
-              ctx.tr(u"Aktiv: %1, Unterverzeichnisse: %2, historisiert: %3, gepackt: %4, ganzer Pfad: %5"_s,
-                     {yesNo(ctx, item.Checked), yesNo(ctx, item.IncludeSubFolders), yesNo(ctx, item.bOption1),
-                      yesNo(ctx, item.iZipFormat == 1), yesNo(ctx, item.bPreservePath)}));
-    }
-    print(ctx.tr(u"Ausgeschlossen: %1"_s,
-                 {JobItems::exclusionRows(*ctx.job.table, JobItems::JobExclusionRowId).join(u", "_s)}));
-    print(ctx.tr(u"Nach der Sicherung prüfen: %1"_s,
-                 {yesNo(ctx, fctGetTaskProperty(*ctx.job.table, u"CHK"_s, u"0"_s) == u"1"_s)}));
-    return 0;
+    print(QString());
+    print(ctx.tr(u"Erste Sicherung:"_s));
+    runBackup(ctx, jobFile);
+
+    writeFile(source + u"Briefe/Brief an Anna.txt"_s, "Liebe Anna,\nvielen Dank für den Brief!\n");
+    writeFile(source + u"Fotos/Urlaub 2026/Berge.txt"_s, "Schnee\n");
+    print(QString());
+    print(ctx.tr(u"Zweite Sicherung, nachdem zwei Dateien geändert oder neu angelegt wurden:"_s));
+    const int exitCode = runBackup(ctx, jobFile);
+
+    printTree(ctx, target);
+    printLogs(ctx, root + u"LOG/"_s);
+    return exitCode;
 }

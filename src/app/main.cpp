@@ -2,11 +2,14 @@
 #include "app/CommandLineItem.h"
 #include "app/DemoJob.h"
 #include "app/StartUp.h"
+#include "app/UnavailableLogMailer.h"
+#include "engine/BackupRun.h"
+#include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/AppFolders.h"
 #include "util/AppContext.h"
 #include "util/ConsoleUi.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLocale>
 
 #include <cstdio>
@@ -33,7 +36,7 @@ void printHelp(AppContext& ctx)
         {u"/zip, /encrypt, /direct"_s, ctx.tr(u"Mit /add: gepackt, verschlüsselt, ohne ganzen Pfad sichern"_s)},
         {u"/chk"_s, ctx.tr(u"Mit /add: Sicherung nach dem Durchlauf prüfen"_s)},
         {u"/edit"_s, ctx.tr(u"Öffnet das Hauptfenster statt des einfachen Modus"_s)},
-        {ctx.tr(u"--demo [ORDNER]"_s), ctx.tr(u"Legt einen Beispielauftrag an, lädt ihn neu und zeigt ihn"_s)},
+        {ctx.tr(u"--demo [ORDNER]"_s), ctx.tr(u"Sichert einen Beispielordner zweimal und zeigt Sicherung und Protokoll"_s)},
         {u"--console"_s, ctx.tr(u"Ohne Fenster arbeiten; Meldungen auf die Standardfehlerausgabe"_s)},
         {u"--help, --version"_s, ctx.tr(u"Diese Hilfe, die Version"_s)},
     };
@@ -44,7 +47,11 @@ void printHelp(AppContext& ctx)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Without a display the program works on the console; Qt still needs a platform for printing.
+    const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (!hasDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"qvsafe"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
 
@@ -65,10 +72,8 @@ int main(int argc, char** argv)
         printHelp(ctx);
         return 0;
     }
-    if (first == u"--demo"_s) {
-        LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
-        return runDemo(ctx, args.value(1));
-    }
+    if (first == u"--demo"_s)
+        return runDemo(args.value(1), AppFolders::programFolder());
 
     StartUp startUp(ctx);
     const StartOutcome outcome = startUp.Main(joinArguments(args));
@@ -79,8 +84,14 @@ int main(int argc, char** argv)
         if (outcome.commandLine.close)
             return addItemAndClose(ctx, outcome.commandLine);
         break;
+    case StartRole::OneShot: {
+        QPrinterLogPrinter printer;
+        UnavailableLogMailer mailer(ctx);
+        BackupRun run(ctx, printer, mailer);
+        run.subMakeBackupNow(outcome.jobFile);
+        return run.exitCode();
+    }
     case StartRole::Background:
-    case StartRole::OneShot:
     case StartRole::Interactive:
         break;
     }

@@ -1,0 +1,16 @@
+#include "app/UnavailableLogMailer.h"
+
+#include "engine/ShowMessage.h"
+#include "util/AppContext.h"
+
+using namespace Qt::StringLiterals;
+
+void UnavailableLogMailer::subSendEmail(const QString&, const QString&, const QString& mailTo)
+{
+    MessageRequest request;
+    request.text = m_ctx.tr(u"Das Protokoll kann nicht an %1 gesendet werden: Der E-Mail-Versand ist in dieser "
+                            u"Version noch nicht verfügbar."_s,
+                            {mailTo});
+    request.buttons = vb::Exclamation;
+    ShowMessage(m_ctx, request);
+}

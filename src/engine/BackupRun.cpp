@@ -1,0 +1,329 @@
+#include "engine/BackupRun.h"
+
+#include "engine/BackupLog.h"
+#include "engine/FileCount.h"
+#include "engine/PathVariables.h"
+#include "engine/RunPause.h"
+#include "engine/ShellAndWait.h"
+#include "engine/ShowMessage.h"
+#include "engine/SourceWalk.h"
+#include "platform/MountTable.h"
+#include "store/BackupSet.h"
+#include "store/JobItems.h"
+#include "store/JobProperties.h"
+#include "util/AppContext.h"
+#include "util/QvError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString countingText = u"Dateien werden gezählt..."_s;
+
+QString withSlash(QString path)
+{
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The before- and after-scripts are the user's own command lines: running them is the job.
+QStringList shellArguments(const QString& commandLine) { return {u"-c"_s, commandLine}; }
+} // namespace
+
+BackupRun::BackupRun(AppContext& ctx, LogPrinter& printer, LogMailer& mailer)
+    : m_ctx(ctx), m_printer(printer), m_mailer(mailer)
+{
+}
+
+bool BackupRun::fctCanIMakeAnExclusiveBackup()
+{
+    if (!m_ctx.run.BackupRunning)
+        return true;
+    m_ctx.ui.messageBox(m_ctx.tr(u"Es wird bereits eine Sicherung durchgeführt!"_s), vb::OKOnly,
+                        m_ctx.tr(u"%Productname%"_s));
+    return false;
+}
+
+void BackupRun::CancelBackup() { m_ctx.run.CancelRequested = true; }
+
+int BackupRun::exitCode() const
+{
+    if (m_ctx.run.glngBackupErrors > 0)
+        return 1;
+    return m_ctx.run.giAnzFailureFiles > 0 ? 2 : 0;
+}
+
+void BackupRun::subMakeBackupNow(const QString& jobFile)
+{
+    RunState& run = m_ctx.run;
+    if (run.SilentMode) {
+        if (run.BackupRunning) {
+            run.JobQueue.append(jobFile);
+            return;
+        }
+        m_ctx.ui.setStatusText(m_ctx.tr(countingText));
+    } else if (!fctCanIMakeAnExclusiveBackup()) {
+        return;
+    }
+    run.BackupRunning = true;
+    run.RunSucceeded = false;
+    if (jobFile.isEmpty() || LoadBackupSet(m_ctx, jobFile, false, false, QString()))
+        subStartBackup();
+
+    if (run.RunMode == 0) {
+        const QString title = JobTitle(m_ctx.job.fileName.isEmpty() ? jobFile : m_ctx.job.fileName);
+        MessageRequest request;
+        request.text = (run.RunSucceeded ? m_ctx.tr(u"Das Backup %1 wurde durchgeführt."_s, {title})
+                                         : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {title})) +
+                       u"\r\n"_s + m_ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' +
+                       QString::number(run.miAnzBackupedFiles) + u"\r\n"_s +
+                       m_ctx.tr(u"Anzahl geprüfte Dateien:"_s) + u' ' +
+                       QString::number(run.FilesWalked - run.FilesExcluded);
+        request.buttons = vb::Information | vb::EndOfRunMessage;
+        request.silentAnswer = vb::Yes;
+        ShowMessage(m_ctx, request);
+    }
+    if (run.SilentMode) {
+        m_ctx.ui.setTrayTip(run.RunSucceeded ? m_ctx.tr(u"Das Backup %1 wurde um %2 abgeschlossen."_s,
+                                                        {JobTitle(m_ctx.job.fileName),
+                                                         m_ctx.clock.now().toString(u"HH:mm"_s)})
+                                             : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s,
+                                                        {JobTitle(m_ctx.job.fileName)}));
+        if (!run.JobQueue.isEmpty()) {
+            const QString next = run.JobQueue.takeFirst();
+            run.BackupRunning = false;
+            subMakeBackupNow(next);
+            return;
+        }
+    }
+    run.BackupRunning = false;
+}
+
+void BackupRun::readRunOptions()
+{
+    RunState& run = m_ctx.run;
+    Registry& registry = m_ctx.registry;
+    const RegRoot root = registry.settingsRoot();
+    run.NoInterruption = registry.RegGetDword(root, RegKeys::Settings, u"Ohne Unterbruch"_s, 1) != 0;
+    run.CopyOpenFiles = registry.RegGetDword(root, RegKeys::Settings, u"BackupOpenFiles"_s, 1) != 0;
+    run.AlwaysHistorizedTypes.clear();
+    if (registry.RegGetDword(root, RegKeys::Settings, u"FTVersioningOn"_s, 0) != 0) {
+        QString types = registry.RegGetText(root, RegKeys::Settings, u"FTVersioning"_s);
+        types.remove(u' ');
+        run.AlwaysHistorizedTypes = types.split(u';', Qt::SkipEmptyParts);
+    }
+    cRecordset& table = *m_ctx.job.table;
+    const QString nap = fctGetTaskProperty(table, u"NAP"_s, u"2"_s);
+    run.QuickModeRun = nap == u"2"_s ? registry.RegGetDword(root, RegKeys::Settings, u"QuickMode"_s, 0) != 0
+                                     : nap == u"1"_s;
+    run.mblnDeleteCD = run.RunMode == 0 && fctGetTaskProperty(table, u"DELDEST"_s, u"0"_s) != u"0"_s;
+    run.mblnSyncronisation = fctGetTaskProperty(table, u"SYNC"_s, u"0"_s) != u"0"_s;
+    run.KeepArchiveBit = fctGetTaskProperty(table, u"ANZ"_s, u"0"_s) != u"0"_s;
+    run.VerifyRun = fctGetTaskProperty(table, u"CHK"_s, u"0"_s) != u"0"_s;
+}
+
+void BackupRun::subStartBackup()
+{
+    RunState& run = m_ctx.run;
+    cRecordset& table = *m_ctx.job.table;
+    run.CancelRequested = false;
+    run.glngBackupErrors = 0;
+    run.giAnzFailureFiles = 0;
+    run.gblnIncrementVariableCounter = true;
+    readRunOptions();
+
+    // The job's scripts are on its properties row (before: BackupFrom, after: BackupTo).
+    QString beforeScript;
+    QString afterScript;
+    fctGetTaskProperty(table, u"IKR"_s, QString());
+    if (!table.Eof()) {
+        beforeScript = table.Fields(JobColumn::BackupFrom).toString().trimmed();
+        afterScript = table.Fields(JobColumn::BackupTo).toString().trimmed();
+    }
+    run.LoggingActive = false;
+    if (run.RunMode == 0) {
+        if (!beforeScript.isEmpty()) {
+            ShellOptions options;
+            options.idlePriority = true;
+            ShellAndWait(u"/bin/sh"_s, shellArguments(beforeScript), options);
+        }
+        const RegRoot root = m_ctx.registry.settingsRoot();
+        run.LoggingActive = m_ctx.registry.RegGetDword(root, RegKeys::Settings, u"LoggingOn"_s, 0) != 0 ||
+                            fctGetTaskProperty(table, u"LOGMAIL"_s, u"0"_s) == u"1"_s ||
+                            fctGetTaskProperty(table, u"LOGPRINT"_s, u"0"_s) == u"1"_s;
+    }
+    if (run.LoggingActive)
+        m_log.open(m_ctx, m_ctx.job.fileName);
+
+    const QList<JobItem> items = JobItems::readItems(table);
+    const qsizetype active = std::count_if(items.begin(), items.end(), [](const JobItem& i) { return i.Checked; });
+    m_storedFiles.clear();
+    run.miAnzBackupedFiles = 0;
+    run.FilesWalked = 0;
+    run.FilesExcluded = 0;
+    run.totalBytes = 0;
+    m_ctx.ui.setFileText(m_ctx.tr(countingText));
+    m_exclusions.subPrepareExcludedList(m_ctx);
+
+    qsizetype done = 0;
+    for (const JobItem& item : items) {
+        if (!item.Checked)
+            continue;
+        ++done;
+        m_ctx.ui.setStatusText(
+            m_ctx.tr(u"%1 von %2 in Arbeit..."_s, {QString::number(done), QString::number(active)}));
+        subMakeBackup(item.IdBackup);
+        if (run.CancelRequested)
+            break;
+        subPauseBackup(m_ctx);
+        m_ctx.ui.setProgress(ProgressBar::Total, active ? int(done * 100 / active) : 100);
+    }
+
+    if (run.CancelRequested) {
+        run.RunSucceeded = false;
+        ++run.glngBackupErrors;
+        if (run.LoggingActive)
+            BackupLog::addCancelLine(m_ctx);
+    } else {
+        run.RunSucceeded = true;
+    }
+    if (run.LoggingActive) {
+        m_log.writeFooter(m_ctx);
+        m_log.printIfWanted(m_ctx, m_printer);
+        m_log.mailIfWanted(m_ctx, m_mailer);
+    }
+    if (run.RunMode == 0) {
+        if (run.LoggingActive && fctGetTaskProperty(table, u"LOGDELETE"_s, u"0"_s) == u"1"_s)
+            QFile::remove(m_log.filePath());
+        if (!afterScript.isEmpty())
+            QProcess::startDetached(u"/bin/sh"_s, shellArguments(afterScript));
+    }
+    run.LastRunCancelled = run.CancelRequested;
+    run.CancelRequested = false;
+}
+
+bool BackupRun::destinationAvailable(const QString& destination)
+{
+    const QString root = MountTable::mediaRoot(destination);
+    // Below /media, /run/media or /mnt the medium must really be mounted: never write into the empty folder of
+    // an unplugged stick.
+    const bool available = isFolder(root) && (root == u"/"_s || MountTable().isMountPoint(root));
+    if (!available) {
+        MessageRequest request;
+        request.text = m_ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {root});
+        request.buttons = vb::Critical;
+        ShowMessage(m_ctx, request);
+    }
+    return available;
+}
+
+void BackupRun::subMakeBackup(qint32 itemId)
+{
+    RunState& run = m_ctx.run;
+    run.itemFilesWalked = 0;
+    run.GenerationalItem = false;
+    run.FreeUpSpace = false;
+    const QList<JobItem> items = JobItems::readItems(*m_ctx.job.table);
+    const auto found = std::find_if(items.begin(), items.end(), [&](const JobItem& i) { return i.IdBackup == itemId; });
+    if (found == items.end())
+        return;
+    const JobItem& item = *found;
+    cRecordset& table = *m_ctx.job.table;
+    table.MoveFirst();
+    table.Find(JobColumn::IdBackup + u" = "_s + QString::number(itemId));
+    m_exclusions.subPrepareExcludedCurrent(m_ctx, table);
+
+    QString source = expandSourceVariables(m_ctx, item.BackupFrom);
+    m_exclusions.setItemSourceFolder(source);
+    QString destination = expandDestinationVariables(m_ctx, item.BackupTo);
+    if (run.LoggingActive)
+        BackupLog::addItemLines(m_ctx, source, destination);
+    destination = withSlash(destination);
+    if (run.CancelRequested)
+        return;
+
+    if (item.iOption1 != 0) {
+        MessageRequest request;
+        request.text = m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s,
+                                {item.BackupFrom});
+        request.buttons = vb::Exclamation;
+        ShowMessage(m_ctx, request);
+        return;
+    }
+    if (run.RunMode != 3) {
+        if (destination.startsWith(u"[remote backup]"_s, Qt::CaseInsensitive) ||
+            destination.startsWith(u"\\\\.\\tape"_s, Qt::CaseInsensitive)) {
+            MessageRequest request;
+            request.text = m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s,
+                                    {item.BackupTo});
+            request.buttons = vb::Exclamation;
+            ShowMessage(m_ctx, request);
+            return;
+        }
+        if (!destinationAvailable(destination))
+            return;
+    }
+    m_enteredDestination = item.BackupTo;
+    backUpSource(itemId, source, destination, item.IncludeSubFolders, item.bOption1, !item.bPreservePath,
+                 item.bEncrypted, item.iZipFormat != 0);
+    if (!run.CancelRequested && run.itemFilesWalked >= 1001)
+        rememberFileCount(m_ctx, source, run.itemFilesWalked);
+}
+
+void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders,
+                             bool versioned, bool storeDirect, bool encrypt, bool zip)
+{
+    RunState& run = m_ctx.run;
+    QString pattern = u"*.*"_s;
+    const QString lastPart = source.mid(source.lastIndexOf(u'/') + 1);
+    if (lastPart.contains(u'*') || lastPart.contains(u'?')) {
+        pattern = lastPart;
+        source.chop(lastPart.size());
+    }
+    const QFileInfo info(source);
+    if (!info.exists()) {
+        MessageRequest request;
+        request.text = m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s, {QString::number(itemId), source});
+        request.buttons = vb::Exclamation;
+        ShowMessage(m_ctx, request);
+        return;
+    }
+    const bool folder = info.isDir();
+    if (folder)
+        source = withSlash(source);
+    if (source.compare(destination, Qt::CaseInsensitive) == 0) {
+        MessageRequest request;
+        request.text = m_ctx.tr(u"Der Quellpfad für das Backup #%1 ist derselbe wie dessen Zielpfad. Dies wird "
+                                u"nicht unterstützt: %2"_s,
+                                {QString::number(itemId), destination});
+        request.buttons = vb::Critical;
+        ShowMessage(m_ctx, request);
+        return;
+    }
+    if (subfolders) {
+        m_ctx.ui.setFileText(m_ctx.tr(countingText));
+        run.glngCountOfFiles = fctCountOfSubFiles(m_ctx, source, true, false, run.CancelRequested, pattern, true);
+    }
+    WalkItem walkItem;
+    walkItem.sourceRoot = folder ? source : source.left(source.lastIndexOf(u'/') + 1);
+    walkItem.destinationRoot = destination;
+    walkItem.enteredDestination = m_enteredDestination;
+    walkItem.onlyChangedFiles = m_ctx.job.onlyChangedFiles;
+    for (const JobItem& other : JobItems::readItems(*m_ctx.job.table))
+        if (other.bOption1)
+            walkItem.versionedSources.insert(withSlash(other.BackupFrom).toLower());
+    SourceWalk walk(m_ctx, m_exclusions, m_log, m_storedFiles, walkItem);
+    walk.fctBackupPath(source, destination, subfolders, versioned, folder, storeDirect, pattern, encrypt, zip, 0);
+}

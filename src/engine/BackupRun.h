@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/BackupLog.h"
+#include "engine/Exclusions.h"
+#include "engine/StoredFilesList.h"
+
+#include <QString>
+
+class AppContext;
+class LogMailer;
+class LogPrinter;
+
+// A backup run over the current job's active items: options, before- and after-scripts, the log, the walk of
+// every item, and the end-of-run message. Also the space calculation (RunMode 3).
+class BackupRun {
+public:
+    BackupRun(AppContext& ctx, LogPrinter& printer, LogMailer& mailer);
+
+    // The entry of every run: opens jobFile (empty: the current job), runs it, reports the result; in
+    // SilentMode a request during a run is queued and run afterwards.
+    void subMakeBackupNow(const QString& jobFile);
+    // False, after telling the user, while a run is in progress.
+    bool fctCanIMakeAnExclusiveBackup();
+    void CancelBackup();
+
+    // The exit code of a one-shot run: 1 when the run reported errors, 2 when files failed, else 0.
+    int exitCode() const;
+
+private:
+    void subStartBackup();
+    void subMakeBackup(qint32 itemId);
+    void readRunOptions();
+    void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
+                      bool storeDirect, bool encrypt, bool zip);
+    bool destinationAvailable(const QString& destination);
+
+    AppContext& m_ctx;
+    LogPrinter& m_printer;
+    LogMailer& m_mailer;
+    Exclusions m_exclusions;
+    BackupLog m_log;
+    StoredFilesList m_storedFiles;
+    QString m_enteredDestination; // the current item's destination before its variables were expanded
+};

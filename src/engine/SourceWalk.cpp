@@ -1,0 +1,290 @@
+#include "engine/SourceWalk.h"
+
+#include "engine/BackupLog.h"
+#include "engine/ChangeDetection.h"
+#include "engine/DestinationFolders.h"
+#include "engine/DrivePath.h"
+#include "engine/Exclusions.h"
+#include "engine/FileReason.h"
+#include "engine/GenerationFreeUp.h"
+#include "engine/RunPause.h"
+#include "engine/ShowMessage.h"
+#include "engine/StoredFilesList.h"
+#include "engine/cBackupFile.h"
+#include "platform/ArchiveBit.h"
+#include "platform/DirectoryReader.h"
+#include "util/AppContext.h"
+#include "util/EventYield.h"
+#include "util/Like.h"
+#include "util/QvError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString withSlash(QString path)
+{
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+QString folderOf(const QString& filePath) { return filePath.left(filePath.lastIndexOf(u'/') + 1); }
+
+qint64 fileSize(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+}
+} // namespace
+
+bool placeGetsZipExtension(const QString& fileName, bool encrypt, bool zip)
+{
+    return fileName.endsWith(u".zip"_s) ? encrypt : (encrypt || zip);
+}
+
+SourceWalk::SourceWalk(AppContext& ctx, const Exclusions& exclusions, const BackupLog& log,
+                       StoredFilesList& storedFiles, WalkItem item)
+    : m_ctx(ctx), m_exclusions(exclusions), m_log(log), m_storedFiles(storedFiles), m_item(std::move(item))
+{
+}
+
+bool SourceWalk::isExcluded(const QString& path) const
+{
+    return m_exclusions.fctIsExcludedFile(path) || m_exclusions.fctIsExcludedFile_Current(path, m_ctx.run.BackupRunning);
+}
+
+bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder,
+                               bool storeDirect, const QString& pattern, bool encrypt, bool zip, int level)
+{
+    RunState& run = m_ctx.run;
+    if (!versioned)
+        versioned = m_item.versionedSources.contains(withSlash(from).toLower());
+    if (run.CancelRequested)
+        return true;
+    subPauseBackup(m_ctx);
+
+    if (isFolder) {
+        from = withSlash(from);
+    } else if (storeDirect) {
+        const QString name = from.mid(from.lastIndexOf(u'/') + 1);
+        if (QString(withSlash(to) + name).compare(from, Qt::CaseInsensitive) == 0) {
+            MessageRequest request;
+            request.text = m_ctx.tr(u"Quelle:"_s) + u' ' + from + u"\r\n"_s + m_ctx.tr(u"Ziel:"_s) + u' ' + to +
+                           u"\r\n"_s +
+                           m_ctx.tr(u"Zwei gleiche Pfade werden nicht unterstützt! Sie müssen das Backup an einem "
+                                    u"anderen Ort speichern!"_s);
+            ShowMessage(m_ctx, request);
+            return true;
+        }
+    }
+    to = withSlash(to);
+    const QString destFolder = storeDirect ? to : to + DrivePath::mirroredFolder(isFolder ? from : folderOf(from));
+
+    if (run.RunMode == 0 && run.mblnDeleteCD && isFolder && level == (storeDirect ? 1 : 0)) {
+        m_ctx.ui.setStatusText(m_ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {destFolder}));
+        RemoveDirectoryTree(m_ctx, destFolder, true);
+    }
+    if (isExcluded(from))
+        return true;
+    // A destination inside the source is not backed up into itself again.
+    if (isFolder && from.compare(m_item.destinationRoot, Qt::CaseSensitive) == 0)
+        return true;
+
+    bool sawSubfolder = false;
+    if (subfolders && isFolder) {
+        DirectoryReader reader(from);
+        DirectoryReader::Entry entry;
+        while (reader.next(entry)) {
+            if (entry.kind != DirectoryReader::Kind::Folder)
+                continue;
+            if (run.CancelRequested)
+                return true;
+            sawSubfolder = true;
+            if (entry.name.isEmpty()) { // a name that is not UTF-8 cannot be written back byte-exact
+                reportFailure(from + QString::fromLatin1(entry.rawName.toPercentEncoding("/")), QString(), 0,
+                              m_ctx.tr(u"Der Name ist kein gültiger UTF-8-Text und wird nicht gesichert."_s));
+                continue;
+            }
+            const QString subTo = storeDirect ? to + entry.name : to;
+            if (!fctBackupPath(from + entry.name, subTo, true, versioned, true, storeDirect, pattern, encrypt, zip,
+                               level + 1))
+                return false;
+        }
+    }
+
+    bool folderReady = false;
+    bool folderFailed = false;
+    bool anyEntry = false;
+    const auto handle = [&](const QString& source, const QString& name) {
+        anyEntry = true;
+        EventYield::yieldIfDue();
+        if (run.CancelRequested)
+            return false;
+        subPauseBackup(m_ctx);
+        const bool goOn = processFile(source, destFolder, name, versioned, encrypt, zip, folderReady, folderFailed);
+        ++run.FilesWalked;
+        ++run.itemFilesWalked;
+        return goOn && !folderFailed;
+    };
+    if (isFolder) {
+        DirectoryReader reader(from);
+        DirectoryReader::Entry entry;
+        while (reader.next(entry)) {
+            if (entry.kind == DirectoryReader::Kind::Folder) {
+                sawSubfolder = true;
+                continue;
+            }
+            if (entry.kind != DirectoryReader::Kind::File) // symbolic links and special files are not followed
+                continue;
+            if (entry.name.isEmpty()) {
+                reportFailure(from + QString::fromLatin1(entry.rawName.toPercentEncoding("/")), QString(), 0,
+                              m_ctx.tr(u"Der Name ist kein gültiger UTF-8-Text und wird nicht gesichert."_s));
+                continue;
+            }
+            if (!matchesPattern(pattern, entry.name))
+                continue;
+            if (!handle(from + entry.name, entry.name))
+                break;
+        }
+    } else if (QFileInfo(from).isFile()) {
+        handle(from, from.mid(from.lastIndexOf(u'/') + 1));
+    }
+    if (run.CancelRequested)
+        return true;
+    if (folderFailed)
+        return createDestinationRoot();
+    // An empty leaf folder (or one whose files were all skipped) is created; a pattern that matched nothing
+    // creates nothing.
+    const bool listingFoundSomething = anyEntry || (isFolder && pattern == u"*.*"_s);
+    if (run.RunMode != 3 && !folderReady && !sawSubfolder && listingFoundSomething) {
+        try {
+            makeFolder(destFolder);
+        } catch (const QvError&) {
+            return createDestinationRoot();
+        }
+    }
+    return true;
+}
+
+bool SourceWalk::matchesPattern(const QString& pattern, const QString& name)
+{
+    if (pattern == u"*.*"_s)
+        return true;
+    if (pattern != m_patternText) {
+        m_patternText = pattern;
+        m_pattern = Like::compile(pattern, Qt::CaseInsensitive);
+    }
+    return m_pattern && m_pattern->matches(name);
+}
+
+bool SourceWalk::freeUp(const QString& currentFolder)
+{
+    return fctOptionFreeUpDeleteDirectories(m_ctx, m_item.enteredDestination, currentFolder,
+                                            [this](const QString& folder) {
+                                                return RemoveDirectoryTree(m_ctx, folder, true);
+                                            });
+}
+
+void SourceWalk::makeFolder(const QString& folder)
+{
+    IsValidPath(m_ctx, folder, [this, folder] { return freeUp(folder); });
+}
+
+bool SourceWalk::createDestinationRoot()
+{
+    try {
+        makeFolder(m_item.destinationRoot);
+        return true;
+    } catch (const QvError&) {
+        return false;
+    }
+}
+
+bool SourceWalk::processFile(const QString& source, const QString& destFolder, const QString& name, bool versioned,
+                             bool encrypt, bool zip, bool& folderReady, bool& folderFailed)
+{
+    RunState& run = m_ctx.run;
+    const bool packedPlace = placeGetsZipExtension(name, encrypt, zip);
+    const QString place = destFolder + name + (packedPlace ? u".zip"_s : QString());
+
+    if (isExcluded(source)) {
+        ++run.FilesExcluded;
+        return true;
+    }
+    bool unchanged = false;
+    if (run.RunMode != 3 && m_item.onlyChangedFiles) {
+        if (run.QuickModeRun)
+            unchanged = !ArchiveBit::isSet(source);
+        else
+            unchanged = fctLocalFileIstGleich(source, place, packedPlace);
+    }
+    if (unchanged) {
+        m_ctx.ui.setStatusText(m_ctx.tr(u"Durchsuche auf geänderte Dateien..."_s));
+        return true;
+    }
+    if (run.RunMode != 3 && !folderReady) {
+        try {
+            makeFolder(destFolder);
+            folderReady = true;
+        } catch (const QvError&) {
+            folderFailed = true;
+            return false;
+        }
+    }
+    if (run.CancelRequested)
+        return false;
+    m_ctx.ui.setFileText(source.mid(m_item.sourceRoot.size()));
+
+    if (run.RunMode == 3) {
+        run.totalBytes += static_cast<double>(fileSize(source));
+        return true;
+    }
+    return backUpFile(source, place, versioned, encrypt, zip);
+}
+
+bool SourceWalk::backUpFile(const QString& source, const QString& place, bool versioned, bool encrypt, bool zip)
+{
+    RunState& run = m_ctx.run;
+    cBackupFile file;
+    file.setSourcePath(source);
+    file.DestPath = place;
+    file.Versioniert = versioned;
+    file.Encrypted = encrypt;
+    file.Zipped = zip;
+    file.CryptionPassword = run.msCryptionPassWord;
+    for (;;) {
+        try {
+            file.BackItUp(m_ctx, true);
+            ++run.miAnzBackupedFiles;
+            m_log.subAddFileToList(run, m_storedFiles, source, m_item.sourceRoot.size());
+            return true;
+        } catch (const QvError& error) {
+            if (error.number() == QvErr::UserCancelled)
+                return true;
+            const bool diskFull = error.number() == QvErr::DiskFull || error.number() == 61;
+            if (diskFull && run.FreeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
+                continue; // an old generation made room: the same file again
+            if (diskFull && run.CancelRequested)
+                return true;
+            reportFailure(source, place, error.number(), error.description());
+            return true;
+        }
+    }
+}
+
+void SourceWalk::reportFailure(const QString& source, const QString& place, int number, const QString& text)
+{
+    RunState& run = m_ctx.run;
+    if (!m_ctx.dontSay.fctIsDontSayFile(m_ctx.registry, source)) {
+        MessageRequest request;
+        request.text = m_ctx.tr(u"Konnte nicht kopiert werden:"_s) + u"\r\n"_s + source + u"\r\n\r\n"_s +
+                       (place.isEmpty() ? text : fctGetGrund(m_ctx, source, place, text, number));
+        ShowMessage(m_ctx, request);
+    }
+    ++run.giAnzFailureFiles;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "util/Like.h"
+
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class AppContext;
+class Exclusions;
+class BackupLog;
+class StoredFilesList;
+
+// What stays the same for every folder of one item's walk.
+struct WalkItem {
+    QString sourceRoot;             // the item's source, for the status texts and the log's relative paths
+    QString destinationRoot;        // the item's resolved destination
+    QString enteredDestination;     // the item's destination with its variables, for the free-up
+    bool onlyChangedFiles = true;   // the job's "only changed files" (IKR)
+    QSet<QString> versionedSources; // lower-case sources ending in "/" of the job's items that keep versions
+};
+
+// The walk over one source path of an item: decides per file whether it changed and backs it up, creates
+// the destination folders, and counts what it did in the run state.
+class SourceWalk {
+public:
+    SourceWalk(AppContext& ctx, const Exclusions& exclusions, const BackupLog& log, StoredFilesList& storedFiles,
+               WalkItem item);
+
+    // Walks a folder (isFolder) or one file. False when the walk of the item must stop.
+    bool fctBackupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder, bool storeDirect,
+                       const QString& pattern, bool encrypt, bool zip, int level);
+
+private:
+    bool processFile(const QString& source, const QString& destFolder, const QString& name, bool versioned,
+                     bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
+    bool backUpFile(const QString& source, const QString& place, bool versioned, bool encrypt, bool zip);
+    void reportFailure(const QString& source, const QString& place, int number, const QString& text);
+    bool createDestinationRoot();
+    // Deletes the oldest generation folder of the item (when its destination allows it) to make room.
+    bool freeUp(const QString& currentFolder);
+    void makeFolder(const QString& folder); // throws QvError 8027
+    bool isExcluded(const QString& path) const;
+    // Whether a file name matches the item's file pattern ("*.*" takes every name).
+    bool matchesPattern(const QString& pattern, const QString& name);
+
+    AppContext& m_ctx;
+    const Exclusions& m_exclusions;
+    const BackupLog& m_log;
+    StoredFilesList& m_storedFiles;
+    WalkItem m_item;
+    QString m_patternText;
+    std::optional<Like> m_pattern;
+};
+
+// The place of a file in the backup gets ".zip" when it is stored packed; a file already named ".zip" only
+// when it is encrypted.
+bool placeGetsZipExtension(const QString& fileName, bool encrypt, bool zip);
