@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "TestEnv.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/cBackupFile.h"
@@ -26,14 +27,9 @@ void setModified(const QString& path, qint64 seconds)
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
 }
 
-int errorOf(cBackupFile& file, AppContext& ctx)
+int backUpError(cBackupFile& file, AppContext& ctx)
 {
-    try {
-        file.BackItUp(ctx, false);
-    } catch (const QvError& error) {
-        return error.number();
-    }
-    return 0;
+    return errorOf([&] { file.BackItUp(ctx, false); });
 }
 } // namespace
 
@@ -122,7 +118,7 @@ private slots:
         file.Versioniert = true;
         env.ctx->run.BackupRunning = true;
         QTimer::singleShot(0, [&] { env.ctx->run.CancelRequested = true; });
-        QCOMPARE(errorOf(file, *env.ctx), QvErr::UserCancelled);
+        QCOMPARE(backUpError(file, *env.ctx), QvErr::UserCancelled);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
         QCOMPARE(TestEnv::readFile(file.DestPath), "old"_ba);
         QVERIFY(ArchiveBit::isSet(source));
@@ -138,7 +134,7 @@ private slots:
         const QString temp = env.writeFile(u"qvbTEMP"_s, "t");
         QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0444) == 0);
         file.addTempFile(temp);
-        QCOMPARE(errorOf(file, *env.ctx), QvErr::NotFound);
+        QCOMPARE(backUpError(file, *env.ctx), QvErr::NotFound);
         QVERIFY(!QFile::exists(temp));
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList());
     }

@@ -1,4 +1,5 @@
 #include "LockHolder.h"
+#include "ErrorOf.h"
 #include "TestEnv.h"
 #include "engine/FileReason.h"
 #include "engine/QS_FileCopy.h"
@@ -38,18 +39,6 @@ QByteArray xattrOf(const QString& path, const char* name)
     return n < 0 ? QByteArray() : QByteArray(value, n);
 }
 
-// Runs f and answers the number of the QvError it threw (0 when none).
-template <typename F> int errorOf(F f, QString* description = nullptr)
-{
-    try {
-        f();
-    } catch (const QvError& error) {
-        if (description)
-            *description = error.description();
-        return error.number();
-    }
-    return 0;
-}
 
 // A small tmpfs: a real full disk. Empty path when mounting is not permitted.
 class SmallDisk {

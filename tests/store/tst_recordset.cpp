@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "TestEnv.h"
 #include "store/cRecordset.h"
 #include "util/QvError.h"
@@ -80,18 +81,6 @@ cRecordset namesTable(const QStringList& names)
     return table;
 }
 
-// Runs f and gives the number of the QvError it threw, 0 when it threw none.
-template <typename F> int errorOf(F f, QString* description = nullptr)
-{
-    try {
-        f();
-    } catch (const QvError& error) {
-        if (description)
-            *description = error.description();
-        return error.number();
-    }
-    return 0;
-}
 } // namespace
 
 class TestRecordset : public QObject {
