@@ -6,6 +6,7 @@
 #include "engine/RunPause.h"
 #include "engine/ShellAndWait.h"
 #include "engine/ShowMessage.h"
+#include "engine/SizeText.h"
 #include "engine/SourceWalk.h"
 #include "platform/MountTable.h"
 #include "store/BackupSet.h"
@@ -57,6 +58,22 @@ bool BackupRun::fctCanIMakeAnExclusiveBackup()
 }
 
 void BackupRun::CancelBackup() { m_ctx.run.CancelRequested = true; }
+
+void BackupRun::subCalculateSpace()
+{
+    RunState& run = m_ctx.run;
+    run.RunMode = 3;
+    subMakeBackupNow(QString());
+    if (!run.LastRunCancelled) {
+        RunMessage entry; // an information entry of the message window
+        entry.time = m_ctx.clock.now();
+        entry.text = m_ctx.tr(u"Die Sicherung benötigt %1 an Speicherplatz."_s, {fctSizeText(run.totalBytes)});
+        entry.iconWord = u"information"_s;
+        entry.buttons = vb::Information;
+        m_ctx.ui.addRunMessage(entry);
+    }
+    run.RunMode = 0;
+}
 
 int BackupRun::exitCode() const
 {
@@ -278,8 +295,6 @@ void BackupRun::subMakeBackup(qint32 itemId)
     m_enteredDestination = item.BackupTo;
     backUpSource(itemId, source, destination, item.IncludeSubFolders, item.bOption1, !item.bPreservePath,
                  item.bEncrypted, item.iZipFormat != 0);
-    if (!run.CancelRequested && run.itemFilesWalked >= 1001)
-        rememberFileCount(m_ctx, source, run.itemFilesWalked);
 }
 
 void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders,
@@ -326,4 +341,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
             walkItem.versionedSources.insert(withSlash(other.BackupFrom).toLower());
     SourceWalk walk(m_ctx, m_exclusions, m_log, m_storedFiles, walkItem);
     walk.fctBackupPath(source, destination, subfolders, versioned, folder, storeDirect, pattern, encrypt, zip, 0);
+    // Remembered under the same path that the count above reads.
+    if (!run.CancelRequested && run.itemFilesWalked >= 1001)
+        rememberFileCount(m_ctx, source, run.itemFilesWalked);
 }

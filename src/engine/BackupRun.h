@@ -22,6 +22,9 @@ public:
     // False, after telling the user, while a run is in progress.
     bool fctCanIMakeAnExclusiveBackup();
     void CancelBackup();
+    // The space a backup of the current job needs (RunMode 3): walks every active item without writing and
+    // reports the total through the message window.
+    void subCalculateSpace();
 
     // The exit code of a one-shot run: 1 when the run reported errors, 2 when files failed, else 0.
     int exitCode() const;

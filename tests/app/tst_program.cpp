@@ -3,7 +3,11 @@
 #include "store/JobItems.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +43,7 @@ private slots:
     void versionAndHelp();
     void demoSavesReloadsAndPrintsTheJob();
     void addWithCloseWritesTheJobFile();
+    void startRunsTheJobWithItsExitCode();
 };
 
 void TestProgram::versionAndHelp()
@@ -76,6 +81,43 @@ void TestProgram::addWithCloseWritesTheJobFile()
     QCOMPARE(items.size(), 1);
     QCOMPARE(items[0].BackupFrom, u"/home/a"_s);
     QVERIFY(items[0].bEncrypted && items[0].bPreservePath);
+}
+
+void TestProgram::startRunsTheJobWithItsExitCode()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const auto saveJob = [&](const QString& name) {
+        LoadBackupSet(*env.ctx, QString(), true, true, QString());
+        JobItem item;
+        item.BackupFrom = env.path(u"Quelle/"_s);
+        item.BackupTo = env.path(u"Ziel/"_s);
+        item.IncludeSubFolders = true;
+        item.Checked = true;
+        JobItems::addItem(*env.ctx->job.table, item);
+        const QString jobFile = env.path(name + u".qvb"_s);
+        return SaveBackupSet(*env.ctx, jobFile) ? jobFile : QString();
+    };
+    const QString good = saveJob(u"Gut"_s);
+    QVERIFY(!good.isEmpty());
+    const Result run = runProgram({u"/start"_s, good}, u"de_DE.UTF-8"_s);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(u"Das Backup Gut wurde durchgeführt.\nAnzahl gesicherte Dateien: 1"_s),
+             qPrintable(run.err));
+    QCOMPARE(TestEnv::readFile(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt"_s)), "a"_ba);
+
+    const Result missing = runProgram({u"/start"_s, env.path(u"Fehlt.qvb"_s)}, u"de_DE.UTF-8"_s);
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains(u"kann nicht gefunden werden"_s), qPrintable(missing.err));
+
+    // A name that is not UTF-8 cannot be backed up: the file fails, no error message otherwise
+    const QByteArray bad = QFile::encodeName(env.path(u"Quelle/"_s)) + "Gr\xfc\xdf.txt";
+    QCOMPARE(::close(::creat(bad.constData(), 0644)), 0);
+    const auto cleanup = qScopeGuard([&] { ::unlink(bad.constData()); }); // QTemporaryDir cannot remove it
+    const QString failing = saveJob(u"Fehlerhaft"_s);
+    const Result failed = runProgram({u"/start"_s, failing}, u"de_DE.UTF-8"_s);
+    QCOMPARE(failed.exitCode, 2);
+    QVERIFY2(failed.err.contains(u"Konnte nicht kopiert werden:"_s), qPrintable(failed.err));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -1,0 +1,44 @@
+#include "engine/ShutdownAfterBackup.h"
+
+#include "engine/BackupRun.h"
+#include "engine/ShowMessage.h"
+#include "platform/SessionControl.h"
+#include "store/BackupSet.h"
+#include "store/JobItems.h"
+#include "util/AppContext.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+int ask(AppContext& ctx, const QString& text, int buttons)
+{
+    MessageRequest request;
+    request.text = text;
+    request.buttons = buttons;
+    return ShowMessage(ctx, request);
+}
+} // namespace
+
+bool subStartBackupAndShutdown(AppContext& ctx, BackupRun& run, SessionControl& session)
+{
+    if (JobItems::readItems(*ctx.job.table).isEmpty()) {
+        ask(ctx, ctx.tr(u"Sie haben keine Pfade angegeben, die gesichert werden sollen."_s), vb::Critical);
+        return false;
+    }
+    const QString question =
+        ctx.tr(u"Sind Sie sicher, dass Sie nach dem erfolgreichen Backup den Computer herunterfahren möchten?"_s) +
+        u"\r\n\r\n"_s +
+        ctx.tr(u"Wichtig: Bitte schliessen Sie erst alle offenen Anwendungen und speichern Sie Ihre offenen "
+               u"Dokumente."_s);
+    if (ask(ctx, question, vb::YesNo | vb::Exclamation) != vb::Yes)
+        return false;
+    if (ctx.job.mblnChanged) {
+        if (ask(ctx, ctx.tr(u"Wenn Sie fortfahren, werden die Änderungen am aktuellen Auftrag gespeichert."_s),
+                vb::OKCancel | vb::Information) != vb::OK)
+            return false;
+        if (!SaveBackupSet(ctx, ctx.job.fileName))
+            return false;
+    }
+    run.subMakeBackupNow(ctx.job.fileName);
+    return session.powerOff();
+}

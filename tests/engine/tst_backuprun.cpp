@@ -1,0 +1,648 @@
+#include "TestEnv.h"
+#include "engine/BackupRun.h"
+#include "engine/FileCount.h"
+#include "engine/HistorizedVersions.h"
+#include "engine/LogMailer.h"
+#include "engine/LogPrinter.h"
+#include "engine/SizeText.h"
+#include "platform/AppFolders.h"
+#include "store/BackupSet.h"
+#include "store/JobItems.h"
+#include "store/JobProperties.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class NoPrinter final : public LogPrinter {
+public:
+    int documents = 0;
+    bool beginDocument() override
+    {
+        ++documents;
+        return false;
+    }
+    void printLine(const QString&) override {}
+    void endDocument() override {}
+};
+
+class NoMailer final : public LogMailer {
+public:
+    int mails = 0;
+    void subSendEmail(const QString&, const QString&, const QString&) override { ++mails; }
+};
+
+const QDateTime oldTime(QDate(2023, 5, 1), QTime(8, 0, 0));
+
+void setModified(const QString& path, const QDateTime& when, long nanoseconds = 0)
+{
+    const timespec times[2] = {{when.toSecsSinceEpoch(), nanoseconds}, {when.toSecsSinceEpoch(), nanoseconds}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+timespec modified(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+// Every file below folder, relative to it, sorted (hidden ones too, symbolic links listed as they are).
+QStringList filesBelow(QString folder)
+{
+    if (folder.endsWith(u'/'))
+        folder.chop(1);
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size() + 1);
+    files.sort();
+    return files;
+}
+
+// A source tree "src" and a destination folder "dst" in the test's folder, and a new job.
+struct Fixture {
+    TestEnv env;
+    NoPrinter printer;
+    NoMailer mailer;
+    QString src = env.path(u"src/"_s);
+    QString dst = env.path(u"dst/"_s);
+
+    Fixture()
+    {
+        env.writeFile(u"src/a.txt"_s, "Alpha");
+        env.writeFile(u"src/Docs/b.txt"_s, "Bravo!");
+        env.writeFile(u"src/Docs/Deep/c.dat"_s, "Charlie..");
+        for (const QString& file : {u"src/a.txt"_s, u"src/Docs/b.txt"_s, u"src/Docs/Deep/c.dat"_s})
+            setModified(env.path(file), oldTime, 123456789);
+        QDir().mkpath(dst);
+        LoadBackupSet(ctx(), QString(), true, true, QString());
+    }
+
+    AppContext& ctx() { return *env.ctx; }
+    cRecordset& table() { return *env.ctx->job.table; }
+
+    qint32 addItem(const QString& from, const QString& to, bool subfolders = true, bool versioned = false,
+                   bool preservePath = true)
+    {
+        JobItem item;
+        item.BackupFrom = from;
+        item.BackupTo = to;
+        item.IncludeSubFolders = subfolders;
+        item.Checked = true;
+        item.bOption1 = versioned;
+        item.bPreservePath = preservePath;
+        return JobItems::addItem(table(), item);
+    }
+    qint32 addSourceItem() { return addItem(src, dst); }
+
+    // The mirrored copy of a source file under ROOT$.
+    QString mirrored(const QString& relative) const { return dst + u"ROOT$"_s + src + relative; }
+
+    // Runs the current job (or jobFile); the exit code /start would give.
+    int run(const QString& jobFile = {})
+    {
+        env.ui.runMessages.clear();
+        BackupRun backupRun(ctx(), printer, mailer);
+        backupRun.subMakeBackupNow(jobFile);
+        return backupRun.exitCode();
+    }
+
+    QString endMessage() const
+    {
+        const QList<RunMessage>& messages = env.ui.runMessages;
+        return messages.isEmpty() || messages.last().buttons != 16448 ? QString() : messages.last().text;
+    }
+    // The run messages other than the end-of-run message.
+    QStringList problems() const
+    {
+        QStringList texts;
+        for (const RunMessage& message : env.ui.runMessages)
+            if (message.buttons != 16448)
+                texts << message.text;
+        return texts;
+    }
+};
+
+QString endText(const QString& title, bool done, int saved, int checked)
+{
+    return (done ? u"Das Backup %1 wurde durchgeführt."_s : u"Das Backup %1 konnte nicht abgeschlossen werden."_s)
+               .arg(title) +
+           u"\r\nAnzahl gesicherte Dateien: %1\r\nAnzahl geprüfte Dateien: %2"_s.arg(saved).arg(checked);
+}
+
+// A UI port that forwards to the scripted one and presses "cancel" while the n-th file is shown, as the
+// cancel button does between two events of a run.
+class CancellingUi final : public UiPort {
+public:
+    CancellingUi(ScriptedUi& inner, int cancelAtFile) : m_inner(inner), m_cancelAt(cancelAtFile) {}
+    RunState* run = nullptr;
+    int files = 0;
+
+    int messageBox(const QString& t, int b, const QString& title) override { return m_inner.messageBox(t, b, title); }
+    std::optional<QString> inputBox(const QString& p, const QString& t, const QString& d) override
+    {
+        return m_inner.inputBox(p, t, d);
+    }
+    QString openFileDialog(const FileDialogRequest& r) override { return m_inner.openFileDialog(r); }
+    QString saveFileDialog(const FileDialogRequest& r) override { return m_inner.saveFileDialog(r); }
+    QString chooseJob(const QString& f, bool e) override { return m_inner.chooseJob(f, e); }
+    void setStatusText(const QString& t) override { m_inner.setStatusText(t); }
+    void setFileText(const QString& text) override
+    {
+        m_inner.setFileText(text);
+        if (text.endsWith(u".txt"_s) && ++files == m_cancelAt && run)
+            run->CancelRequested = true;
+    }
+    void setProgress(ProgressBar bar, int percent) override { m_inner.setProgress(bar, percent); }
+    void setTrayTip(const QString& t) override { m_inner.setTrayTip(t); }
+    void addRunMessage(const RunMessage& m) override { m_inner.addRunMessage(m); }
+
+private:
+    ScriptedUi& m_inner;
+    int m_cancelAt;
+};
+
+bool runCommand(const QString& program, const QStringList& args, QString* output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    const bool ok =
+        process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    return ok;
+}
+} // namespace
+
+class TestBackupRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mirrorsTheTreeThenCopiesOnlyChanges();
+    void changedFileOfVersionedItemIsHistorized();
+    void onlyChangedFilesOffCopiesEverything();
+    void exclusionsAreCountedAndNotCopied();
+    void badItemsAreReportedAndTheNextItemRuns();
+    void unavailableMediumIsNotWritten_data();
+    void unavailableMediumIsNotWritten();
+    void storeDirectlyAndPatternSource();
+    void emptySubfolderIsCreated();
+    void symbolicLinksAreNeitherFollowedNorCopied();
+    void destinationThroughSymbolicLink();
+    void nameNotUtf8FailsAndIsNotWrittenMangled();
+    void spaceCalculationWritesNothing();
+    void deleteDestinationFirst_data();
+    void deleteDestinationFirst();
+    void scriptsRunBeforeAndAfterTheItems();
+    void loggedRunWritesTheLog();
+    void destinationInsideSourceIsNotBackedUpIntoItself();
+    void cancelStopsTheRun();
+    void diskFullFailsTheFileWithoutPartialCopy();
+    void sizeText_data();
+    void sizeText();
+    void countOfSubFilesAndItsCache();
+};
+
+void TestBackupRun::mirrorsTheTreeThenCopiesOnlyChanges()
+{
+    Fixture f;
+    f.addSourceItem();
+    const QString jobFile = f.env.path(u"Tagesjob.qvb"_s);
+    QVERIFY(SaveBackupSet(f.ctx(), jobFile));
+
+    QCOMPARE(f.run(jobFile), 0);
+    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+    QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/b.txt"_s)), "Bravo!"_ba);
+    const timespec copied = modified(f.mirrored(u"Docs/Deep/c.dat"_s));
+    QCOMPARE(copied.tv_sec, oldTime.toSecsSinceEpoch());
+    QCOMPARE(copied.tv_nsec, 123456789L);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    QCOMPARE(f.problems(), QStringList());
+    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, true, 3, 3));
+    QVERIFY(!f.ctx().run.BackupRunning);
+
+    // Nothing changed: nothing is copied, every file is checked
+    QCOMPARE(f.run(jobFile), 0);
+    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, true, 0, 3));
+
+    // A new file and a changed one
+    f.env.writeFile(u"src/Docs/new.txt"_s, "neu");
+    f.env.writeFile(u"src/a.txt"_s, "Alpha 2");
+    QCOMPARE(f.run(jobFile), 0);
+    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, true, 2, 4));
+    QCOMPARE(TestEnv::readFile(f.mirrored(u"a.txt"_s)), "Alpha 2"_ba);
+    QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/new.txt"_s)), "neu"_ba);
+}
+
+void TestBackupRun::changedFileOfVersionedItemIsHistorized()
+{
+    Fixture f;
+    f.addItem(f.src, f.dst, true, true);
+    QCOMPARE(f.run(), 0);
+    f.env.writeFile(u"src/Docs/b.txt"_s, "Bravo, zweite Fassung");
+    setModified(f.src + u"Docs/b.txt"_s, oldTime.addDays(2));
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 1);
+
+    const QStringList docs = filesBelow(f.mirrored(u"Docs"_s));
+    QCOMPARE(docs.size(), 3); // Deep/c.dat, b.txt and one historized b
+    QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/b.txt"_s)), "Bravo, zweite Fassung"_ba);
+    QString historized;
+    for (const QString& name : docs)
+        if (name != u"b.txt"_s && name.startsWith(u"b_"_s))
+            historized = name;
+    QVERIFY2(fctIsHistorisizedItem_WithoutCheck(f.mirrored(u"Docs/"_s) + historized), qPrintable(docs.join(u' ')));
+    QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/"_s) + historized), "Bravo!"_ba);
+}
+
+void TestBackupRun::onlyChangedFilesOffCopiesEverything()
+{
+    Fixture f;
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+    f.ctx().job.onlyChangedFiles = false;
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    // also in quick mode, where the archive bits are clear now
+    subSetTaskProperty(f.table(), u"NAP"_s, u"1"_s);
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    f.ctx().job.onlyChangedFiles = true;
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+}
+
+void TestBackupRun::exclusionsAreCountedAndNotCopied()
+{
+    Fixture f;
+    f.env.writeFile(u"src/Entwurf.tmp"_s, "x");
+    f.env.writeFile(u"src/Cache/x.txt"_s, "x");
+    f.env.writeFile(u"src/Cache/y.txt"_s, "y");
+    const qint32 id = f.addSourceItem();
+    JobItems::setExclusionRows(f.table(), JobItems::JobExclusionRowId, {u"*.tmp"_s});
+    JobItems::setExclusionRows(f.table(), JobItems::itemExclusionRowId(id), {u"*Cache"_s, u"*Docs/b.txt"_s});
+
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"a.txt"_s}));
+    QVERIFY(!QFileInfo::exists(f.mirrored(u"Cache"_s))); // an excluded folder is not created
+    QCOMPARE(f.ctx().run.FilesExcluded, 2);              // Entwurf.tmp and b.txt; Cache is skipped whole
+    QCOMPARE(f.endMessage(), endText(QString(), true, 2, 2));
+}
+
+void TestBackupRun::badItemsAreReportedAndTheNextItemRuns()
+{
+    Fixture f;
+    f.addItem(f.env.path(u"fehlt/"_s), f.dst);
+    f.addItem(f.src, f.src);
+    f.addItem(f.src + u"Docs/b.txt"_s, f.src + u"Docs/"_s, false, false, false); // a file onto itself
+    f.addItem(f.src + u"Docs/Deep"_s, f.dst);
+
+    QCOMPARE(f.run(), 1);
+    const QStringList problems = f.problems();
+    QCOMPARE(problems.size(), 3);
+    QCOMPARE(problems[0], u"Die Quelle #1 kann nicht gefunden werden: "_s + f.env.path(u"fehlt/"_s));
+    QCOMPARE(problems[1], u"Der Quellpfad für das Backup #2 ist derselbe wie dessen Zielpfad. Dies wird nicht "
+                          u"unterstützt: "_s +
+                              f.src);
+    QVERIFY2(problems[2].endsWith(u"Zwei gleiche Pfade werden nicht unterstützt! Sie müssen das Backup an einem "
+                                  u"anderen Ort speichern!"_s),
+             qPrintable(problems[2]));
+    QCOMPARE(TestEnv::readFile(f.src + u"Docs/b.txt"_s), "Bravo!"_ba);
+    QCOMPARE(filesBelow(f.dst), QStringList{u"ROOT$"_s + f.src + u"Docs/Deep/c.dat"_s});
+    QCOMPARE(f.ctx().run.glngBackupErrors, 2); // the exclamation and the critical message
+    QCOMPARE(f.endMessage(), endText(QString(), true, 1, 1));
+}
+
+void TestBackupRun::unavailableMediumIsNotWritten_data()
+{
+    QTest::addColumn<bool>("emptyFolderExists");
+    QTest::addRow("no folder") << false;
+    QTest::addRow("empty folder of an unplugged stick") << true;
+}
+
+void TestBackupRun::unavailableMediumIsNotWritten()
+{
+    QFETCH(bool, emptyFolderExists);
+    Fixture f;
+    const QString media = u"/media/qvtest-"_s + QString::number(QCoreApplication::applicationPid());
+    const QString stick = media + u"/STICK"_s;
+    const auto cleanup = qScopeGuard([&] { QDir(media).removeRecursively(); });
+    if (emptyFolderExists && !QDir().mkpath(stick))
+        QSKIP("/media is not writable here");
+    f.addItem(f.src, stick + u"/Sicherung/"_s);
+    f.addItem(f.src + u"Docs/Deep"_s, f.dst);
+
+    QCOMPARE(f.run(), 1);
+    QCOMPARE(f.problems(), QStringList{u"Datenträger "_s + stick + u" ist nicht verfügbar."_s});
+    QCOMPARE(QFileInfo::exists(stick), emptyFolderExists);
+    QCOMPARE(filesBelow(media), QStringList());
+    QVERIFY(!QFileInfo::exists(stick + u"/Sicherung"_s));
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 1); // the next item ran
+}
+
+void TestBackupRun::storeDirectlyAndPatternSource()
+{
+    Fixture f;
+    f.addItem(f.src, f.dst + u"direkt"_s, true, false, false);
+    f.addItem(f.src + u"*.txt"_s, f.dst + u"muster/"_s, true, false, false);
+    f.addItem(f.src + u"Docs/b.txt"_s, f.dst + u"datei/"_s, false, false, false);
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(filesBelow(f.dst + u"direkt"_s), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+    QCOMPARE(filesBelow(f.dst + u"muster"_s), (QStringList{u"Docs/b.txt"_s, u"a.txt"_s}));
+    QVERIFY(!QFileInfo::exists(f.dst + u"muster/Docs/Deep"_s)); // a folder without a matching file stays away
+    QCOMPARE(filesBelow(f.dst + u"datei"_s), QStringList{u"b.txt"_s});
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 6);
+}
+
+void TestBackupRun::emptySubfolderIsCreated()
+{
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.src + u"Leer/Leerer"_s));
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+    QVERIFY(QFileInfo(f.mirrored(u"Leer/Leerer"_s)).isDir());
+}
+
+void TestBackupRun::symbolicLinksAreNeitherFollowedNorCopied()
+{
+    Fixture f;
+    f.env.writeFile(u"outside/secret.txt"_s, "geheim");
+    QVERIFY(QFile::link(f.env.path(u"outside"_s), f.src + u"Verweis"_s));
+    QVERIFY(QFile::link(f.env.path(u"outside/secret.txt"_s), f.src + u"verweis.txt"_s));
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+    QVERIFY(!QFileInfo::exists(f.mirrored(u"Verweis"_s)));
+    QCOMPARE(f.endMessage(), endText(QString(), true, 3, 3));
+}
+
+void TestBackupRun::destinationThroughSymbolicLink()
+{
+    // A destination folder reached through a symbolic link (a backup disk linked into the home folder).
+    Fixture f;
+    QVERIFY(QFile::link(f.dst, f.env.path(u"zum-ziel"_s)));
+    f.addItem(f.src, f.env.path(u"zum-ziel/"_s), true, false, false);
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.problems(), QStringList());
+    QCOMPARE(filesBelow(f.dst), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+}
+
+void TestBackupRun::nameNotUtf8FailsAndIsNotWrittenMangled()
+{
+    Fixture f;
+    const QByteArray base = QFile::encodeName(f.src);
+    const auto cleanup = qScopeGuard([&] { // QTemporaryDir cannot remove these names
+        ::unlink(QByteArray(base + "Ordner \xe4/drin.txt").constData());
+        ::rmdir(QByteArray(base + "Ordner \xe4").constData());
+        ::unlink(QByteArray(base + "Gr\xfc\xdf.txt").constData());
+    });
+    for (const QByteArray& name : {QByteArray(base + "Gr\xfc\xdf.txt"), QByteArray(base + "Ordner \xe4")}) {
+        const bool folder = name.contains("Ordner");
+        QVERIFY(folder ? ::mkdir(name.constData(), 0755) == 0 : ::close(::creat(name.constData(), 0644)) == 0);
+    }
+    QVERIFY(::close(::creat(QByteArray(base + "Ordner \xe4/drin.txt").constData(), 0644)) == 0);
+    f.addSourceItem();
+
+    QCOMPARE(f.run(), 2);
+    QCOMPARE(f.ctx().run.giAnzFailureFiles, 2);
+    QCOMPARE(f.ctx().run.glngBackupErrors, 0);
+    const QStringList problems = f.problems();
+    QCOMPARE(problems.size(), 2);
+    for (const QString& problem : problems)
+        QVERIFY2(problem.startsWith(u"Konnte nicht kopiert werden:\r\n"_s), qPrintable(problem));
+    // Only the three good files arrived; nothing was written under a replacement name
+    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+    QCOMPARE(
+        QDir(f.mirrored(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+        (QStringList{u"a.txt"_s, u"Docs"_s}));
+}
+
+void TestBackupRun::spaceCalculationWritesNothing()
+{
+    Fixture f;
+    f.env.writeFile(u"src/gross.bin"_s, QByteArray(3 * 1024 * 1024 + 512 * 1024, 'x'));
+    f.addSourceItem();
+    f.addItem(f.src, f.env.path(u"gibt-es-nicht/"_s));
+    BackupRun run(f.ctx(), f.printer, f.mailer);
+    run.subCalculateSpace();
+    const double expected = 5 + 6 + 9 + 3.5 * 1024 * 1024;
+    QCOMPARE(f.ctx().run.totalBytes, 2 * expected);
+    QCOMPARE(f.ctx().run.RunMode, 0);
+    QCOMPARE(filesBelow(f.dst), QStringList());
+    QVERIFY(!QFileInfo::exists(f.env.path(u"gibt-es-nicht"_s)));
+    QCOMPARE(f.env.ui.runMessages.size(), 1);
+    QCOMPARE(f.env.ui.runMessages[0].text, u"Die Sicherung benötigt 7 MB an Speicherplatz."_s);
+    QCOMPARE(f.env.ui.runMessages[0].iconWord, u"information"_s);
+}
+
+void TestBackupRun::deleteDestinationFirst_data()
+{
+    QTest::addColumn<bool>("preservePath");
+    QTest::addRow("mirrored folder") << true;
+    QTest::addRow("stored directly: first-level folders only") << false;
+}
+
+void TestBackupRun::deleteDestinationFirst()
+{
+    QFETCH(bool, preservePath);
+    Fixture f;
+    const QString item = preservePath ? f.mirrored(QString()) : f.dst;
+    f.env.writeFile(item.mid(f.env.path().size() + 1) + u"alt.txt"_s, "alt");
+    f.env.writeFile(item.mid(f.env.path().size() + 1) + u"Docs/alt.txt"_s, "alt");
+    f.env.writeFile(u"dst/anderes/bleibt.txt"_s, "bleibt"); // another item's folder in the same destination
+    f.addItem(f.src, f.dst, true, false, preservePath);
+    subSetTaskProperty(f.table(), u"DELDEST"_s, u"1"_s);
+
+    QCOMPARE(f.run(), 0);
+    QVERIFY(!QFileInfo::exists(item + u"Docs/alt.txt"_s));
+    QCOMPARE(QFileInfo::exists(item + u"alt.txt"_s), !preservePath); // the root of a direct item survives
+    QVERIFY(QFileInfo::exists(f.dst + u"anderes/bleibt.txt"_s));
+    QCOMPARE(TestEnv::readFile(item + u"Docs/Deep/c.dat"_s), "Charlie.."_ba);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+}
+
+void TestBackupRun::scriptsRunBeforeAndAfterTheItems()
+{
+    Fixture f;
+    f.addSourceItem();
+    subSetTaskProperty(f.table(), u"IKR"_s, u"1"_s); // stands on the properties row
+    f.table().setFields(JobColumn::BackupFrom, QString(u"echo vorher > '"_s + f.src + u"marker.txt'"_s));
+    f.table().setFields(JobColumn::BackupTo,
+                        QString(u"ls -R '"_s + f.dst + u"' > '"_s + f.env.path(u"nachher.txt'"_s)));
+
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(TestEnv::readFile(f.mirrored(u"marker.txt"_s)), "vorher\n"_ba); // written before the items ran
+    QTRY_VERIFY_WITH_TIMEOUT(TestEnv::readFile(f.env.path(u"nachher.txt"_s)).contains("marker.txt"), 5000);
+}
+
+void TestBackupRun::loggedRunWritesTheLog()
+{
+    Fixture f;
+    Registry& registry = f.ctx().registry;
+    registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LoggingOn"_s, 1);
+    registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LoggingEachFile"_s, 1);
+    registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"LogfilePath"_s, f.env.path(u"LOG/"_s));
+    f.addSourceItem();
+    f.addItem(f.env.path(u"fehlt/"_s), f.dst);
+
+    QCOMPARE(f.run(), 1);
+    const QStringList logs = QDir(f.env.path(u"LOG"_s)).entryList(QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    const QString log = QString::fromUtf8(TestEnv::readFile(f.env.path(u"LOG/"_s) + logs[0]));
+    for (const QString& expected : {QString(u"Quelle: "_s + f.src), QString(u"Ziel: "_s + f.dst), u"Docs/Deep/c.dat"_s,
+                                    u"Die Quelle #2 kann nicht gefunden werden"_s, u"Beendet"_s})
+        QVERIFY2(log.contains(expected), qPrintable(expected + u"\n---\n"_s + log));
+    QVERIFY(!log.contains(f.src + u"a.txt"_s)); // copied files are listed relative to the item's source
+}
+
+void TestBackupRun::destinationInsideSourceIsNotBackedUpIntoItself()
+{
+    Fixture f;
+    f.addItem(f.src, f.src + u"Sicherung/"_s);
+    QVERIFY(QDir().mkpath(f.src + u"Sicherung"_s));
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.run(), 0); // the second run finds the first run's copies below the source
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+    const QString copy = f.src + u"Sicherung/ROOT$"_s + f.src;
+    QCOMPARE(filesBelow(copy), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+}
+
+void TestBackupRun::cancelStopsTheRun()
+{
+    TestEnv env;
+    CancellingUi ui(env.ui, 2);
+    AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
+    ui.run = &ctx.run;
+    for (int i = 0; i < 10; ++i)
+        env.writeFile(u"src/f%1.txt"_s.arg(i), "x");
+    LoadBackupSet(ctx, QString(), true, true, QString());
+    for (const QString& to : {env.path(u"dst1/"_s), env.path(u"dst2/"_s)}) {
+        JobItem item;
+        item.BackupFrom = env.path(u"src/"_s);
+        item.BackupTo = to;
+        item.Checked = true;
+        item.bPreservePath = false;
+        JobItems::addItem(*ctx.job.table, item);
+    }
+    NoPrinter printer;
+    NoMailer mailer;
+    BackupRun run(ctx, printer, mailer);
+    run.subMakeBackupNow(QString());
+
+    QCOMPARE(run.exitCode(), 1);
+    QCOMPARE(ctx.run.miAnzBackupedFiles, 1); // the file shown when cancel was pressed is not copied
+    QCOMPARE(filesBelow(env.path(u"dst1"_s)).size(), 1);
+    QVERIFY(!QFileInfo::exists(env.path(u"dst2"_s))); // the second item did not run
+    QVERIFY(ctx.run.LastRunCancelled);
+    QVERIFY(!ctx.run.CancelRequested);
+    QCOMPARE(env.ui.runMessages.last().text, endText(QString(), false, 1, 2));
+}
+
+void TestBackupRun::diskFullFailsTheFileWithoutPartialCopy()
+{
+    Fixture f;
+    const QString small = f.env.path(u"klein"_s);
+    QVERIFY(QDir().mkpath(small));
+    QString output;
+    if (!runCommand(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, small}, &output))
+        QSKIP(qPrintable(u"a small tmpfs cannot be mounted here: "_s + output));
+    const auto unmount = qScopeGuard([&] { runCommand(u"umount"_s, {small}); });
+    f.env.writeFile(u"src/Docs/gross.bin"_s, QByteArray(2 * 1024 * 1024, 'g'));
+    f.addItem(f.src, small + u"/"_s, true, false, false);
+
+    QCOMPARE(f.run(), 2);
+    QCOMPARE(f.ctx().run.giAnzFailureFiles, 1);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    const QStringList problems = f.problems();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + f.src + u"Docs/gross.bin"_s),
+             qPrintable(problems[0]));
+    QCOMPARE(filesBelow(small), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+}
+
+void TestBackupRun::sizeText_data()
+{
+    QTest::addColumn<double>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("nothing") << 0.0 << u"0 Byte"_s;
+    QTest::addRow("bytes") << 1023.0 << u"1023 Byte"_s;
+    QTest::addRow("one KB") << 1024.0 << u"1 KB"_s;
+    QTest::addRow("1536 rounds to 2") << 1536.0 << u"2 KB"_s;
+    QTest::addRow("2.5 KB half to even") << 2560.0 << u"2 KB"_s;
+    QTest::addRow("3.5 KB half to even") << 3584.0 << u"4 KB"_s;
+    QTest::addRow("exactly 1 MiB stays KB") << 1048576.0 << u"1024 KB"_s;
+    QTest::addRow("3.5 MiB") << 3.5 * 1048576 << u"3,5 MB"_s;
+    QTest::addRow("1.25 MiB half to even") << 1.25 * 1048576 << u"1,2 MB"_s;
+    QTest::addRow("2 MiB without zeros") << 2.0 * 1048576 << u"2 MB"_s;
+    QTest::addRow("GB two decimals") << 1.375 * 1073741824 << u"1,38 GB"_s;
+    QTest::addRow("no group separator") << 1500.0 * 1073741824 << u"1500 GB"_s;
+}
+
+void TestBackupRun::sizeText()
+{
+    QFETCH(double, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(fctSizeText(bytes), text);
+}
+
+void TestBackupRun::countOfSubFilesAndItsCache()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    env.writeFile(u"z/a.txt"_s, "");
+    env.writeFile(u"z/b.dat"_s, "");
+    env.writeFile(u"z/s/c.txt"_s, "");
+    env.writeFile(u"z/s/t/d.TXT"_s, "");
+    QVERIFY(QFile::link(env.path(u"z/s"_s), env.path(u"z/link"_s)));
+    const QString z = env.path(u"z/"_s);
+    const bool noCancel = false;
+    QCOMPARE(fctCountOfSubFiles(ctx, z, false, false, noCancel, u"*.*"_s, false), 2);
+    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, false), 4);
+    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.txt"_s, false), 3);
+    QCOMPARE(fctCountOfSubFiles(ctx, z, true, true, noCancel, u"*.*"_s, false), 6); // + s and s/t, not the link
+    const bool cancel = true;
+    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, cancel, u"*.*"_s, false), 0);
+
+    // Above 1000 files the count is remembered and used the next time
+    const QString big = env.path(u"big/"_s);
+    QVERIFY(QDir().mkpath(big));
+    for (int i = 0; i < 1001; ++i)
+        QVERIFY(::close(::creat(QFile::encodeName(big + QString::number(i)).constData(), 0644)) == 0);
+    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
+    QFile::remove(big + u"0"_s);
+    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
+    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, false), 1000);
+    // Up to 1000 nothing is remembered
+    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 4);
+    env.writeFile(u"z/e.txt"_s, "");
+    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 5);
+
+    // A run remembers the files it walked in an item (from 1001 on) under the source the count reads
+    for (const QString& name : {u"neu1"_s, u"neu2"_s})
+        env.writeFile(u"big/"_s + name, "");
+    LoadBackupSet(ctx, QString(), true, true, QString());
+    JobItem item;
+    item.BackupFrom = env.path(u"big"_s); // without the trailing "/"
+    item.BackupTo = env.path(u"bigcopy/"_s);
+    item.IncludeSubFolders = true;
+    item.Checked = true;
+    JobItems::addItem(*ctx.job.table, item);
+    NoPrinter printer;
+    NoMailer mailer;
+    BackupRun(ctx, printer, mailer).subMakeBackupNow(QString());
+    QCOMPARE(ctx.run.miAnzBackupedFiles, 1002);
+    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1002);
+}
+
+QTEST_GUILESS_MAIN(TestBackupRun)
+#include "tst_backuprun.moc"
