@@ -13,6 +13,7 @@
 #include "engine/cBackupFile.h"
 #include "platform/ArchiveBit.h"
 #include "platform/DirectoryReader.h"
+#include "platform/ErrnoMap.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +98,17 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     if (isFolder && from.compare(m_item.destinationRoot, Qt::CaseSensitive) == 0)
         return true;
 
+    if (isFolder) {
+        // A folder that exists but cannot be read (no permission, a path too long) is reported, not skipped
+        // silently: none of its files would be in the backup.
+        const DirectoryReader probe(from);
+        if (!probe.isOpen() && probe.openError() != ENOENT) {
+            reportFailure(from, QString(), ErrnoMap::toErrorNumber(probe.openError()),
+                          m_ctx.tr(u"Der Ordner kann nicht gelesen werden: %1"_s,
+                                   {QString::fromLocal8Bit(std::strerror(probe.openError()))}));
+            return true;
+        }
+    }
     bool sawSubfolder = false;
     if (subfolders && isFolder) {
         DirectoryReader reader(from);

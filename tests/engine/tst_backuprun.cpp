@@ -193,6 +193,7 @@ private slots:
     void onlyChangedFilesOffCopiesEverything();
     void exclusionsAreCountedAndNotCopied();
     void badItemsAreReportedAndTheNextItemRuns();
+    void folderBeyondThePathLimitIsReported();
     void unavailableMediumIsNotWritten_data();
     void unavailableMediumIsNotWritten();
     void storeDirectlyAndPatternSource();
@@ -425,6 +426,35 @@ void TestBackupRun::nameNotUtf8FailsAndIsNotWrittenMangled()
     QCOMPARE(
         QDir(f.mirrored(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
         (QStringList{u"a.txt"_s, u"Docs"_s}));
+}
+
+void TestBackupRun::folderBeyondThePathLimitIsReported()
+{
+    Fixture f;
+    // A chain of folders whose full path passes 4096 bytes, made relative to open folders.
+    const QByteArray part(200, 'd');
+    int fd = ::open(QFile::encodeName(f.src).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int level = 0; level < 22; ++level) {
+        QVERIFY(::mkdirat(fd, part.constData(), 0755) == 0);
+        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        QVERIFY(next >= 0);
+        fd = next;
+    }
+    ::close(fd);
+    const auto cleanup = qScopeGuard([&] { // the tree is too deep for QTemporaryDir to remove
+        QProcess::execute(u"rm"_s, {u"-rf"_s, f.src + QString::fromLatin1(part)});
+    });
+    f.addSourceItem();
+
+    f.run();
+    QVERIFY(f.ctx().run.giAnzFailureFiles >= 1);
+    const QStringList problems = f.problems();
+    QVERIFY2(std::any_of(problems.begin(), problems.end(),
+                         [](const QString& p) { return p.contains(u"Der Ordner kann nicht gelesen werden"_s); }),
+             qPrintable(problems.join(u'\n')));
+    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src).filter(u"a.txt"_s).size(), 1); // the rest was backed up
 }
 
 void TestBackupRun::spaceCalculationWritesNothing()
