@@ -33,17 +33,20 @@ void print(const QString& line)
     std::fputc('\n', stdout);
 }
 
-QString yesNo(AppContext& ctx, bool value) { return value ? ctx.tr(u"ja"_s) : ctx.tr(u"nein"_s); }
+QString yesNo(AppContext& ctx, bool value)
+{
+    return value ? ctx.tr(u"ja"_s) : ctx.tr(u"nein"_s);
+}
 
 void printJob(AppContext& ctx, const QString& jobFile)
 {
     print(ctx.tr(u"Auftrag %1 gespeichert und neu geladen: %2"_s, {JobTitle(jobFile), jobFile}));
     for (const JobItem& item : JobItems::readItems(*ctx.job.table)) {
         print(ctx.tr(u"Element %1: %2 -> %3"_s, {QString::number(item.IdBackup), item.BackupFrom, item.BackupTo}));
-        print(u"    "_s + ctx.tr(u"Aktiv: %1, Unterverzeichnisse: %2, historisiert: %3, gepackt: %4, ganzer Pfad: %5"_s,
-                                {yesNo(ctx, item.Checked), yesNo(ctx, item.IncludeSubFolders),
-                                 yesNo(ctx, item.bOption1), yesNo(ctx, item.iZipFormat == 1),
-                                 yesNo(ctx, item.bPreservePath)}));
+        print(u"    "_s +
+              ctx.tr(u"Aktiv: %1, Unterverzeichnisse: %2, historisiert: %3, gepackt: %4, ganzer Pfad: %5"_s,
+                     {yesNo(ctx, item.Checked), yesNo(ctx, item.IncludeSubFolders), yesNo(ctx, item.bOption1),
+                      yesNo(ctx, item.iZipFormat == 1), yesNo(ctx, item.bPreservePath)}));
     }
     print(ctx.tr(u"Ausgeschlossen: %1"_s,
                  {JobItems::exclusionRows(*ctx.job.table, JobItems::JobExclusionRowId).join(u", "_s)}));
@@ -59,8 +62,9 @@ void printTree(AppContext& ctx, const QString& target)
         files << it.next().mid(target.size());
     files.sort();
     for (const QString& file : files)
-        print(u"    "_s + file +
-              (fctIsHistorisizedItem_WithoutCheck(file) ? u"    <- "_s + ctx.tr(u"historisierte Version"_s) : QString()));
+        print(
+            u"    "_s + file +
+            (fctIsHistorisizedItem_WithoutCheck(file) ? u"    <- "_s + ctx.tr(u"historisierte Version"_s) : QString()));
 }
 
 void printLogs(AppContext& ctx, const QString& logFolder)

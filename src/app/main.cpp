@@ -36,7 +36,8 @@ void printHelp(AppContext& ctx)
         {u"/zip, /encrypt, /direct"_s, ctx.tr(u"Mit /add: gepackt, verschlüsselt, ohne ganzen Pfad sichern"_s)},
         {u"/chk"_s, ctx.tr(u"Mit /add: Sicherung nach dem Durchlauf prüfen"_s)},
         {u"/edit"_s, ctx.tr(u"Öffnet das Hauptfenster statt des einfachen Modus"_s)},
-        {ctx.tr(u"--demo [ORDNER]"_s), ctx.tr(u"Sichert einen Beispielordner zweimal und zeigt Sicherung und Protokoll"_s)},
+        {ctx.tr(u"--demo [ORDNER]"_s),
+         ctx.tr(u"Sichert einen Beispielordner zweimal und zeigt Sicherung und Protokoll"_s)},
         {u"--console"_s, ctx.tr(u"Ohne Fenster arbeiten; Meldungen auf die Standardfehlerausgabe"_s)},
         {u"--help, --version"_s, ctx.tr(u"Diese Hilfe, die Version"_s)},
     };

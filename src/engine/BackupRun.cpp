@@ -40,7 +40,10 @@ bool isFolder(const QString& path)
 }
 
 // The before- and after-scripts are the user's own command lines: running them is the job.
-QStringList shellArguments(const QString& commandLine) { return {u"-c"_s, commandLine}; }
+QStringList shellArguments(const QString& commandLine)
+{
+    return {u"-c"_s, commandLine};
+}
 } // namespace
 
 BackupRun::BackupRun(AppContext& ctx, LogPrinter& printer, LogMailer& mailer)
@@ -57,7 +60,10 @@ bool BackupRun::fctCanIMakeAnExclusiveBackup()
     return false;
 }
 
-void BackupRun::CancelBackup() { m_ctx.run.CancelRequested = true; }
+void BackupRun::CancelBackup()
+{
+    m_ctx.run.CancelRequested = true;
+}
 
 void BackupRun::subCalculateSpace()
 {
@@ -105,19 +111,18 @@ void BackupRun::subMakeBackupNow(const QString& jobFile)
         request.text = (run.RunSucceeded ? m_ctx.tr(u"Das Backup %1 wurde durchgeführt."_s, {title})
                                          : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {title})) +
                        u"\r\n"_s + m_ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' +
-                       QString::number(run.miAnzBackupedFiles) + u"\r\n"_s +
-                       m_ctx.tr(u"Anzahl geprüfte Dateien:"_s) + u' ' +
-                       QString::number(run.FilesWalked - run.FilesExcluded);
+                       QString::number(run.miAnzBackupedFiles) + u"\r\n"_s + m_ctx.tr(u"Anzahl geprüfte Dateien:"_s) +
+                       u' ' + QString::number(run.FilesWalked - run.FilesExcluded);
         request.buttons = vb::Information | vb::EndOfRunMessage;
         request.silentAnswer = vb::Yes;
         ShowMessage(m_ctx, request);
     }
     if (run.SilentMode) {
-        m_ctx.ui.setTrayTip(run.RunSucceeded ? m_ctx.tr(u"Das Backup %1 wurde um %2 abgeschlossen."_s,
-                                                        {JobTitle(m_ctx.job.fileName),
-                                                         m_ctx.clock.now().toString(u"HH:mm"_s)})
-                                             : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s,
-                                                        {JobTitle(m_ctx.job.fileName)}));
+        m_ctx.ui.setTrayTip(
+            run.RunSucceeded
+                ? m_ctx.tr(u"Das Backup %1 wurde um %2 abgeschlossen."_s,
+                           {JobTitle(m_ctx.job.fileName), m_ctx.clock.now().toString(u"HH:mm"_s)})
+                : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {JobTitle(m_ctx.job.fileName)}));
         if (!run.JobQueue.isEmpty()) {
             const QString next = run.JobQueue.takeFirst();
             run.BackupRunning = false;
@@ -143,8 +148,8 @@ void BackupRun::readRunOptions()
     }
     cRecordset& table = *m_ctx.job.table;
     const QString nap = fctGetTaskProperty(table, u"NAP"_s, u"2"_s);
-    run.QuickModeRun = nap == u"2"_s ? registry.RegGetDword(root, RegKeys::Settings, u"QuickMode"_s, 0) != 0
-                                     : nap == u"1"_s;
+    run.QuickModeRun =
+        nap == u"2"_s ? registry.RegGetDword(root, RegKeys::Settings, u"QuickMode"_s, 0) != 0 : nap == u"1"_s;
     run.mblnDeleteCD = run.RunMode == 0 && fctGetTaskProperty(table, u"DELDEST"_s, u"0"_s) != u"0"_s;
     run.mblnSyncronisation = fctGetTaskProperty(table, u"SYNC"_s, u"0"_s) != u"0"_s;
     run.KeepArchiveBit = fctGetTaskProperty(table, u"ANZ"_s, u"0"_s) != u"0"_s;
@@ -199,8 +204,7 @@ void BackupRun::subStartBackup()
         if (!item.Checked)
             continue;
         ++done;
-        m_ctx.ui.setStatusText(
-            m_ctx.tr(u"%1 von %2 in Arbeit..."_s, {QString::number(done), QString::number(active)}));
+        m_ctx.ui.setStatusText(m_ctx.tr(u"%1 von %2 in Arbeit..."_s, {QString::number(done), QString::number(active)}));
         subMakeBackup(item.IdBackup);
         if (run.CancelRequested)
             break;
@@ -273,8 +277,8 @@ void BackupRun::subMakeBackup(qint32 itemId)
 
     if (item.iOption1 != 0) {
         MessageRequest request;
-        request.text = m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s,
-                                {item.BackupFrom});
+        request.text =
+            m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupFrom});
         request.buttons = vb::Exclamation;
         ShowMessage(m_ctx, request);
         return;
@@ -283,8 +287,8 @@ void BackupRun::subMakeBackup(qint32 itemId)
         if (destination.startsWith(u"[remote backup]"_s, Qt::CaseInsensitive) ||
             destination.startsWith(u"\\\\.\\tape"_s, Qt::CaseInsensitive)) {
             MessageRequest request;
-            request.text = m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s,
-                                    {item.BackupTo});
+            request.text =
+                m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupTo});
             request.buttons = vb::Exclamation;
             ShowMessage(m_ctx, request);
             return;
@@ -297,8 +301,8 @@ void BackupRun::subMakeBackup(qint32 itemId)
                  item.bEncrypted, item.iZipFormat != 0);
 }
 
-void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders,
-                             bool versioned, bool storeDirect, bool encrypt, bool zip)
+void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
+                             bool storeDirect, bool encrypt, bool zip)
 {
     RunState& run = m_ctx.run;
     QString pattern = u"*.*"_s;

@@ -21,13 +21,13 @@ struct RunState {
     QDateTime mdPauseBis;
 
     // Options of the current run (job properties and settings)
-    bool QuickModeRun = false;   // the archive bit selects the files
-    bool KeepArchiveBit = false; // ANZ
-    bool VerifyRun = false;      // CHK
-    bool mblnSyncronisation = false; // SYNC
-    bool mblnDeleteCD = false;       // DELDEST
-    bool NoInterruption = true;      // "Ohne Unterbruch"
-    bool CopyOpenFiles = true;       // "BackupOpenFiles"
+    bool QuickModeRun = false;         // the archive bit selects the files
+    bool KeepArchiveBit = false;       // ANZ
+    bool VerifyRun = false;            // CHK
+    bool mblnSyncronisation = false;   // SYNC
+    bool mblnDeleteCD = false;         // DELDEST
+    bool NoInterruption = true;        // "Ohne Unterbruch"
+    bool CopyOpenFiles = true;         // "BackupOpenFiles"
     QStringList AlwaysHistorizedTypes; // "FTVersioning" when "FTVersioningOn"
     QString msCryptionPassWord;
 
@@ -35,7 +35,7 @@ struct RunState {
     bool FreeUpSpace = false;      // the oldest generation may be deleted when the disk is full
     bool GenerationalItem = false; // the destination used "[generationalbackup]"
     bool gblnIncrementVariableCounter = false;
-    qint64 glngCountOfFiles = 0;   // files expected in the current source
+    qint64 glngCountOfFiles = 0; // files expected in the current source
     qint64 itemFilesWalked = 0;
 
     // Copy of one file

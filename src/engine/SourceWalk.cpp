@@ -36,7 +36,10 @@ QString withSlash(QString path)
     return path;
 }
 
-QString folderOf(const QString& filePath) { return filePath.left(filePath.lastIndexOf(u'/') + 1); }
+QString folderOf(const QString& filePath)
+{
+    return filePath.left(filePath.lastIndexOf(u'/') + 1);
+}
 
 qint64 fileSize(const QString& path)
 {
@@ -58,7 +61,8 @@ SourceWalk::SourceWalk(AppContext& ctx, const Exclusions& exclusions, const Back
 
 bool SourceWalk::isExcluded(const QString& path) const
 {
-    return m_exclusions.fctIsExcludedFile(path) || m_exclusions.fctIsExcludedFile_Current(path, m_ctx.run.BackupRunning);
+    return m_exclusions.fctIsExcludedFile(path) ||
+           m_exclusions.fctIsExcludedFile_Current(path, m_ctx.run.BackupRunning);
 }
 
 bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder,
@@ -198,10 +202,9 @@ bool SourceWalk::matchesPattern(const QString& pattern, const QString& name)
 
 bool SourceWalk::freeUp(const QString& currentFolder)
 {
-    return fctOptionFreeUpDeleteDirectories(m_ctx, m_item.enteredDestination, currentFolder,
-                                            [this](const QString& folder) {
-                                                return RemoveDirectoryTree(m_ctx, folder, true);
-                                            });
+    return fctOptionFreeUpDeleteDirectories(
+        m_ctx, m_item.enteredDestination, currentFolder,
+        [this](const QString& folder) { return RemoveDirectoryTree(m_ctx, folder, true); });
 }
 
 void SourceWalk::makeFolder(const QString& folder)

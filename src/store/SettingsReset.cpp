@@ -19,9 +19,9 @@ bool resetSettings(AppContext& ctx)
     Registry& registry = ctx.registry;
     for (const QString& key : {RegKeys::HidingMessages, RegKeys::Forms, RegKeys::RecentFiles, RegKeys::FileCounter})
         registry.RegDeleteKeyPath(RegRoot::CurrentUser, key);
-    for (const QString& name : {u"ShowMsgWindowOnlyAtWorseMessages"_s, u"Ohne Unterbruch"_s, u"QuickMode"_s,
-                                u"Width"_s, u"WindowState"_s, u"Height"_s, u"EjectDriveTape"_s, u"EjectDriveCD"_s,
-                                u"TapeHWCompression"_s})
+    for (const QString& name :
+         {u"ShowMsgWindowOnlyAtWorseMessages"_s, u"Ohne Unterbruch"_s, u"QuickMode"_s, u"Width"_s, u"WindowState"_s,
+          u"Height"_s, u"EjectDriveTape"_s, u"EjectDriveCD"_s, u"TapeHWCompression"_s})
         registry.RegDeleteValueName(RegRoot::CurrentUser, RegKeys::Settings, name);
     return true;
 }

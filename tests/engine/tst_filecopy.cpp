@@ -1,5 +1,5 @@
-#include "LockHolder.h"
 #include "ErrorOf.h"
+#include "LockHolder.h"
 #include "TestEnv.h"
 #include "engine/FileReason.h"
 #include "engine/QS_FileCopy.h"
@@ -38,7 +38,6 @@ QByteArray xattrOf(const QString& path, const char* name)
     const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
     return n < 0 ? QByteArray() : QByteArray(value, n);
 }
-
 
 // A small tmpfs: a real full disk. Empty path when mounting is not permitted.
 class SmallDisk {
