@@ -8,6 +8,7 @@
 #include "engine/ShowMessage.h"
 #include "engine/SizeText.h"
 #include "engine/SourceWalk.h"
+#include "platform/FileSystemSync.h"
 #include "platform/MountTable.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
@@ -299,6 +300,8 @@ void BackupRun::subMakeBackup(qint32 itemId)
     m_enteredDestination = item.BackupTo;
     backUpSource(itemId, source, destination, item.IncludeSubFolders, item.bOption1, !item.bPreservePath,
                  item.bEncrypted, item.iZipFormat != 0);
+    if (run.RunMode == 0)
+        FileSystemSync::syncFileSystemOf(destination);
 }
 
 void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,

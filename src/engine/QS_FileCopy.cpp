@@ -92,14 +92,12 @@ qint64 readUpTo(int fd, char* data, qint64 size)
     return done;
 }
 
-void syncAndClose(int fd)
+// Closes a written file; a failing close (a deferred write error) fails the copy. The data reaches the disk
+// with the sync of the destination file system at the end of the item, not per file.
+void closeWritten(int fd)
 {
-    const bool synced = ::fdatasync(fd) == 0;
-    const int syncErr = errno;
     if (::close(fd) != 0 && errno != EINTR)
         throw ErrnoMap::systemError(errno);
-    if (!synced)
-        throw ErrnoMap::systemError(syncErr);
 }
 
 // The progress routine of the kernel copy: percentage label for large files, yielding, pause and cancel.
@@ -244,7 +242,7 @@ bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& dest
         }
         const int fd = out;
         out = -1;
-        syncAndClose(fd);
+        closeWritten(fd);
         return true;
     } catch (const QvError& error) {
         savedError = error;
@@ -353,24 +351,12 @@ void primaryCopy(AppContext& ctx, const QString& source, const QString& work)
     refuseLockedSource(source, u"The process cannot access the file because it is being used by another process"_s);
     const int in = openOrThrow(source, O_RDONLY);
     const auto closeIn = qScopeGuard([in] { ::close(in); });
-    const int out = openOrThrow(work, O_WRONLY | O_TRUNC);
+    const int out = openOrThrow(work, O_WRONLY); // new and empty: truncating would make ext4 flush it on close
     auto closeOut = qScopeGuard([out] { ::close(out); });
     if (!kernelCopy(ctx, in, out))
         throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
     closeOut.dismiss();
-    syncAndClose(out);
-}
-
-void syncFile(const QString& path)
-{
-    const int fd = ::open(nameOf(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw ErrnoMap::systemError(errno);
-    const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!synced)
-        throw ErrnoMap::systemError(err);
+    closeWritten(out);
 }
 } // namespace
 
@@ -413,7 +399,6 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
                 throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
             throw failure;
         }
-        syncFile(work);
     }
 
     // Mode, owner, ACL and extended attributes, then the times; failures do not fail the copy.
