@@ -102,30 +102,40 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     if (isFolder && from.compare(m_item.destinationRoot, Qt::CaseSensitive) == 0)
         return true;
 
+    // One read of the folder: its sub-folders and its files (symbolic links and special files are never
+    // followed). Only this folder's names are held, never the tree's.
+    QList<DirectoryReader::Entry> folders;
+    QList<DirectoryReader::Entry> files;
     if (isFolder) {
-        // A folder that exists but cannot be read (no permission, a path too long) is reported, not skipped
-        // silently: none of its files would be in the backup.
-        const DirectoryReader probe(from);
-        if (!probe.isOpen() && probe.openError() != ENOENT) {
-            reportFailure(from, QString(), ErrnoMap::toErrorNumber(probe.openError()),
+        DirectoryReader reader(from);
+        if (!reader.isOpen() && reader.openError() != ENOENT) {
+            // A folder that exists but cannot be read (no permission, a path too long) is reported, not
+            // skipped silently: none of its files would be in the backup.
+            reportFailure(from, QString(), ErrnoMap::toErrorNumber(reader.openError()),
                           m_ctx.tr(u"Der Ordner kann nicht gelesen werden: %1"_s,
-                                   {QString::fromLocal8Bit(std::strerror(probe.openError()))}));
+                                   {QString::fromLocal8Bit(std::strerror(reader.openError()))}));
             return true;
         }
-    }
-    bool sawSubfolder = false;
-    if (subfolders && isFolder) {
-        DirectoryReader reader(from);
         DirectoryReader::Entry entry;
         while (reader.next(entry)) {
-            if (entry.kind != DirectoryReader::Kind::Folder)
-                continue;
+            if (entry.kind == DirectoryReader::Kind::Folder)
+                folders.append(entry);
+            else if (entry.kind == DirectoryReader::Kind::File)
+                files.append(entry);
+        }
+    }
+    const auto reportBadName = [&](const DirectoryReader::Entry& entry) {
+        // A name that is not UTF-8 cannot be written back byte-exact: report it rather than mangle it.
+        reportFailure(from + QString::fromLatin1(entry.rawName.toPercentEncoding("/")), QString(), 0,
+                      m_ctx.tr(u"Der Name ist kein gültiger UTF-8-Text und wird nicht gesichert."_s));
+    };
+    const bool sawSubfolder = !folders.isEmpty();
+    if (subfolders) {
+        for (const DirectoryReader::Entry& entry : std::as_const(folders)) {
             if (run.CancelRequested)
                 return true;
-            sawSubfolder = true;
-            if (entry.name.isEmpty()) { // a name that is not UTF-8 cannot be written back byte-exact
-                reportFailure(from + QString::fromLatin1(entry.rawName.toPercentEncoding("/")), QString(), 0,
-                              m_ctx.tr(u"Der Name ist kein gültiger UTF-8-Text und wird nicht gesichert."_s));
+            if (entry.name.isEmpty()) {
+                reportBadName(entry);
                 continue;
             }
             const QString subTo = storeDirect ? to + entry.name : to;
@@ -150,18 +160,9 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         return goOn && !folderFailed;
     };
     if (isFolder) {
-        DirectoryReader reader(from);
-        DirectoryReader::Entry entry;
-        while (reader.next(entry)) {
-            if (entry.kind == DirectoryReader::Kind::Folder) {
-                sawSubfolder = true;
-                continue;
-            }
-            if (entry.kind != DirectoryReader::Kind::File) // symbolic links and special files are not followed
-                continue;
+        for (const DirectoryReader::Entry& entry : std::as_const(files)) {
             if (entry.name.isEmpty()) {
-                reportFailure(from + QString::fromLatin1(entry.rawName.toPercentEncoding("/")), QString(), 0,
-                              m_ctx.tr(u"Der Name ist kein gültiger UTF-8-Text und wird nicht gesichert."_s));
+                reportBadName(entry);
                 continue;
             }
             if (!matchesPattern(pattern, entry.name))
