@@ -2,6 +2,7 @@
 # Benchmarks of the backup run against cp -a and rsync -a.
 #
 #   bench/run.sh [--small-files N] [--mixed-files N] [--mixed-mib M] [--rounds R] [--work DIR] [--no-build]
+#                [--no-full]   (only the no-op runs and their memory: quick on the full-size sets)
 #
 # Builds a Release qvsafe into /work/build-release (override with BUILD_DIR), generates the two data sets
 # with gen_data.py (kept in WORK/data between runs), then measures in alternating rounds, each timed command
@@ -22,6 +23,7 @@ MIXED_FILES=20000
 MIXED_MIB=1024
 ROUNDS=5
 BUILD=1
+FULL=1
 
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -31,6 +33,7 @@ while [[ $# -gt 0 ]]; do
         --rounds) ROUNDS=$2; shift 2 ;;
         --work) WORK=$2; shift 2 ;;
         --no-build) BUILD=0; shift ;;
+        --no-full) FULL=0; shift ;;
         *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -93,6 +96,8 @@ median() { # FILE column -> median of that column
     awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'
 }
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
+
 qv_run() { "$QVSAFE" /start "$1"; }
 
 # Checks that DST holds the same tree as SRC (names, sizes, contents by rsync's checksum).
@@ -104,32 +109,23 @@ check_copy() { # SRC DST
     fi
 }
 
-# Where qvsafe puts the copy of SRC below DST: the folder that holds SRC's first entry.
-qv_copy_root() { # SRC DST
-    local first
-    first=$(cd "$1" && find . -mindepth 1 -maxdepth 1 -type f -printf '%P\n' | head -1)
-    local hit
-    hit=$(find "$2" -type f -name "$first" -printf '%h\n' | head -1)
-    echo "${hit:-$2}"
-}
-
 bench_full() { # SET SRC
     local set=$1 src=$2 t=$WORK/times-full-$1
     local job=$WORK/jobs/full-$set.qvb dq=$WORK/dest/q-$set dc=$WORK/dest/c-$set dr=$WORK/dest/r-$set
     rm -f "$t".*; make_job "$job" "$src" "$dq"
     # One warm-up round (page cache, first-start work) that is not counted, with a check of the copy.
-    fresh "$dq"; qv_run "$job"; check_copy "$src" "$(qv_copy_root "$src" "$dq")"
+    fresh "$dq"; qv_run "$job"; check_copy "$src" "$dq"
     fresh "$dc"; cp -a "$src" "$dc/"
     for ((i = 1; i <= ROUNDS; i++)); do
-        fresh "$dq"; timed "$t.qvsafe" qv_run "$job"
+        fresh "$dq"; timed "$t.qvsafe" "$QVSAFE" /start "$job"
         fresh "$dc"; timed "$t.cp" cp -a "$src" "$dc/"
         fresh "$dr"; timed "$t.rsync" rsync -a "$src" "$dr/"
+        fresh "$dr"; timed "$t.rsyncfs" rsync -a --fsync "$src" "$dr/"
     done
-    local q c r
-    q=$(median "$t.qvsafe" 1); c=$(median "$t.cp" 1); r=$(median "$t.rsync" 1)
-    log "full/$set: qvsafe ${q}s, cp -a ${c}s, rsync -a ${r}s;" \
-        "qvsafe/cp = $(awk -v a="$q" -v b="$c" 'BEGIN{printf "%.2f", a/b}')," \
-        "qvsafe/rsync = $(awk -v a="$q" -v b="$r" 'BEGIN{printf "%.2f", a/b}')"
+    local q c r f
+    q=$(median "$t.qvsafe" 1); c=$(median "$t.cp" 1); r=$(median "$t.rsync" 1); f=$(median "$t.rsyncfs" 1)
+    log "full/$set: qvsafe ${q}s, cp -a ${c}s, rsync -a ${r}s, rsync -a --fsync ${f}s;" \
+        "qvsafe/cp = $(ratio "$q" "$c"), qvsafe/rsync = $(ratio "$q" "$r"), qvsafe/rsync-fsync = $(ratio "$q" "$f")"
     log "full/$set: peak RSS qvsafe $(median "$t.qvsafe" 2) KiB"
 }
 
@@ -140,14 +136,14 @@ bench_noop() { # SET SRC
     fresh "$dq"; qv_run "$job"; qv_run "$job"
     fresh "$dr"; rsync -a "$src" "$dr/"; rsync -a "$src" "$dr/"
     for ((i = 1; i <= ROUNDS; i++)); do
-        timed "$t.qvsafe" qv_run "$job"
+        timed "$t.qvsafe" "$QVSAFE" /start "$job"
         timed "$t.rsync" rsync -a "$src" "$dr/"
     done
-    check_copy "$src" "$(qv_copy_root "$src" "$dq")"
+    check_copy "$src" "$dq"
     local q r
     q=$(median "$t.qvsafe" 1); r=$(median "$t.rsync" 1)
     log "no-op/$set: qvsafe ${q}s, rsync -a ${r}s;" \
-        "qvsafe/rsync = $(awk -v a="$q" -v b="$r" 'BEGIN{printf "%.2f", a/b}')"
+        "qvsafe/rsync = $(ratio "$q" "$r")"
     log "no-op/$set: peak RSS qvsafe $(median "$t.qvsafe" 2) KiB"
 }
 
@@ -155,10 +151,10 @@ log "qvsafe $(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null || echo '?'),
     "$(uname -r), rounds $ROUNDS"
 SMALL=$(dataset small "$SMALL_FILES")
 log "small: $SMALL_FILES files, $(du -sm "$SMALL" | cut -f1) MiB"
-bench_full small "$SMALL"
+[[ $FULL == 1 ]] && bench_full small "$SMALL"
 bench_noop small "$SMALL"
 MIXED=$(dataset mixed "$MIXED_FILES-$MIXED_MIB")
 log "mixed: $MIXED_FILES files, $(du -sm "$MIXED" | cut -f1) MiB"
-bench_full mixed "$MIXED"
+[[ $FULL == 1 ]] && bench_full mixed "$MIXED"
 bench_noop mixed "$MIXED"
 rm -rf "$WORK/dest"
