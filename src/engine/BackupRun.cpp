@@ -3,11 +3,13 @@
 #include "engine/BackupLog.h"
 #include "engine/FileCount.h"
 #include "engine/PathVariables.h"
+#include "engine/RemoteBackupPath.h"
 #include "engine/RunPause.h"
 #include "engine/ShellAndWait.h"
 #include "engine/ShowMessage.h"
 #include "engine/SizeText.h"
 #include "engine/SourceWalk.h"
+#include "engine/TapePath.h"
 #include "platform/FileSystemSync.h"
 #include "platform/MountTable.h"
 #include "store/BackupSet.h"
@@ -276,22 +278,21 @@ void BackupRun::subMakeBackup(qint32 itemId)
     if (run.CancelRequested)
         return;
 
-    if (item.iOption1 != 0) {
+    const auto notYetSupported = [this](const QString& text) {
         MessageRequest request;
-        request.text =
-            m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupFrom});
+        request.text = text;
         request.buttons = vb::Exclamation;
         ShowMessage(m_ctx, request);
+    };
+    if (item.iOption1 != 0) {
+        notYetSupported(
+            m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupFrom}));
         return;
     }
     if (run.RunMode != 3) {
-        if (destination.startsWith(u"[remote backup]"_s, Qt::CaseInsensitive) ||
-            destination.startsWith(u"\\\\.\\tape"_s, Qt::CaseInsensitive)) {
-            MessageRequest request;
-            request.text =
-                m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupTo});
-            request.buttons = vb::Exclamation;
-            ShowMessage(m_ctx, request);
+        if (isRemoteBackupPath(destination) || isTapeDestination(destination)) {
+            notYetSupported(
+                m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupTo}));
             return;
         }
         if (!destinationAvailable(destination))

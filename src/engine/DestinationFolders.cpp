@@ -1,6 +1,7 @@
 #include "engine/DestinationFolders.h"
 
 #include "engine/ShowMessage.h"
+#include "engine/TapePath.h"
 #include "platform/DirectoryReader.h"
 #include "platform/MountTable.h"
 #include "util/AppContext.h"
@@ -55,7 +56,7 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
     QString folder = path;
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    if (folder.startsWith(u"\\\\.\\tape"_s, Qt::CaseInsensitive))
+    if (isTapeDestination(folder))
         return;
     while (!createLevels(ctx, folder, freeUp) || !isFolder(folder)) {
         const QString root = MountTable::mediaRoot(folder);

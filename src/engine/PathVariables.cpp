@@ -1,5 +1,7 @@
 #include "engine/PathVariables.h"
 
+#include "engine/RemoteBackupPath.h"
+
 #include "engine/DateFormatVariable.h"
 #include "platform/WholeFile.h"
 #include "util/AppContext.h"
@@ -59,7 +61,7 @@ QString bracketFolder(const QString& path, qsizetype open)
 // The counter file is kept in local folders given as whole paths; never relative to the working folder.
 bool isLocalFolder(const QString& folder)
 {
-    return QDir::isAbsolutePath(folder) && !folder.startsWith(u"[remote backup]"_s, Qt::CaseInsensitive);
+    return QDir::isAbsolutePath(folder) && !isRemoteBackupPath(folder);
 }
 
 CounterFile readCounterFile(const QString& folder)
