@@ -209,6 +209,7 @@ private slots:
     void destinationInsideSourceIsNotBackedUpIntoItself();
     void cancelStopsTheRun();
     void diskFullFailsTheFileWithoutPartialCopy();
+    void folderThatCannotBeCreatedIsReported();
     void sizeText_data();
     void sizeText();
     void countOfSubFilesAndItsCache();
@@ -598,6 +599,27 @@ void TestBackupRun::diskFullFailsTheFileWithoutPartialCopy()
     QVERIFY2(problems[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + f.src + u"Docs/gross.bin"_s),
              qPrintable(problems[0]));
     QCOMPARE(filesBelow(small), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+}
+
+void TestBackupRun::folderThatCannotBeCreatedIsReported()
+{
+    Fixture f;
+    const QString small = f.env.path(u"voll"_s);
+    QVERIFY(QDir().mkpath(small));
+    QString output;
+    // A file system without room for one more entry: no destination folder can be created.
+    if (!runCommand(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m,nr_inodes=1"_s, u"tmpfs"_s, small}, &output))
+        QSKIP(qPrintable(u"a small tmpfs cannot be mounted here: "_s + output));
+    const auto unmount = qScopeGuard([&] { runCommand(u"umount"_s, {small}); });
+    f.addItem(f.src, small + u"/"_s, true, false, false);
+
+    QCOMPARE(f.run(), 1); // the folder message asks Abort/Retry/Ignore and counts as an error
+    const QStringList problems = f.problems();
+    QVERIFY2(std::any_of(problems.begin(), problems.end(),
+                         [](const QString& p) { return p.startsWith(u"Verzeichnis konnte nicht erstellt werden:"_s); }),
+             qPrintable(problems.join(u'\n')));
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+    QVERIFY(filesBelow(small).isEmpty());
 }
 
 void TestBackupRun::sizeText_data()
