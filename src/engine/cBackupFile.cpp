@@ -37,11 +37,14 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
 
         // Packed copies, tapes and the remote area are written by their own layers.
         if (packed)
-            throw QvError(QvErr::FailedStep, u"Zip and encrypted copies are not available"_s);
+            throw QvError(QvErr::FailedStep,
+                          ctx.tr(u"Gepackte und verschlüsselte Kopien sind in dieser Version noch nicht verfügbar."_s));
         if (tape)
-            throw QvError(QvErr::FailedStep, u"Tape destinations are not available"_s);
+            throw QvError(QvErr::FailedStep,
+                          ctx.tr(u"Sicherungen auf Band sind in dieser Version noch nicht verfügbar."_s));
         if (RemoteBackupFTP || isRemoteBackupPath(DestPath))
-            throw QvError(QvErr::FailedStep, u"The remote backup area is not available"_s);
+            throw QvError(QvErr::FailedStep,
+                          ctx.tr(u"Sicherungen auf den FTP-Server sind in dieser Version noch nicht verfügbar."_s));
 
         // The old copy is historized only once the new one is complete, just before it takes its place.
         QS_FileCopy(ctx, m_sourcePath, DestPath, run.CopyOpenFiles, [&] {
