@@ -348,9 +348,11 @@ QString createWorkFile(const QString& dest)
 // The kernel copy of source into work. Throws QvError (21540 when cancelled).
 void primaryCopy(AppContext& ctx, const QString& source, const QString& work)
 {
-    refuseLockedSource(source, u"The process cannot access the file because it is being used by another process"_s);
     const int in = openOrThrow(source, O_RDONLY);
     const auto closeIn = qScopeGuard([in] { ::close(in); });
+    if (isOpenFileLocked(in))
+        throw QvError(SharingViolation,
+                      u"The process cannot access the file because it is being used by another process"_s);
     const int out = openOrThrow(work, O_WRONLY); // new and empty: truncating would make ext4 flush it on close
     auto closeOut = qScopeGuard([out] { ::close(out); });
     if (!kernelCopy(ctx, in, out))

@@ -7,13 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-bool fctIsFileLocked(const QString& path)
+bool isOpenFileLocked(int fd)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    bool locked = false;
-
     // Would a shared lock over the whole file conflict with a lock someone else holds?
     struct flock probe {};
     probe.l_type = F_RDLCK;
@@ -21,14 +16,19 @@ bool fctIsFileLocked(const QString& path)
     probe.l_start = 0;
     probe.l_len = 0;
     if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
-        locked = true;
+        return true;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
 
-    if (!locked) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
-            locked = errno == EWOULDBLOCK;
-        else
-            ::flock(fd, LOCK_UN);
-    }
+bool fctIsFileLocked(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool locked = isOpenFileLocked(fd);
     ::close(fd);
     return locked;
 }
