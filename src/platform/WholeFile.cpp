@@ -64,16 +64,10 @@ void writeAll(int fd, const QByteArray& content)
 // A new file beside target, created with mode 0666 less the umask, as an ordinary new file would be.
 std::pair<QByteArray, int> createSibling(const QByteArray& target)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name =
-            target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
-        const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0)
-            return {name, fd};
-        if (errno != EEXIST)
-            throw ErrnoMap::systemError(errno);
-    }
-    throw ErrnoMap::systemError(EEXIST);
+    auto created = WholeFile::createUnique(target + ".tmp");
+    if (created.second < 0)
+        throw ErrnoMap::systemError(errno);
+    return created;
 }
 
 void syncFolder(const QByteArray& target)
@@ -143,6 +137,17 @@ void replace(const QString& path, const QByteArray& content)
         throw;
     }
     syncFolder(target);
+}
+
+std::pair<QByteArray, int> createUnique(const QByteArray& prefix)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+        const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return {name, fd};
+    }
+    return {{}, -1};
 }
 
 } // namespace WholeFile

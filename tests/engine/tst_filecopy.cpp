@@ -1,5 +1,6 @@
 #include "ErrorOf.h"
 #include "LockHolder.h"
+#include "SmallDisk.h"
 #include "TestEnv.h"
 #include "engine/FileReason.h"
 #include "engine/QS_FileCopy.h"
@@ -39,25 +40,6 @@ QByteArray xattrOf(const QString& path, const char* name)
     return n < 0 ? QByteArray() : QByteArray(value, n);
 }
 
-// A small tmpfs: a real full disk. Empty path when mounting is not permitted.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& path)
-    {
-        QDir().mkpath(path);
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=1m") == 0)
-            m_path = path;
-    }
-    ~SmallDisk()
-    {
-        if (!m_path.isEmpty())
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-};
 } // namespace
 
 // The copy of one file: metadata, the temporary name, cancel, locked sources, the tool, a full disk, and

@@ -1,0 +1,392 @@
+#include "engine/ZipComponent.h"
+
+#include "platform/WholeFile.h"
+
+#include "platform/ErrnoMap.h"
+#include "platform/RenameNoReplace.h"
+#include "util/QvError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 ChunkSize = 256 * 1024;
+
+QString zipText(zip_error_t* error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+int systemErrno(const zip_error_t* error)
+{
+    return zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+}
+
+// A failure while reading: 53 for a missing file, the errno's number where the system failed, else 8000;
+// libzip's text either way.
+QvError readError(zip_error_t* error)
+{
+    if (zip_error_code_zip(error) == ZIP_ER_NOENT)
+        return QvError(QvErr::NotFound, zipText(error));
+    const int err = systemErrno(error);
+    return QvError(err != 0 ? ErrnoMap::toErrorNumber(err) : QvErr::FailedStep, zipText(error));
+}
+
+QvError saveError(zip_error_t* error)
+{
+    if (zip_error_code_zip(error) == ZIP_ER_CANCELLED)
+        return QvError(ZipComponent::Aborted, zipText(error));
+    const int err = systemErrno(error);
+    return QvError(err == ENOSPC || err == EDQUOT ? QvErr::DiskFull : ZipComponent::SaveFailed, zipText(error));
+}
+
+QvError systemSaveError(int err)
+{
+    return QvError(err == ENOSPC || err == EDQUOT ? QvErr::DiskFull : ZipComponent::SaveFailed,
+                   QString::fromLocal8Bit(std::strerror(err)));
+}
+
+// A new file in folder with mode 0666 less the umask; answers its name and open descriptor, or the errno.
+std::pair<QByteArray, int> createSibling(const QByteArray& folder, int& err)
+{
+    auto created = WholeFile::createUnique(folder + "/.qvb");
+    err = created.second < 0 ? errno : 0;
+    return created;
+}
+
+// The last part of a stored name; zip names use "/", archives made on Windows sometimes "\".
+QString lastPathPart(const QString& storedName)
+{
+    const qsizetype cut = std::max(storedName.lastIndexOf(u'/'), storedName.lastIndexOf(u'\\'));
+    return storedName.mid(cut + 1);
+}
+
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+// Answers 0 when everything was written, else the errno.
+int writeAll(int fd, const char* data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, size_t(length));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        length -= written;
+    }
+    return 0;
+}
+
+} // namespace
+
+ZipComponent::~ZipComponent()
+{
+    closeArchive();
+}
+
+void ZipComponent::closeArchive()
+{
+    if (m_archive != nullptr)
+        zip_discard(m_archive);
+    m_archive = nullptr;
+    m_extractNames.clear();
+}
+
+void ZipComponent::reset()
+{
+    closeArchive();
+    m_added.clear();
+    m_totalSize = 0;
+    m_aborted = false;
+}
+
+void ZipComponent::open(const QString& archivePath)
+{
+    reset();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(QFile::encodeName(archivePath).constData(), 0, 0, &error);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (archive == nullptr) {
+        if (source != nullptr)
+            zip_source_free(source);
+        const QvError failure = readError(&error);
+        zip_error_fini(&error);
+        throw failure;
+    }
+    zip_error_fini(&error);
+    m_archive = archive;
+    m_extractNames.resize(size_t(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0)));
+    m_totalSize = QFileInfo(archivePath).size();
+}
+
+int ZipComponent::entryCount() const
+{
+    if (m_archive != nullptr)
+        return int(m_extractNames.size());
+    return int(m_added.size());
+}
+
+void ZipComponent::checkEntry(int entry) const
+{
+    if (entry < 1 || entry > entryCount())
+        throw QvError(QvErr::FailedStep, u"No entry %1 in the archive"_s.arg(entry));
+}
+
+QString ZipComponent::entryName(int entry) const
+{
+    checkEntry(entry);
+    if (m_archive == nullptr)
+        return m_added[size_t(entry - 1)].name;
+    const char* name = zip_get_name(m_archive, zip_uint64_t(entry - 1), ZIP_FL_ENC_GUESS);
+    return name != nullptr ? QString::fromUtf8(name) : QString();
+}
+
+void ZipComponent::setEntryName(int entry, const QString& name)
+{
+    checkEntry(entry);
+    if (m_archive == nullptr)
+        m_added[size_t(entry - 1)].name = name;
+    else
+        m_extractNames[size_t(entry - 1)] = name;
+}
+
+qint64 ZipComponent::entrySize(int entry) const
+{
+    checkEntry(entry);
+    if (m_archive == nullptr)
+        return m_added[size_t(entry - 1)].size;
+    zip_stat_t stat;
+    if (zip_stat_index(m_archive, zip_uint64_t(entry - 1), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        return 0;
+    return qint64(stat.size);
+}
+
+bool ZipComponent::entryEncrypted(int entry) const
+{
+    checkEntry(entry);
+    if (m_archive == nullptr)
+        return m_added[size_t(entry - 1)].encryptionKind != NoEncryption;
+    zip_stat_t stat;
+    return zip_stat_index(m_archive, zip_uint64_t(entry - 1), 0, &stat) == 0 &&
+           (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
+}
+
+void ZipComponent::addFile(const QString& fileSpec, const QString& password, int encryptionKind)
+{
+    if (m_archive != nullptr)
+        throw QvError(QvErr::FailedStep, u"An opened archive cannot be added to"_s);
+    if (encryptionKind != NoEncryption && encryptionKind != Aes256)
+        throw QvError(QvErr::FailedStep, u"Unknown encryption kind %1"_s.arg(encryptionKind));
+    QString path = fileSpec;
+    if (path.size() >= 2 && path.startsWith(u'"') && path.endsWith(u'"'))
+        path = path.mid(1, path.size() - 2);
+
+    // A file that cannot be opened for reading (locked, vanished) reports size 0, which callers test for.
+    qint64 size = 0;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        size = file.size();
+    m_added.push_back({path, lastPathPart(path), password, encryptionKind, size});
+}
+
+void ZipComponent::report(int status, qint64 done, qint64 total) const
+{
+    if (m_progress)
+        m_progress(status, done, total);
+}
+
+void ZipComponent::save(const QString& archivePath)
+{
+    if (m_archive != nullptr)
+        throw QvError(SaveFailed, u"An opened archive cannot be saved"_s);
+    const QByteArray target = QFile::encodeName(archivePath);
+    const QByteArray folder = QFile::encodeName(QFileInfo(archivePath).absolutePath());
+    int err = 0;
+    auto [tempPath, fd] = createSibling(folder, err);
+    if (fd < 0)
+        throw systemSaveError(err);
+    ::close(fd);
+    try {
+        writeArchive(tempPath);
+        // libzip does not sync; the archive must be on disk before it replaces an older one.
+        const int syncFd = ::open(tempPath.constData(), O_RDONLY | O_CLOEXEC);
+        if (syncFd < 0)
+            throw systemSaveError(errno);
+        const int synced = ::fsync(syncFd);
+        const int syncErr = errno;
+        ::close(syncFd);
+        if (synced != 0)
+            throw systemSaveError(syncErr);
+        if (::rename(tempPath.constData(), target.constData()) != 0)
+            throw systemSaveError(errno);
+    } catch (...) {
+        ::unlink(tempPath.constData());
+        throw;
+    }
+    m_totalSize = QFileInfo(archivePath).size();
+    report(StatusSaved, m_totalSize, m_totalSize);
+}
+
+void ZipComponent::writeArchive(const QByteArray& tempPath)
+{
+    if (m_added.empty()) {
+        // libzip deletes an archive without entries instead of writing it: write the bare end record.
+        static const char emptyArchive[22] = {'P', 'K', 5, 6};
+        const int fd = ::open(tempPath.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            throw systemSaveError(errno);
+        const int writeErr = writeAll(fd, emptyArchive, sizeof emptyArchive);
+        ::close(fd);
+        if (writeErr != 0)
+            throw systemSaveError(writeErr);
+        return;
+    }
+
+    int code = 0;
+    zip_t* archive = zip_open(tempPath.constData(), ZIP_TRUNCATE, &code);
+    if (archive == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QvError failure = saveError(&error);
+        zip_error_fini(&error);
+        throw failure;
+    }
+    auto fail = [archive]() {
+        const QvError failure = saveError(zip_get_error(archive));
+        zip_discard(archive);
+        return failure;
+    };
+
+    qint64 totalBytes = 0;
+    for (const AddedFile& added : m_added) {
+        zip_source_t* source = zip_source_file(archive, QFile::encodeName(added.path).constData(), 0, 0);
+        if (source == nullptr)
+            throw fail();
+        const zip_int64_t index = zip_file_add(archive, added.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            throw fail();
+        }
+        if (added.encryptionKind == Aes256 && zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
+                                                                      added.password.toUtf8().constData()) != 0)
+            throw fail();
+        totalBytes += added.size;
+    }
+
+    struct Progress {
+        ZipComponent* self;
+        qint64 total;
+    } progress{this, totalBytes};
+    zip_register_progress_callback_with_state(
+        archive, 0.001,
+        [](zip_t*, double fraction, void* state) {
+            auto* p = static_cast<Progress*>(state);
+            p->self->report(StatusSaving, qint64(fraction * double(p->total)), p->total);
+        },
+        nullptr, &progress);
+    zip_register_cancel_callback_with_state(
+        archive, [](zip_t*, void* state) { return static_cast<Progress*>(state)->self->m_aborted ? 1 : 0; }, nullptr,
+        &progress);
+    if (zip_close(archive) != 0)
+        throw fail();
+}
+
+void ZipComponent::extract(int entry, const QString& destFolder, const QString& password, bool overwrite)
+{
+    if (m_archive == nullptr)
+        throw QvError(QvErr::FailedStep, u"No archive is open"_s);
+    checkEntry(entry);
+    const QString chosen = m_extractNames[size_t(entry - 1)];
+    const QString name = chosen.isEmpty() ? lastPathPart(entryName(entry)) : chosen;
+    if (!isPlainFileName(name))
+        throw QvError(QvErr::FailedStep, u"Refused file name for extraction: \"%1\""_s.arg(name));
+
+    QString folder = destFolder;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const QByteArray target = QFile::encodeName(folder + u'/' + name);
+    int err = 0;
+    auto [tempPath, fd] = createSibling(QFile::encodeName(folder), err);
+    if (fd < 0)
+        throw ErrnoMap::systemError(err);
+    try {
+        writeEntry(entry, fd, password);
+        if (::fsync(fd) != 0)
+            throw ErrnoMap::systemError(errno);
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0)
+            throw ErrnoMap::systemError(errno);
+        if (overwrite) {
+            if (::rename(tempPath.constData(), target.constData()) != 0)
+                throw ErrnoMap::systemError(errno);
+        } else if (const int renameErr = renameNoReplace(QFile::decodeName(tempPath), QFile::decodeName(target));
+                   renameErr != 0) {
+            if (renameErr == EEXIST)
+                throw QvError(QvErr::FileExists, u"File exists already!"_s);
+            throw ErrnoMap::systemError(renameErr);
+        }
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(tempPath.constData());
+        throw;
+    }
+}
+
+void ZipComponent::writeEntry(int entry, int fd, const QString& password)
+{
+    const qint64 total = entrySize(entry);
+    const QByteArray passwordBytes = password.toUtf8();
+    const bool encrypted = entryEncrypted(entry);
+    zip_file_t* file = zip_fopen_index_encrypted(
+        m_archive, zip_uint64_t(entry - 1), 0, encrypted && !password.isEmpty() ? passwordBytes.constData() : nullptr);
+    if (file == nullptr) {
+        zip_error_t* error = zip_get_error(m_archive);
+        const int code = zip_error_code_zip(error);
+        const QvError failure = code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD
+                                    ? QvError(WrongPassword, zipText(error))
+                                    : readError(error);
+        zip_error_clear(m_archive);
+        throw failure;
+    }
+    try {
+        QByteArray buffer(ChunkSize, Qt::Uninitialized);
+        qint64 done = 0;
+        report(StatusExtracting, 0, total);
+        for (;;) {
+            const zip_int64_t got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+            if (got < 0)
+                throw readError(zip_file_get_error(file));
+            if (got == 0)
+                break;
+            if (const int writeErr = writeAll(fd, buffer.constData(), got); writeErr != 0)
+                throw ErrnoMap::systemError(writeErr);
+            done += got;
+            report(StatusExtracting, done, total);
+            if (m_aborted)
+                throw QvError(Aborted, u"Operation cancelled"_s);
+        }
+        report(StatusExtracted, done, total);
+    } catch (...) {
+        zip_fclose(file);
+        throw;
+    }
+    zip_fclose(file);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct zip;
+
+// The zip archive component (libzip) that packed copies are written and read with. It either builds a new
+// archive (files added, then saved) or reads an opened one; reset() or open() starts every use, so nothing is
+// carried over from the previous archive. Entries are numbered from 1.
+class ZipComponent {
+public:
+    // Error numbers callers act on.
+    static constexpr int Aborted = 11103;
+    static constexpr int SaveFailed = 12027;
+    static constexpr int WrongPassword = 13009;
+    // Encryption kinds of addFile.
+    static constexpr int NoEncryption = 0;
+    static constexpr int Aes256 = 4;
+    // Progress status codes: adding/saving, saved, extracting, extracted.
+    static constexpr int StatusSaving = 1;
+    static constexpr int StatusSaved = 2;
+    static constexpr int StatusExtracting = 4;
+    static constexpr int StatusExtracted = 5;
+
+    using ProgressHandler = std::function<void(int status, qint64 done, qint64 total)>;
+
+    ZipComponent() = default;
+    ~ZipComponent();
+    ZipComponent(const ZipComponent&) = delete;
+    ZipComponent& operator=(const ZipComponent&) = delete;
+
+    // Forgets the previous archive (opened or being built), its names and a pending abort.
+    void reset();
+    // Opens an archive for reading. Throws QvError (errno mapped, or 8000 with libzip's text).
+    void open(const QString& archivePath);
+
+    int entryCount() const;
+    // The name an entry is stored under (read), or will be stored under (built). Throws QvError 8000 for a
+    // number that is not an entry.
+    QString entryName(int entry) const;
+    // Names an entry: the name it is stored under when saved, or the file name it is extracted to. Throws QvError
+    // 8000 for a number that is not an entry.
+    void setEntryName(int entry, const QString& name);
+    // Uncompressed size; for an added file its size when it was added, 0 when it could not be read. Throws
+    // QvError 8000 for a number that is not an entry.
+    qint64 entrySize(int entry) const;
+    // Whether an entry is encrypted. Throws QvError 8000 for a number that is not an entry.
+    bool entryEncrypted(int entry) const;
+
+    // Adds a file (a path, possibly in double quotes) as a new entry named after the file; password and kind
+    // (NoEncryption or Aes256) protect it. The file is read when the archive is saved. Throws QvError 8000 on
+    // an opened archive or an unknown kind.
+    void addFile(const QString& fileSpec, const QString& password, int encryptionKind);
+    // Writes the added entries as a new archive: into a temporary file in the archive's folder, renamed over
+    // archivePath when complete. Throws QvError: 112 disk full, 11103 aborted, 12027 any other failure.
+    void save(const QString& archivePath);
+    // Writes an entry of the opened archive into destFolder under the name set by setEntryName, else under the
+    // last part of its stored name; never under a folder stored in the archive. Throws QvError: 13009 wrong or
+    // missing password, 9816 the file exists and overwrite is false, 11103 aborted, errno mapped, 8000 for a
+    // refused name or a damaged entry.
+    void extract(int entry, const QString& destFolder, const QString& password, bool overwrite);
+
+    // Size of the archive file last saved or opened.
+    qint64 totalSize() const { return m_totalSize; }
+    // Stops the running save or extraction (checked between chunks); it then throws 11103.
+    void abort() { m_aborted = true; }
+    // Called repeatedly while saving and extracting; the handler may let the user interface react (and abort).
+    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+
+private:
+    struct AddedFile {
+        QString path;
+        QString name;
+        QString password;
+        int encryptionKind;
+        qint64 size;
+    };
+
+    void closeArchive();
+    void checkEntry(int entry) const;
+    void report(int status, qint64 done, qint64 total) const;
+    void writeArchive(const QByteArray& tempPath);
+    void writeEntry(int entry, int fd, const QString& password);
+
+    zip* m_archive = nullptr;
+    std::vector<AddedFile> m_added;
+    std::vector<QString> m_extractNames; // per entry of the opened archive; empty = default name
+    qint64 m_totalSize = 0;
+    bool m_aborted = false;
+    ProgressHandler m_progress;
+};
