@@ -193,6 +193,10 @@ void BackupRun::subStartBackup()
         m_log.open(m_ctx, m_ctx.job.fileName);
 
     const QList<JobItem> items = JobItems::readItems(table);
+    m_versionedSources.clear(); // a folder that is itself an item with versions keeps them below other items too
+    for (const JobItem& item : items)
+        if (item.bOption1)
+            m_versionedSources.insert(withSlash(item.BackupFrom).toLower());
     const qsizetype active = std::count_if(items.begin(), items.end(), [](const JobItem& i) { return i.Checked; });
     m_storedFiles.clear();
     run.miAnzBackupedFiles = 0;
@@ -208,7 +212,7 @@ void BackupRun::subStartBackup()
             continue;
         ++done;
         m_ctx.ui.setStatusText(m_ctx.tr(u"%1 von %2 in Arbeit..."_s, {QString::number(done), QString::number(active)}));
-        subMakeBackup(item.IdBackup);
+        subMakeBackup(item);
         if (run.CancelRequested)
             break;
         subPauseBackup(m_ctx);
@@ -253,17 +257,13 @@ bool BackupRun::destinationAvailable(const QString& destination)
     return available;
 }
 
-void BackupRun::subMakeBackup(qint32 itemId)
+void BackupRun::subMakeBackup(const JobItem& item)
 {
     RunState& run = m_ctx.run;
+    const qint32 itemId = item.IdBackup;
     run.itemFilesWalked = 0;
     run.GenerationalItem = false;
     run.FreeUpSpace = false;
-    const QList<JobItem> items = JobItems::readItems(*m_ctx.job.table);
-    const auto found = std::find_if(items.begin(), items.end(), [&](const JobItem& i) { return i.IdBackup == itemId; });
-    if (found == items.end())
-        return;
-    const JobItem& item = *found;
     cRecordset& table = *m_ctx.job.table;
     table.MoveFirst();
     table.Find(JobColumn::IdBackup + u" = "_s + QString::number(itemId));
@@ -344,9 +344,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     walkItem.destinationRoot = destination;
     walkItem.enteredDestination = m_enteredDestination;
     walkItem.onlyChangedFiles = m_ctx.job.onlyChangedFiles;
-    for (const JobItem& other : JobItems::readItems(*m_ctx.job.table))
-        if (other.bOption1)
-            walkItem.versionedSources.insert(withSlash(other.BackupFrom).toLower());
+    walkItem.versionedSources = m_versionedSources;
     SourceWalk walk(m_ctx, m_exclusions, m_log, m_storedFiles, walkItem);
     walk.fctBackupPath(source, destination, subfolders, versioned, folder, storeDirect, pattern, encrypt, zip, 0);
     // Remembered under the same path that the count above reads.

@@ -4,9 +4,11 @@
 #include "engine/Exclusions.h"
 #include "engine/StoredFilesList.h"
 
+#include <QSet>
 #include <QString>
 
 class AppContext;
+struct JobItem;
 class LogMailer;
 class LogPrinter;
 
@@ -31,7 +33,7 @@ public:
 
 private:
     void subStartBackup();
-    void subMakeBackup(qint32 itemId);
+    void subMakeBackup(const JobItem& item);
     void readRunOptions();
     void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
                       bool storeDirect, bool encrypt, bool zip);
@@ -43,5 +45,6 @@ private:
     Exclusions m_exclusions;
     BackupLog m_log;
     StoredFilesList m_storedFiles;
-    QString m_enteredDestination; // the current item's destination before its variables were expanded
+    QSet<QString> m_versionedSources; // lower-case sources ending in "/" of the job's items that keep versions
+    QString m_enteredDestination;     // the current item's destination before its variables were expanded
 };
