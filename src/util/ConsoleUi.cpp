@@ -29,3 +29,14 @@ void ConsoleUi::addRunMessage(const RunMessage& message)
 {
     print(message.time.toString(u"HH:mm:ss"_s) + u" ["_s + message.iconWord + u"] "_s + message.text);
 }
+
+int ConsoleUi::askEncryptionPassword()
+{
+    return 2;
+}
+
+FilePasswordAnswer ConsoleUi::askFilePassword(const QString& file, const QString& question)
+{
+    print(question + u" "_s + file);
+    return {QString(), true, false};
+}

@@ -15,6 +15,10 @@ public:
     QString openFileDialog(const FileDialogRequest&) override { return {}; }
     QString saveFileDialog(const FileDialogRequest&) override { return {}; }
     QString chooseJob(const QString&, bool) override { return {}; }
+    // Nobody can type a password or choose: the run is cancelled, the unfinished file deleted.
+    int askEncryptionPassword() override;
+    FilePasswordAnswer askFilePassword(const QString& file, const QString& question) override;
+    CancelCopyChoice askCancelCopy(const QString&) override { return CancelCopyChoice::DeleteFile; }
     void setStatusText(const QString&) override {}
     void setFileText(const QString&) override {}
     void setProgress(ProgressBar, int) override {}

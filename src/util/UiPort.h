@@ -58,6 +58,20 @@ struct RunMessage {
 
 enum class ProgressBar { Item, Total, File, Silent };
 
+// The answer of the password question for one encrypted copy.
+struct FilePasswordAnswer {
+    QString password;
+    bool cancel = false; // stop the whole run
+    bool ignore = false; // skip this file
+};
+
+// The answer of the cancel dialog while a file is being written.
+enum class CancelCopyChoice {
+    Continue,   // withdraw the cancel
+    FinishFile, // finish this file, then cancel
+    DeleteFile, // stop now and delete the unfinished file
+};
+
 // Everything a person sees or answers. The widgets implement it for the interactive and background
 // instances, the console for runs without a display, and tests script it.
 class UiPort {
@@ -72,6 +86,15 @@ public:
     virtual QString saveFileDialog(const FileDialogRequest& request) = 0;
     // The job chooser over the job folder; an empty result means none was chosen.
     virtual QString chooseJob(const QString& jobFolder, bool allowEdit) = 0;
+
+    // The run's own dialogs.
+    // The program's encryption password is missing: the options dialog asks for it on its encryption tab.
+    // 1 when a password was given (it is stored in the settings), 2 when the user cancelled.
+    virtual int askEncryptionPassword() = 0;
+    // The password for one encrypted copy, with a question text; candidates are tried by the caller.
+    virtual FilePasswordAnswer askFilePassword(const QString& file, const QString& question) = 0;
+    // The user cancelled while this destination file is being written.
+    virtual CancelCopyChoice askCancelCopy(const QString& destinationFile) = 0;
 
     // Progress and status of a run.
     virtual void setStatusText(const QString& text) = 0;

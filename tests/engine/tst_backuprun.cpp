@@ -155,6 +155,12 @@ public:
     QString openFileDialog(const FileDialogRequest& r) override { return m_inner.openFileDialog(r); }
     QString saveFileDialog(const FileDialogRequest& r) override { return m_inner.saveFileDialog(r); }
     QString chooseJob(const QString& f, bool e) override { return m_inner.chooseJob(f, e); }
+    int askEncryptionPassword() override { return m_inner.askEncryptionPassword(); }
+    FilePasswordAnswer askFilePassword(const QString& f, const QString& q) override
+    {
+        return m_inner.askFilePassword(f, q);
+    }
+    CancelCopyChoice askCancelCopy(const QString& f) override { return m_inner.askCancelCopy(f); }
     void setStatusText(const QString& t) override { m_inner.setStatusText(t); }
     void setFileText(const QString& text) override
     {

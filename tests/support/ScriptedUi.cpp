@@ -47,3 +47,36 @@ QString ScriptedUi::chooseJob(const QString& jobFolder, bool)
     chooserFolders << jobFolder;
     return nextFile();
 }
+
+int ScriptedUi::askEncryptionPassword()
+{
+    passwordQuestions << QString();
+    if (m_answers.isEmpty()) {
+        ++unanswered;
+        return 2;
+    }
+    return m_answers.dequeue();
+}
+
+FilePasswordAnswer ScriptedUi::askFilePassword(const QString& file, const QString& question)
+{
+    passwordQuestions << question + u'|' + file;
+    if (m_inputs.isEmpty()) {
+        ++unanswered;
+        return {QString(), true, false};
+    }
+    const std::optional<QString> text = m_inputs.dequeue();
+    if (!text)
+        return {QString(), true, false};
+    return {*text, false, false};
+}
+
+CancelCopyChoice ScriptedUi::askCancelCopy(const QString& destinationFile)
+{
+    cancelCopyFiles << destinationFile;
+    if (m_answers.isEmpty()) {
+        ++unanswered;
+        return CancelCopyChoice::DeleteFile;
+    }
+    return static_cast<CancelCopyChoice>(m_answers.dequeue());
+}

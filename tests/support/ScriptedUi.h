@@ -37,6 +37,14 @@ public:
     QString openFileDialog(const FileDialogRequest& request) override;
     QString saveFileDialog(const FileDialogRequest& request) override;
     QString chooseJob(const QString& jobFolder, bool allowEdit) override;
+    // The run's dialogs take queued answers too: askEncryptionPassword an int (1 or 2, default 2),
+    // askFilePassword an input (nullopt = cancel; default cancel), askCancelCopy an int (0 continue,
+    // 1 finish, 2 delete; default delete).
+    int askEncryptionPassword() override;
+    FilePasswordAnswer askFilePassword(const QString& file, const QString& question) override;
+    CancelCopyChoice askCancelCopy(const QString& destinationFile) override;
+    QStringList passwordQuestions;
+    QStringList cancelCopyFiles;
     void setStatusText(const QString& text) override { statusTexts << text; }
     void setFileText(const QString& text) override { fileTexts << text; }
     void setProgress(ProgressBar, int) override {}
