@@ -31,6 +31,8 @@ int ShowMessage(AppContext& ctx, const MessageRequest& request)
         row.warning = request.warningInSilentMode;
         row.buttons = request.buttons;
         row.kind = request.kind;
+        row.backupFileObject = request.backupFileObject;
+        row.taskFileName = request.taskFileName;
         ctx.ui.addRunMessage(row);
         return request.silentAnswer;
     }
