@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes a job file with one active item (sub-folders included) for the benchmarks.
 
-    make_job.py JOBFILE SOURCE DESTINATION [--preserve-path]
+    make_job.py JOBFILE SOURCE DESTINATION [--preserve-path] [--zip] [--encrypt] [--verify]
 
 The file is the job record file: identifier "qvb", version 210.0, 200 reserved bytes, the column directory
-of the fourteen job columns and one row. Text fields are UTF-8, blank-padded to their width. The job has no
-properties row, so every job property has its default (only changed files, no verify, no log).
+of the fourteen job columns and its rows. Text fields are UTF-8, blank-padded to their width. Without
+--verify the job has no properties row, so every job property has its default (only changed files, no
+verify, no log); --verify adds the properties row with "CHK=1;".
 """
 
 import argparse
@@ -50,10 +51,15 @@ def encode(value, data_type, width):
     raise ValueError(data_type)
 
 
-def job_bytes(source, destination, preserve_path):
+def job_bytes(source, destination, preserve_path, zipped=False, encrypted=False, verify=False):
     row = {"IdBackup": 1, "BackupFrom": source, "BackupTo": destination, "IncludeSubFolders": True,
            "Checked": True, "bOption1": False, "bOption2": False, "sOption1": "", "sOption2": "",
-           "iOption1": 0, "iOption2": 0, "bPreservePath": preserve_path, "bEncrypted": False, "iZipFormat": 0}
+           "iOption1": 0, "iOption2": 0, "bPreservePath": preserve_path, "bEncrypted": encrypted,
+           "iZipFormat": 1 if zipped else 0}
+    rows = [row]
+    if verify:
+        rows.insert(0, dict(row, IdBackup=-1, BackupFrom="", BackupTo="", sOption1="CHK=1;", Checked=False,
+                            IncludeSubFolders=False, bEncrypted=False, iZipFormat=0))
     out = bytearray(b"qvb")
     out += struct.pack("<f", 210.0)
     out += bytes(200)
@@ -61,8 +67,9 @@ def job_bytes(source, destination, preserve_path):
     for column, data_type, width in COLUMNS:
         out += column.encode("ascii").ljust(36, b" ")
         out += struct.pack("<ii", width, data_type)
-    for column, data_type, width in COLUMNS:
-        out += encode(row[column], data_type, width)
+    for r in rows:
+        for column, data_type, width in COLUMNS:
+            out += encode(r[column], data_type, width)
     return bytes(out)
 
 
@@ -72,9 +79,12 @@ def main():
     parser.add_argument("source", help="source folder, ending in /")
     parser.add_argument("destination", help="destination folder, ending in /")
     parser.add_argument("--preserve-path", action="store_true", help="recreate the whole source path")
+    parser.add_argument("--zip", action="store_true", help="store the files zipped")
+    parser.add_argument("--encrypt", action="store_true", help="store the files encrypted")
+    parser.add_argument("--verify", action="store_true", help="verify the backup after the run (CHK)")
     args = parser.parse_args()
     with open(args.jobfile, "wb") as f:
-        f.write(job_bytes(args.source, args.destination, args.preserve_path))
+        f.write(job_bytes(args.source, args.destination, args.preserve_path, args.zip, args.encrypt, args.verify))
 
 
 if __name__ == "__main__":

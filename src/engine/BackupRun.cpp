@@ -1,3 +1,6 @@
+#include "engine/VerifyBackup.h"
+#include "engine/VerifyList.h"
+#include "store/EncryptionPassword.h"
 #include "engine/BackupRun.h"
 
 #include "engine/BackupLog.h"
@@ -205,6 +208,14 @@ void BackupRun::subStartBackup()
     run.totalBytes = 0;
     m_ctx.ui.setFileText(m_ctx.tr(countingText));
     m_exclusions.subPrepareExcludedList(m_ctx);
+    run.verifyList.reset();
+    if (run.RunMode == 0 && run.VerifyRun) {
+        try {
+            run.verifyList = std::make_shared<VerifyList>();
+        } catch (const QvError& error) {
+            ShowProcedureError(m_ctx, u"subStartBackup"_s, error.number(), error.description());
+        }
+    }
 
     qsizetype done = 0;
     for (const JobItem& item : items) {
@@ -217,6 +228,12 @@ void BackupRun::subStartBackup()
             break;
         subPauseBackup(m_ctx);
         m_ctx.ui.setProgress(ProgressBar::Total, active ? int(done * 100 / active) : 100);
+    }
+
+    if (run.RunMode == 0 && run.VerifyRun) {
+        if (run.glngBackupErrors == 0 && !run.CancelRequested)
+            subVerifyLastBackup(m_ctx);
+        run.verifyList.reset();
     }
 
     if (run.CancelRequested) {
@@ -269,6 +286,11 @@ void BackupRun::subMakeBackup(const JobItem& item)
     table.Find(JobColumn::IdBackup + u" = "_s + QString::number(itemId));
     m_exclusions.subPrepareExcludedCurrent(m_ctx, table);
 
+    try {
+        run.msCryptionPassWord = EncryptionPassword::read(m_ctx.registry);
+    } catch (const QvError&) {
+        run.msCryptionPassWord.clear(); // asked for when a file needs it
+    }
     QString source = expandSourceVariables(m_ctx, item.BackupFrom);
     m_exclusions.setItemSourceFolder(source);
     QString destination = expandDestinationVariables(m_ctx, item.BackupTo);

@@ -1,5 +1,8 @@
 #include "engine/ChangeDetection.h"
 
+#include "engine/ZipComponent.h"
+#include "util/QvError.h"
+
 #include <QFile>
 
 #include <cstdlib>
@@ -11,6 +14,18 @@ constexpr qint64 NsPerSecond = 1000000000;
 bool statFile(const QString& path, struct stat& st)
 {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The uncompressed size of a packed copy's first entry; -1 when the archive cannot be read.
+qint64 packedSize(const QString& archive)
+{
+    try {
+        ZipComponent zip;
+        zip.open(archive);
+        return zip.entryCount() >= 1 ? zip.entrySize(1) : -1;
+    } catch (const QvError&) {
+        return -1;
+    }
 }
 
 qint64 modifiedNs(const struct stat& st)
@@ -33,6 +48,6 @@ bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, boo
     if (double(difference) / NsPerSecond > oneMinuteSeconds)
         return difference / NsPerSecond == 3600;
     if (p_blnCompareTheZippedFile)
-        return false;
+        return source.st_size == packedSize(p_sFile2);
     return source.st_size == copy.st_size;
 }

@@ -7,6 +7,5 @@
 // a minute apart mean changed, except a shift of exactly one hour (daylight saving time on filesystems that
 // keep local time). Times apart by at most a minute (a destination that keeps coarser times, such as FAT's
 // two seconds) mean unchanged when the sizes are equal. Any error, a missing copy included, means changed.
-// p_blnCompareTheZippedFile: the copy is a zip archive whose first entry's size counts; the archive is not
-// read here yet, so such a copy counts as changed.
+// p_blnCompareTheZippedFile: the copy is a zip archive whose first entry's uncompressed size is compared.
 bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, bool p_blnCompareTheZippedFile);

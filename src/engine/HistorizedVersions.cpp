@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,10 @@ QString dashedDateFormat()
 {
     QString format = DateFormats::shortDateFormat();
     format.replace(u'.', u'-').replace(u'/', u'-');
-    format.replace(u"dd"_s, u"d"_s).replace(u"MM"_s, u"M"_s);
+    // Only the numeric two-letter fields; "MMM" (a month name) stays as it is.
+    static const QRegularExpression twoDigitDay(u"(?<!d)dd(?!d)"_s);
+    static const QRegularExpression twoDigitMonth(u"(?<!M)MM(?!M)"_s);
+    format.replace(twoDigitDay, u"d"_s).replace(twoDigitMonth, u"M"_s);
     return format;
 }
 
@@ -39,21 +43,22 @@ QString dashedDateFormat()
 bool isStampDate(const QString& stamp)
 {
     const QLocale locale = QLocale::system();
-    const qsizetype blank = stamp.indexOf(u' ');
-    const QString datePart = blank < 0 ? stamp : stamp.left(blank);
-    const QString timePart = blank < 0 ? QString() : stamp.mid(blank + 1).trimmed();
-    const QDate date = [&] {
-        const QDate local = locale.toDate(datePart, dashedDateFormat());
-        return local.isValid() ? local : locale.toDate(datePart, u"yyyy-M-d"_s);
-    }();
-    if (!date.isValid())
+    const auto isDate = [&](const QString& datePart) {
+        return locale.toDate(datePart, dashedDateFormat()).isValid() ||
+               locale.toDate(datePart, u"yyyy-M-d"_s).isValid();
+    };
+    const auto isTime = [&](const QString& timePart) {
+        for (const QString& format : {DateFormats::longTimeFormat(), u"H:mm:ss"_s, u"H:mm"_s})
+            if (locale.toTime(timePart, format).isValid())
+                return true;
         return false;
-    if (timePart.isEmpty())
+    };
+    if (isDate(stamp))
         return true;
-    for (const QString& format : {DateFormats::longTimeFormat(), u"H:mm:ss"_s, u"H:mm"_s}) {
-        if (locale.toTime(timePart, format).isValid())
+    // The date itself may hold blanks ("1 May 2023"): every blank is tried as the start of the time.
+    for (qsizetype blank = stamp.indexOf(u' '); blank >= 0; blank = stamp.indexOf(u' ', blank + 1))
+        if (isDate(stamp.left(blank)) && isTime(stamp.mid(blank + 1).trimmed()))
             return true;
-    }
     return false;
 }
 
@@ -61,8 +66,11 @@ bool isStampDate(const QString& stamp)
 // ":", the date's "." to "-".
 bool stampPartIsDate(QString stamp)
 {
-    stamp.truncate(StampLength);
-    const qsizetype blank = stamp.indexOf(u' ');
+    // Two-digit fields and a three-letter month give the longest stamp of the system's format.
+    const QDateTime longest(QDate(2000, 12, 28), QTime(23, 59, 59));
+    stamp.truncate(std::max<qsizetype>(StampLength, historizedStamp(longest).size()));
+    // The time is the part after the last blank (a date may hold blanks of its own).
+    const qsizetype blank = stamp.lastIndexOf(u' ');
     if (blank >= 0)
         stamp = stamp.left(blank) + stamp.mid(blank).replace(u'-', u':');
     stamp.replace(u'.', u'-');

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <memory>
+
+class VerifyList;
 
 // The program-wide state of backup runs: mode flags, the job's options for the run, pause and cancel,
 // counters and the queue of jobs requested while a run is in progress.
@@ -50,6 +53,8 @@ struct RunState {
     qint64 FilesWalked = 0;
     qint64 FilesExcluded = 0;
     double totalBytes = 0; // space calculation
+
+    std::shared_ptr<VerifyList> verifyList; // the files a verifying backup run wrote
 
     QStringList JobQueue;
     QString LogBuffer; // text collected for the log during a run

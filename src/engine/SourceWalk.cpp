@@ -7,6 +7,7 @@
 #include "engine/Exclusions.h"
 #include "engine/FileReason.h"
 #include "engine/GenerationFreeUp.h"
+#include "engine/RemoveDeletedFiles.h"
 #include "engine/RunPause.h"
 #include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
@@ -187,6 +188,8 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
             return createDestinationRoot();
         }
     }
+    if (run.RunMode == 0 && isFolder && (run.mblnSyncronisation || run.GenerationalItem))
+        subRemoveDeletedFiles(m_ctx, storeDirect, from, to);
     return true;
 }
 
@@ -262,12 +265,6 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
         run.totalBytes += static_cast<double>(fileSize(source));
         return true;
     }
-    return backUpFile(source, place, versioned, encrypt, zip);
-}
-
-bool SourceWalk::backUpFile(const QString& source, const QString& place, bool versioned, bool encrypt, bool zip)
-{
-    RunState& run = m_ctx.run;
     cBackupFile file;
     file.setSourcePath(source);
     file.DestPath = place;
@@ -275,6 +272,27 @@ bool SourceWalk::backUpFile(const QString& source, const QString& place, bool ve
     file.Encrypted = encrypt;
     file.Zipped = zip;
     file.CryptionPassword = run.msCryptionPassWord;
+    if (run.RunMode == 1 || run.RunMode == 2)
+        return checkFile(file);
+    return backUpFile(file);
+}
+
+bool SourceWalk::checkFile(cBackupFile& file)
+{
+    try {
+        file.CheckFile(m_ctx, false, false);
+    } catch (const QvError& error) {
+        if (error.number() != QvErr::UserCancelled)
+            reportFailure(file, error.number(), error.description());
+    }
+    return true;
+}
+
+bool SourceWalk::backUpFile(cBackupFile& file)
+{
+    RunState& run = m_ctx.run;
+    const QString& source = file.SourcePath();
+    const QString& place = file.DestPath;
     for (;;) {
         try {
             file.BackItUp(m_ctx, true);
@@ -289,20 +307,27 @@ bool SourceWalk::backUpFile(const QString& source, const QString& place, bool ve
                 continue; // an old generation made room: the same file again
             if (diskFull && run.CancelRequested)
                 return true;
-            reportFailure(source, place, error.number(), error.description());
+            reportFailure(file, error.number(), error.description());
             return true;
         }
     }
 }
 
-void SourceWalk::reportFailure(const QString& source, const QString& place, int number, const QString& text)
+void SourceWalk::reportFailure(const QString& source, const QString& place, int number, const QString& text,
+                               const QString& fileObject)
 {
     RunState& run = m_ctx.run;
     if (!m_ctx.dontSay.fctIsDontSayFile(m_ctx.registry, source)) {
         MessageRequest request;
         request.text = m_ctx.tr(u"Konnte nicht kopiert werden:"_s) + u"\r\n"_s + source + u"\r\n\r\n"_s +
                        (place.isEmpty() ? text : fctGetGrund(m_ctx, source, place, text, number));
+        request.backupFileObject = fileObject;
         ShowMessage(m_ctx, request);
     }
     ++run.giAnzFailureFiles;
+}
+
+void SourceWalk::reportFailure(const cBackupFile& file, int number, const QString& text)
+{
+    reportFailure(file.SourcePath(), file.DestPath, number, text, file.GetObjectAsString());
 }

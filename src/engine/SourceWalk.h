@@ -7,6 +7,7 @@
 #include <optional>
 
 class AppContext;
+class cBackupFile;
 class Exclusions;
 class BackupLog;
 class StoredFilesList;
@@ -34,8 +35,12 @@ public:
 private:
     bool processFile(const QString& source, const QString& destFolder, const QString& name, bool versioned,
                      bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
-    bool backUpFile(const QString& source, const QString& place, bool versioned, bool encrypt, bool zip);
-    void reportFailure(const QString& source, const QString& place, int number, const QString& text);
+    bool backUpFile(cBackupFile& file);
+    // The check modes: the copy is checked instead of written.
+    bool checkFile(cBackupFile& file);
+    void reportFailure(const QString& source, const QString& place, int number, const QString& text,
+                       const QString& fileObject = {});
+    void reportFailure(const cBackupFile& file, int number, const QString& text);
     bool createDestinationRoot();
     // Deletes the oldest generation folder of the item (when its destination allows it) to make room.
     bool freeUp(const QString& currentFolder);

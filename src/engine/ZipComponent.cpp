@@ -211,7 +211,7 @@ void ZipComponent::report(int status, qint64 done, qint64 total) const
         m_progress(status, done, total);
 }
 
-void ZipComponent::save(const QString& archivePath)
+void ZipComponent::save(const QString& archivePath, const std::function<void(const QString&)>& beforeReplace)
 {
     if (m_archive != nullptr)
         throw QvError(SaveFailed, u"An opened archive cannot be saved"_s);
@@ -224,22 +224,15 @@ void ZipComponent::save(const QString& archivePath)
     ::close(fd);
     try {
         writeArchive(tempPath);
-        // libzip does not sync; the archive must be on disk before it replaces an older one.
-        const int syncFd = ::open(tempPath.constData(), O_RDONLY | O_CLOEXEC);
-        if (syncFd < 0)
-            throw systemSaveError(errno);
-        const int synced = ::fsync(syncFd);
-        const int syncErr = errno;
-        ::close(syncFd);
-        if (synced != 0)
-            throw systemSaveError(syncErr);
+        m_totalSize = QFileInfo(QFile::decodeName(tempPath)).size();
+        if (beforeReplace)
+            beforeReplace(QFile::decodeName(tempPath));
         if (::rename(tempPath.constData(), target.constData()) != 0)
             throw systemSaveError(errno);
     } catch (...) {
         ::unlink(tempPath.constData());
         throw;
     }
-    m_totalSize = QFileInfo(archivePath).size();
     report(StatusSaved, m_totalSize, m_totalSize);
 }
 
@@ -327,8 +320,6 @@ void ZipComponent::extract(int entry, const QString& destFolder, const QString& 
         throw ErrnoMap::systemError(err);
     try {
         writeEntry(entry, fd, password);
-        if (::fsync(fd) != 0)
-            throw ErrnoMap::systemError(errno);
         const int closed = ::close(fd);
         fd = -1;
         if (closed != 0)

@@ -54,8 +54,11 @@ public:
     // an opened archive or an unknown kind.
     void addFile(const QString& fileSpec, const QString& password, int encryptionKind);
     // Writes the added entries as a new archive: into a temporary file in the archive's folder, renamed over
-    // archivePath when complete. Throws QvError: 112 disk full, 11103 aborted, 12027 any other failure.
-    void save(const QString& archivePath);
+    // archivePath when complete. beforeReplace runs with the complete temporary file just before that rename
+    // (the caller gives it times and historizes the old archive there); when it throws, archivePath stays as
+    // it was. The data reaches the disk with the caller's file-system sync, not per archive.
+    // Throws QvError: 112 disk full, 11103 aborted, 12027 any other failure.
+    void save(const QString& archivePath, const std::function<void(const QString& tempPath)>& beforeReplace = {});
     // Writes an entry of the opened archive into destFolder under the name set by setEntryName, else under the
     // last part of its stored name; never under a folder stored in the archive. Throws QvError: 13009 wrong or
     // missing password, 9816 the file exists and overwrite is false, 11103 aborted, errno mapped, 8000 for a

@@ -2,15 +2,24 @@
 
 #include "engine/ChangeDetection.h"
 #include "engine/HistorizedVersions.h"
+#include "engine/PackedCopy.h"
+#include "engine/VerifyList.h"
 #include "engine/QS_FileCopy.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
 #include "platform/ArchiveBit.h"
 #include "platform/FileMetadata.h"
+#include "engine/ZipComponent.h"
+#include "platform/TempFiles.h"
 #include "util/AppContext.h"
+#include "util/EventYield.h"
+#include "util/cCreateMD5Hash.h"
 #include "util/QvError.h"
+#include "util/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -18,7 +27,72 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int ComponentCancelled = 11103;
+constexpr int FlagVersioniert = 2;
+constexpr int FlagEncrypted = 4;
+constexpr int FlagZipped = 8;
+constexpr int FlagRemote = 16;
+
+void appendField(QString& text, const QString& field)
+{
+    const auto length = static_cast<quint32>(field.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        text += TextCodec::windows1252Char(static_cast<unsigned char>((length >> shift) & 0xFF));
+    text += field;
+}
+
+// Reads one length-prefixed field at pos and advances pos. Throws QvError 8000 when the text is cut.
+QString takeField(const QString& text, qsizetype& pos)
+{
+    const auto malformed = [] { return QvError(QvErr::FailedStep, u"Malformed file object text"_s); };
+    if (pos + 4 > text.size())
+        throw malformed();
+    quint32 length = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int byte = TextCodec::windows1252Byte(text[pos + i]);
+        if (byte < 0)
+            throw malformed();
+        length |= static_cast<quint32>(byte) << (8 * i);
+    }
+    pos += 4;
+    if (length > static_cast<quint32>(text.size() - pos))
+        throw malformed();
+    const QString field = text.mid(pos, length);
+    pos += length;
+    return field;
+}
 } // namespace
+
+QString cBackupFile::GetObjectAsString() const
+{
+    const int flags = (Versioniert ? FlagVersioniert : 0) | (Encrypted ? FlagEncrypted : 0) |
+                      (Zipped ? FlagZipped : 0) | (RemoteBackupFTP ? FlagRemote : 0);
+    QString text(1, QChar(flags));
+    appendField(text, m_sourcePath);
+    appendField(text, DestPath);
+    appendField(text, CryptionPassword);
+    appendField(text, TapeLocation);
+    return text;
+}
+
+void cBackupFile::SetObjectFromString(const QString& text)
+{
+    if (text.isEmpty())
+        throw QvError(QvErr::FailedStep, u"Malformed file object text"_s);
+    const int flags = text[0].unicode();
+    qsizetype pos = 1;
+    const QString source = takeField(text, pos);
+    const QString dest = takeField(text, pos);
+    const QString password = takeField(text, pos);
+    const QString tape = takeField(text, pos);
+    Versioniert = flags & FlagVersioniert;
+    Encrypted = flags & FlagEncrypted;
+    Zipped = flags & FlagZipped;
+    RemoteBackupFTP = flags & FlagRemote;
+    setSourcePath(source);
+    DestPath = dest;
+    CryptionPassword = password;
+    TapeLocation = tape;
+}
 
 void cBackupFile::setSourcePath(const QString& path)
 {
@@ -35,10 +109,7 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
         const bool packed = m_fileName.toLower().endsWith(u".zip"_s) ? Encrypted : (Encrypted || Zipped);
         const bool historize = versioned && !tape && !fctLocalFileIstGleich(m_sourcePath, DestPath, packed);
 
-        // Packed copies, tapes and the remote area are written by their own layers.
-        if (packed)
-            throw QvError(QvErr::FailedStep,
-                          ctx.tr(u"Gepackte und verschlüsselte Kopien sind in dieser Version noch nicht verfügbar."_s));
+        // Tapes and the remote area are written by their own layers.
         if (tape)
             throw QvError(QvErr::FailedStep,
                           ctx.tr(u"Sicherungen auf Band sind in dieser Version noch nicht verfügbar."_s));
@@ -47,18 +118,21 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
                           ctx.tr(u"Sicherungen auf den FTP-Server sind in dieser Version noch nicht verfügbar."_s));
 
         // The old copy is historized only once the new one is complete, just before it takes its place.
-        QS_FileCopy(ctx, m_sourcePath, DestPath, run.CopyOpenFiles, [&] {
+        const auto historizeOld = [&] {
             if (historize)
                 subHistorisizeFile(ctx, DestPath);
-        });
+        };
+        if (packed)
+            writePackedCopy(ctx, *this, historizeOld);
+        else
+            QS_FileCopy(ctx, m_sourcePath, DestPath, run.CopyOpenFiles, historizeOld);
 
         if (run.stopAfterThisFile)
             run.CancelRequested = true;
         if (!run.KeepArchiveBit && ArchiveBit::isSet(m_sourcePath))
             ArchiveBit::clear(m_sourcePath);
-        // The verification list of the run takes the file here once it exists (VerifyRun and
-        // p_blnWriteFileToSavedList).
-        Q_UNUSED(p_blnWriteFileToSavedList);
+        if (run.VerifyRun && p_blnWriteFileToSavedList && run.verifyList)
+            run.verifyList->append(*this);
         deleteTempFiles();
         return false;
     } catch (const QvError& error) {
@@ -69,6 +143,105 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
             throw QvError(QvErr::UserCancelled, QString());
         throw;
     }
+}
+
+namespace {
+// Whether an archive's one entry is the packed copy of the source: the names are equal without regard to case,
+// a "?" in the source's name standing for any character.
+bool isEntryOfSource(const QString& entryName, const QString& sourceName)
+{
+    if (entryName.size() != sourceName.size())
+        return false;
+    for (qsizetype i = 0; i < entryName.size(); ++i)
+        if (sourceName[i] != u'?' && entryName[i].toCaseFolded() != sourceName[i].toCaseFolded())
+            return false;
+    return true;
+}
+
+// The digest of a file; a file that cannot be read is a problem of its own, named with the read error.
+QByteArray digestOf(const QString& path, QString& problem)
+{
+    try {
+        return cCreateMD5Hash().fctGetHashOfFile(path);
+    } catch (const QvError& error) {
+        problem = error.description() + u": "_s + path;
+        return {};
+    }
+}
+} // namespace
+
+void cBackupFile::CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFromFrmMain)
+{
+    RunState& run = ctx.run;
+    ctx.ui.setStatusText(p_blnFromFrmMain ? DestPath : ctx.tr(u"Überprüfen: %1"_s, {DestPath}));
+    EventYield::yieldIfDue();
+
+    QString problem;
+    if (isTapeDestination(DestPath) || RemoteBackupFTP || isRemoteBackupPath(DestPath))
+        throw QvError(QvErr::FailedStep,
+                      ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {DestPath}));
+    if (!QFileInfo::exists(DestPath))
+        problem = ctx.tr(u"Datei fehlt: [newline]%1"_s, {DestPath});
+
+    const auto cleanUp = qScopeGuard([this] { deleteTempFiles(); });
+    if (problem.isEmpty() && (p_blnFromFrmMain || run.RunMode == 1)) {
+        QString compared = DestPath;
+        ZipComponent zip;
+        bool packedCopy = false;
+        if (DestPath.endsWith(u".zip"_s, Qt::CaseInsensitive)) {
+            try {
+                zip.open(DestPath);
+                packedCopy = zip.entryCount() == 1 && isEntryOfSource(zip.entryName(1), m_fileName);
+            } catch (const QvError&) {
+                packedCopy = false; // not a readable archive: compared as it is
+            }
+        }
+        if (packedCopy) {
+            const QString temp = TempFiles::create();
+            addTempFile(temp);
+            const QFileInfo tempInfo(temp);
+            zip.setEntryName(1, tempInfo.fileName());
+            QString password = CryptionPassword;
+            if (password.isEmpty() && zip.entryEncrypted(1)) {
+                if (p_blnFromFrmMain)
+                    throw QvError(QvErr::PasswordMissing, u"Password is missing for file "_s + DestPath);
+                const FilePasswordAnswer answer = ctx.ui.askFilePassword(
+                    DestPath, ctx.tr(u"Für Dateien, die ein Passwort benötigen, bitte geben Sie dieses an:"_s));
+                if (answer.cancel) {
+                    run.CancelRequested = true;
+                    throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+                }
+                password = CryptionPassword = answer.password;
+            }
+            try {
+                zip.extract(1, tempInfo.absolutePath(), password, true);
+                compared = temp;
+            } catch (const QvError& error) {
+                if (error.number() != ZipComponent::WrongPassword)
+                    throw;
+                problem = ctx.tr(u"Das angegebene Passwort ist für diese Datei ungültig: [newline]%1"_s, {DestPath});
+            }
+        }
+        if (problem.isEmpty()) {
+            const QByteArray sourceDigest = digestOf(m_sourcePath, problem);
+            if (problem.isEmpty()) {
+                const QByteArray copyDigest = digestOf(compared, problem);
+                if (problem.isEmpty() && sourceDigest != copyDigest)
+                    problem = ctx.tr(u"Datei ist unterschiedlich: [newline]%1"_s, {DestPath});
+            }
+        }
+    }
+
+    if (problem.isEmpty() || run.CancelRequested)
+        return;
+    if (p_blnFireError)
+        throw QvError(QvErr::VerifyProblem, problem);
+    RunMessage message;
+    message.time = ctx.clock.now();
+    message.text = problem;
+    message.iconWord = u"attention"_s;
+    message.backupFileObject = GetObjectAsString();
+    ctx.ui.addRunMessage(message);
 }
 
 void cBackupFile::CopyFileAttributes(const QString& p_sSourceFile, const QString& p_sDestFile)

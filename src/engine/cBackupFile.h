@@ -23,12 +23,26 @@ public:
     QString CryptionPassword;
     QString TapeLocation; // where the tape write put the file
 
+    // The object's text form (verification list, message window): a flags character, then source,
+    // destination, password and tape location, each preceded by its length as four characters (the
+    // little-endian bytes of a 32-bit number, each as its Windows-1252 character).
+    QString GetObjectAsString() const;
+    // Reads the text form; a text that is cut or malformed throws QvError 8000 and leaves the object unchanged.
+    void SetObjectFromString(const QString& text);
+
     // Backs the file up: historizes the old copy when the item keeps versions and the copy is not current,
     // copies the file, clears the source's archive bit (unless the run keeps it) and deletes the temporary
     // files. Always answers false; success is returning without an error. On an error the archive bit stays
     // set, the temporary files are deleted, and the error is thrown again (11103 as 21540 without text).
     // Throws QvError.
     bool BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList);
+
+    // Checks the copy: that it exists, and (called after a backup, or in the full check mode) that its content,
+    // unpacked when it is a packed copy, has the source's MD5 digest. A problem is thrown as 8421 with its text
+    // (p_blnFireError) or added to the message window. Called after a backup (p_blnFromFrmMain) a missing
+    // password throws 0x813668B9; called by the check, the password is asked for, and cancelling throws 21540.
+    // Throws QvError.
+    void CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFromFrmMain);
 
     // Gives the destination the source's times, mode, owner, ACL and extended attributes; ignores errors.
     static void CopyFileAttributes(const QString& p_sSourceFile, const QString& p_sDestFile);

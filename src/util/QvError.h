@@ -30,4 +30,6 @@ inline constexpr int UserCancelled = 21540;
 inline constexpr int AccessDenied = 5;
 inline constexpr int NotFound = 53;
 inline constexpr int DiskFull = 112;
+inline constexpr int VerifyProblem = 8421;
+inline constexpr int PasswordMissing = static_cast<int>(0x813668B9u);
 } // namespace QvErr

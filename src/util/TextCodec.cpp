@@ -12,15 +12,29 @@ constexpr char16_t cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2
 QString decodeWindows1252(const QByteArray& bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? cp1252High[byte - 0x80] : char16_t(byte));
-    }
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = TextCodec::windows1252Char(static_cast<unsigned char>(bytes[i]));
     return text;
 }
 } // namespace
 
 namespace TextCodec {
+
+QChar windows1252Char(unsigned char byte)
+{
+    return QChar(byte >= 0x80 && byte < 0xA0 ? cp1252High[byte - 0x80] : char16_t(byte));
+}
+
+int windows1252Byte(QChar character)
+{
+    const char16_t code = character.unicode();
+    for (int i = 0; i < 32; ++i)
+        if (cp1252High[i] == code)
+            return 0x80 + i;
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return code;
+    return -1;
+}
 
 QString decode(const QByteArray& bytes)
 {

@@ -8,6 +8,9 @@
 namespace TextCodec {
 QString decode(const QByteArray& bytes);
 QByteArray encode(const QString& text);
+// One byte as its Windows-1252 character, and back (-1 for a character outside that code page).
+QChar windows1252Char(unsigned char byte);
+int windows1252Byte(QChar character);
 // The UTF-8 bytes of text cut to at most maxBytes, never inside a character.
 QByteArray encodeCut(const QString& text, qsizetype maxBytes);
 } // namespace TextCodec

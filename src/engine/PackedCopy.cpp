@@ -1,0 +1,172 @@
+#include "engine/PackedCopy.h"
+
+#include "engine/QS_FileCopy.h"
+#include "engine/ZipComponent.h"
+#include "engine/cBackupFile.h"
+#include "platform/FileLocks.h"
+#include "platform/FreeSpace.h"
+#include "platform/TempFiles.h"
+#include "store/EncryptionPassword.h"
+#include "util/AppContext.h"
+#include "util/EventYield.h"
+#include "util/QvError.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Archives above this size show a percentage while they are written.
+constexpr qint64 PercentShownFrom = 1048577;
+
+// The zip component's progress: the per-file percentage for large archives, and the user interface kept
+// alive.
+ZipComponent::ProgressHandler progressHandler(AppContext& ctx)
+{
+    return [&ctx, shown = QString()](int status, qint64 done, qint64 total) mutable {
+        if (status == ZipComponent::StatusSaved || status == ZipComponent::StatusExtracted) {
+            ctx.ui.setFileText(QString());
+            shown.clear();
+        }
+        EventYield::yieldIfDue();
+        if (total < PercentShownFrom || status != ZipComponent::StatusSaving)
+            return;
+        const QString text = QString::number(std::min<qint64>(100, done * 100 / total)) + u'%';
+        if (text != shown) {
+            shown = text;
+            ctx.ui.setFileText(text);
+        }
+    };
+}
+
+class Packer {
+public:
+    Packer(AppContext& ctx, cBackupFile& file) : m_ctx(ctx), m_file(file)
+    {
+        m_zip.setProgressHandler(progressHandler(ctx));
+    }
+
+    void write(const std::function<void()>& historize)
+    {
+        const QString source = m_file.SourcePath();
+        m_packed = source;
+        m_zip.reset();
+        // A comma in the folder part is packed from a temporary copy, as archives made elsewhere expect.
+        if (QFileInfo(source).path().contains(u','))
+            m_packed = temporaryCopy(m_ctx.run.CopyOpenFiles);
+        if (fctIsFileLocked(m_packed)) {
+            if (!m_ctx.run.CopyOpenFiles)
+                throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+            m_packed = temporaryCopy(true);
+        }
+        askPasswordWhenMissing();
+        m_zip.addFile(u'"' + m_packed + u'"', password(), encryptionKind());
+        retryWhenNothingWasRead(source);
+
+        try {
+            saveTo(m_file.DestPath, historize);
+        } catch (const QvError& error) {
+            if (error.number() == ZipComponent::Aborted || error.number() == QvErr::UserCancelled)
+                throw;
+            if (error.number() == ZipComponent::SaveFailed)
+                packThroughTemporaryFiles(historize);
+            else
+                throwAsDiskFullWhenLarger(error);
+        }
+    }
+
+private:
+    QString temporaryCopy(bool allowOpenFiles)
+    {
+        const QString temp = TempFiles::create();
+        m_file.addTempFile(temp);
+        QS_FileCopy(m_ctx, m_file.SourcePath(), temp, allowOpenFiles);
+        return temp;
+    }
+
+    void askPasswordWhenMissing()
+    {
+        if (!m_file.Encrypted)
+            return;
+        const QString& current = m_file.CryptionPassword;
+        if (!current.isEmpty() && current.front() != QChar(0))
+            return;
+        if (m_ctx.ui.askEncryptionPassword() == 2) {
+            m_ctx.run.CancelRequested = true;
+            throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+        }
+        m_file.CryptionPassword = EncryptionPassword::read(m_ctx.registry);
+        m_ctx.run.msCryptionPassWord = m_file.CryptionPassword;
+    }
+
+    QString password() const { return m_file.Encrypted ? m_file.CryptionPassword : QString(); }
+    int encryptionKind() const { return m_file.Encrypted ? ZipComponent::Aes256 : ZipComponent::NoEncryption; }
+
+    // The component read nothing from a file that is not empty: a lock taken after the first test.
+    void retryWhenNothingWasRead(const QString& source)
+    {
+        if (m_zip.entrySize(1) != 0 || QFileInfo(source).size() == 0)
+            return;
+        if (!fctIsFileLocked(source))
+            throw QvError(QvErr::FailedStep, m_ctx.tr(u"Datei konnte nicht angesprochen werden."_s));
+        if (!m_ctx.run.CopyOpenFiles)
+            throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+        m_packed = temporaryCopy(true);
+        m_zip.reset();
+        m_zip.addFile(m_packed, password(), encryptionKind());
+    }
+
+    // Saves the archive over target; the archive's times and attributes are the packed file's.
+    void saveTo(const QString& target, const std::function<void()>& historize)
+    {
+        m_zip.setEntryName(1, m_file.FileName());
+        if (QFileInfo::exists(target))
+            cBackupFile::subDeleteReadOnly(target);
+        m_zip.save(target, [&](const QString& tempPath) {
+            cBackupFile::CopyFileAttributes(m_packed, tempPath);
+            if (historize)
+                historize();
+        });
+    }
+
+    // A save that failed for another reason than space: once more from a temporary copy of the source,
+    // through a temporary archive that is then copied into place.
+    void packThroughTemporaryFiles(const std::function<void()>& historize)
+    {
+        m_packed = temporaryCopy(m_ctx.run.CopyOpenFiles);
+        m_zip.reset();
+        m_zip.addFile(m_packed, password(), encryptionKind());
+        m_zip.setEntryName(1, m_file.FileName());
+        const QString archive = TempFiles::create();
+        m_file.addTempFile(archive);
+        m_zip.save(archive, [&](const QString& tempPath) { cBackupFile::CopyFileAttributes(m_packed, tempPath); });
+        QS_FileCopy(m_ctx, archive, m_file.DestPath, m_ctx.run.CopyOpenFiles, historize);
+    }
+
+    // An archive larger than the free space counts as a full disk, so that the walk can free up space.
+    void throwAsDiskFullWhenLarger(const QvError& error)
+    {
+        if (error.number() != QvErr::DiskFull) {
+            try {
+                const double free = GetFreeDiskSpace(QFileInfo(m_file.DestPath).absolutePath());
+                if (double(m_zip.entrySize(1)) > free)
+                    throw QvError(QvErr::DiskFull, error.description());
+            } catch (const QvError& sizeError) {
+                if (sizeError.number() == QvErr::DiskFull)
+                    throw;
+            }
+        }
+        throw error;
+    }
+
+    AppContext& m_ctx;
+    cBackupFile& m_file;
+    ZipComponent m_zip;
+    QString m_packed; // the file that is packed: the source or a temporary copy of it
+};
+} // namespace
+
+void writePackedCopy(AppContext& ctx, cBackupFile& file, const std::function<void()>& historize)
+{
+    Packer(ctx, file).write(historize);
+}

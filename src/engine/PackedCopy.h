@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+class AppContext;
+class cBackupFile;
+
+// Writes the packed copy of one file: a zip archive holding exactly that file, its entry named after the
+// source's file name and protected with the run's encryption password (AES-256) when the file is to be
+// encrypted. Like a plain copy the archive is written under a temporary name and takes the copy's place only
+// when complete; historize runs just before that (the caller historizes the old copy there). The archive gets
+// the source's times and attributes. Temporary copies of the source are added to the file's temporary files.
+// Throws QvError: 9002 a locked source without open-file copies, 21540 cancelled (the password question
+// included), 8000 an unreadable source, 112 disk full, else the failure's number and text.
+void writePackedCopy(AppContext& ctx, cBackupFile& file, const std::function<void()>& historize);

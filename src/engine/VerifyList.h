@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class cBackupFile;
+
+// The list of files a verifying run wrote, checked after the run: a temporary file ("qvb" prefix) of
+// records, each the byte count less one as a 32-bit little-endian number followed by the UTF-8 object text
+// of the cBackupFile. Passwords are not written into it: the check takes the run's password again.
+class VerifyList {
+public:
+    // Creates the empty list file. Throws QvError (errno mapped).
+    VerifyList();
+    ~VerifyList(); // closes and deletes the file
+    VerifyList(const VerifyList&) = delete;
+    VerifyList& operator=(const VerifyList&) = delete;
+
+    // Appends the file's record. Throws QvError (errno mapped) when it cannot be written.
+    void append(const cBackupFile& file);
+
+    // Reading from the start: rewind(), then next() until it answers nothing. A record cut short or with an
+    // impossible length ends the reading.
+    void rewind();
+    std::optional<QString> next();
+    qint64 position() const { return m_readPosition; }
+    qint64 size() const { return m_size; }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_readPosition = 0;
+};

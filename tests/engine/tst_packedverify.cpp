@@ -1,0 +1,465 @@
+#include "ErrorOf.h"
+#include "RunFixture.h"
+#include "engine/ChangeDetection.h"
+#include "engine/HistorizedVersions.h"
+#include "engine/RemoveDeletedFiles.h"
+#include "engine/VerifyBackup.h"
+#include "engine/VerifyList.h"
+#include "engine/ZipComponent.h"
+#include "engine/cBackupFile.h"
+#include "store/EncryptionPassword.h"
+#include "store/JobProperties.h"
+#include "util/QvError.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+using namespace runfixture;
+
+namespace {
+const QString Password = u"geheim-Passwort"_s;
+
+qint32 addPackedItem(Fixture& f, bool encrypted, bool zipped, const QString& from = {}, bool versioned = false)
+{
+    JobItem item;
+    item.BackupFrom = from.isEmpty() ? f.src : from;
+    item.BackupTo = f.dst;
+    item.IncludeSubFolders = true;
+    item.Checked = true;
+    item.bOption1 = versioned;
+    item.bEncrypted = encrypted;
+    item.iZipFormat = zipped ? 1 : 0;
+    return JobItems::addItem(f.table(), item);
+}
+
+// The content of an archive's only entry, extracted with the password.
+QByteArray entryContent(const QString& archive, const QString& password, QString* entryName = nullptr,
+                        bool* encrypted = nullptr)
+{
+    ZipComponent zip;
+    zip.open(archive);
+    if (zip.entryCount() != 1)
+        return "entries: " + QByteArray::number(zip.entryCount());
+    if (entryName)
+        *entryName = zip.entryName(1);
+    if (encrypted)
+        *encrypted = zip.entryEncrypted(1);
+    QTemporaryDir out;
+    zip.setEntryName(1, u"out"_s);
+    zip.extract(1, out.path(), password, true);
+    return TestEnv::readFile(out.filePath(u"out"_s));
+}
+
+// A copy whose content differs from its source in one byte, with size and times unchanged.
+void corrupt(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const char first = file.read(1).at(0);
+    file.seek(0);
+    file.write(QByteArray(1, char(first ^ 0x20)));
+}
+
+void writeTwoEntryArchive(const QString& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    for (const char* name : {"a.txt", "b.txt"}) {
+        zip_source_t* data = zip_source_buffer(archive, "Alpha", 5, 0);
+        QVERIFY(zip_file_add(archive, name, data, 0) >= 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+} // namespace
+
+class TestPackedVerify : public QObject {
+    Q_OBJECT
+
+private slots:
+    void objectTextRoundTrip_data();
+    void objectTextRoundTrip();
+    void malformedObjectTextIsRefused();
+    void packedCopiesRoundTrip_data();
+    void packedCopiesRoundTrip();
+    void zipSourceIsPackedOnlyToEncrypt();
+    void commaInFolderIsPackedUnderItsOwnName();
+    void missingPasswordIsAskedOnceAndCancelStopsTheRun();
+    void packedCopyIsHistorizedWhenChanged();
+    void zippedChangeTestComparesEntrySize();
+    void verifiedRunOfAnIntactBackup();
+    void verificationFindsACorruptedCopy();
+    void checkFileProblems_data();
+    void checkFileProblems();
+    void missingPasswordAfterABackupIsAnError();
+    void quickCheckTestsExistenceOnly();
+    void removesDeletedFilesAndKeepsHistorizedCopies();
+    void sourceThatCannotBeLookedAtIsNotDeleted();
+};
+
+void TestPackedVerify::objectTextRoundTrip_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("flags");
+    QTest::addRow("plain") << u"/home/a/Daten/a.txt"_s << QString() << 0;
+    QTest::addRow("umlauts, all flags") << u"/home/ä/Größe €.txt"_s << u"pässwort"_s << 15;
+    // Lengths whose bytes fall on the code page's 0x80..0x9F and on 0xFF.
+    QTest::addRow("length 0x81") << (u"/"_s + QString(0x80, u'x')) << QString(0x9D, u'p') << 5;
+    QTest::addRow("length 0x1FF") << (u"/"_s + QString(0x1FE, u'y')) << QString() << 8;
+}
+
+void TestPackedVerify::objectTextRoundTrip()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, password);
+    QFETCH(int, flags);
+    cBackupFile file;
+    file.setSourcePath(source);
+    file.DestPath = u"/backup/ROOT$"_s + source + u".zip"_s;
+    file.CryptionPassword = password;
+    file.TapeLocation = u"S=12"_s;
+    file.Versioniert = flags & 1;
+    file.Encrypted = flags & 2;
+    file.Zipped = flags & 4;
+    file.RemoteBackupFTP = flags & 8;
+
+    const QString text = file.GetObjectAsString();
+    // Written as UTF-8 into the verification list and read back from there.
+    cBackupFile back;
+    back.SetObjectFromString(QString::fromUtf8(text.toUtf8()));
+    QCOMPARE(back.SourcePath(), source);
+    QCOMPARE(back.FileName(), source.mid(source.lastIndexOf(u'/') + 1));
+    QCOMPARE(back.DestPath, file.DestPath);
+    QCOMPARE(back.CryptionPassword, password);
+    QCOMPARE(back.TapeLocation, file.TapeLocation);
+    QCOMPARE(back.GetObjectAsString(), text);
+}
+
+void TestPackedVerify::malformedObjectTextIsRefused()
+{
+    cBackupFile file;
+    file.setSourcePath(u"/a/b.txt"_s);
+    file.DestPath = u"/backup/b.txt"_s;
+    const QString text = file.GetObjectAsString();
+    cBackupFile target;
+    target.setSourcePath(u"/unchanged"_s);
+    const QStringList badTexts{QString(), text.left(3), text.chopped(1), text.left(1) + u"\uFFFF\0\0\0"_s};
+    for (const QString& bad : badTexts) {
+        QCOMPARE(errorOf([&] { target.SetObjectFromString(bad); }), QvErr::FailedStep);
+        QCOMPARE(target.SourcePath(), u"/unchanged"_s);
+    }
+}
+
+void TestPackedVerify::packedCopiesRoundTrip_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<bool>("zipped");
+    QTest::addRow("zipped") << false << true;
+    QTest::addRow("encrypted") << true << false;
+    QTest::addRow("zipped and encrypted") << true << true;
+}
+
+void TestPackedVerify::packedCopiesRoundTrip()
+{
+    QFETCH(bool, encrypted);
+    QFETCH(bool, zipped);
+    Fixture f;
+    EncryptionPassword::store(f.ctx().registry, Password);
+    addPackedItem(f, encrypted, zipped);
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src),
+             (QStringList{u"Docs/Deep/c.dat.zip"_s, u"Docs/b.txt.zip"_s, u"a.txt.zip"_s}));
+
+    const QString archive = f.mirrored(u"Docs/b.txt.zip"_s);
+    QString name;
+    bool isEncrypted = false;
+    QCOMPARE(entryContent(archive, encrypted ? Password : QString(), &name, &isEncrypted), QByteArray("Bravo!"));
+    QCOMPARE(name, u"b.txt"_s);
+    QCOMPARE(isEncrypted, encrypted);
+    if (encrypted)
+        QCOMPARE(errorOf([&] { entryContent(archive, u"falsch"_s); }), ZipComponent::WrongPassword);
+    // The archive carries the source's time, so the next run finds nothing changed.
+    QCOMPARE(modified(archive).tv_sec, modified(f.src + u"Docs/b.txt"_s).tv_sec);
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+    QCOMPARE(f.env.ui.passwordQuestions.size(), 0);
+}
+
+void TestPackedVerify::zipSourceIsPackedOnlyToEncrypt()
+{
+    Fixture f;
+    EncryptionPassword::store(f.ctx().registry, Password);
+    f.env.writeFile(u"zips/Projekt.zip"_s, "PK-not-really");
+    const QString zips = f.env.path(u"zips/"_s);
+    JobItem zipOnly;
+    zipOnly.BackupFrom = zips;
+    zipOnly.BackupTo = f.dst + u"zipped/"_s;
+    zipOnly.Checked = true;
+    zipOnly.iZipFormat = 1;
+    zipOnly.bPreservePath = false;
+    JobItems::addItem(f.table(), zipOnly);
+    JobItem encrypted = zipOnly;
+    encrypted.BackupTo = f.dst + u"encrypted/"_s;
+    encrypted.bEncrypted = true;
+    JobItems::addItem(f.table(), encrypted);
+
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(TestEnv::readFile(f.dst + u"zipped/Projekt.zip"_s), QByteArray("PK-not-really"));
+    QString name;
+    QCOMPARE(entryContent(f.dst + u"encrypted/Projekt.zip.zip"_s, Password, &name), QByteArray("PK-not-really"));
+    QCOMPARE(name, u"Projekt.zip"_s);
+}
+
+void TestPackedVerify::commaInFolderIsPackedUnderItsOwnName()
+{
+    Fixture f;
+    f.env.writeFile(u"Daten, alt/a.txt"_s, "Komma");
+    addPackedItem(f, false, true, f.env.path(u"Daten, alt/"_s));
+    QCOMPARE(f.run(), 0);
+    QString name;
+    QCOMPARE(entryContent(f.dst + u"ROOT$"_s + f.env.path(u"Daten, alt/a.txt.zip"_s), QString(), &name),
+             QByteArray("Komma"));
+    QCOMPARE(name, u"a.txt"_s);
+    QCOMPARE(filesBelow(QDir::tempPath()).filter(u"qvb"_s), QStringList()); // the temporary copy is gone
+}
+
+void TestPackedVerify::missingPasswordIsAskedOnceAndCancelStopsTheRun()
+{
+    Fixture f;
+    addPackedItem(f, true, false);
+    f.env.ui.queueAnswer(2); // "Abbrechen" in the options dialog
+    QCOMPARE(f.run(), 1);
+    QCOMPARE(f.env.ui.passwordQuestions.size(), 1);
+    QVERIFY(f.endMessage().contains(u"konnte nicht abgeschlossen werden"_s));
+    QCOMPARE(filesBelow(f.dst), QStringList());
+}
+
+void TestPackedVerify::packedCopyIsHistorizedWhenChanged()
+{
+    Fixture f;
+    addPackedItem(f, false, true, {}, true);
+    QCOMPARE(f.run(), 0);
+    f.env.writeFile(u"src/a.txt"_s, "Alpha, second version");
+    QCOMPARE(f.run(), 0);
+    const QStringList files = filesBelow(f.dst + u"ROOT$"_s + f.src).filter(QRegularExpression(u"^a"_s));
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(entryContent(f.mirrored(u"a.txt.zip"_s), QString()), QByteArray("Alpha, second version"));
+    const QString old = files.first() == u"a.txt.zip"_s ? files.last() : files.first();
+    QVERIFY2(old.startsWith(u"a.txt_"_s) && old.endsWith(u".zip"_s), qPrintable(old)); // stem "a.txt"
+    QCOMPARE(entryContent(f.mirrored(old), QString()), QByteArray("Alpha"));
+}
+
+void TestPackedVerify::zippedChangeTestComparesEntrySize()
+{
+    Fixture f;
+    addPackedItem(f, false, true);
+    QCOMPARE(f.run(), 0);
+    const QString source = f.src + u"a.txt"_s;
+    const QString archive = f.mirrored(u"a.txt.zip"_s);
+    // Times half a minute apart (a destination with coarse times): the entry's size decides.
+    setModified(archive, oldTime.addSecs(30));
+    QVERIFY(fctLocalFileIstGleich(source, archive, true));
+    f.env.writeFile(u"src/a.txt"_s, "Alpha+");
+    setModified(source, oldTime);
+    QVERIFY(!fctLocalFileIstGleich(source, archive, true));
+    QVERIFY(!fctLocalFileIstGleich(source, f.src + u"Docs/b.txt"_s, true)); // not an archive: changed
+}
+
+void TestPackedVerify::verifiedRunOfAnIntactBackup()
+{
+    Fixture f;
+    EncryptionPassword::store(f.ctx().registry, Password);
+    f.addSourceItem();
+    addPackedItem(f, true, true, f.src + u"Docs/"_s);
+    subSetTaskProperty(f.table(), u"CHK"_s, u"1"_s);
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.problems(), QStringList());
+    // The trace names the last record checked, without the password.
+    const QString trace = QString::fromUtf8(TestEnv::readFile(QDir::tempPath() + u"/qvsafe.log"_s));
+    QVERIFY2(trace.contains(f.mirrored(u"Docs/Deep/c.dat.zip"_s)) || trace.contains(f.mirrored(u"Docs/b.txt.zip"_s)),
+             qPrintable(trace));
+    QVERIFY(!trace.contains(Password));
+}
+
+void TestPackedVerify::verificationFindsACorruptedCopy()
+{
+    Fixture f;
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+    corrupt(f.mirrored(u"Docs/b.txt"_s));
+
+    RunState& run = f.ctx().run;
+    run.BackupRunning = true;
+    run.verifyList = std::make_shared<VerifyList>();
+    for (const QString& relative : {u"a.txt"_s, u"Docs/b.txt"_s}) {
+        cBackupFile file;
+        file.setSourcePath(f.src + relative);
+        file.DestPath = f.mirrored(relative);
+        run.verifyList->append(file);
+    }
+    run.giAnzFailureFiles = 0;
+    f.env.ui.runMessages.clear();
+    subVerifyLastBackup(f.ctx());
+    run.verifyList.reset();
+    run.BackupRunning = false;
+
+    QCOMPARE(run.giAnzFailureFiles, 1);
+    QCOMPARE(f.problems(), QStringList{u"Datei ist unterschiedlich: \r\n"_s + f.mirrored(u"Docs/b.txt"_s)});
+    cBackupFile attached;
+    attached.SetObjectFromString(f.env.ui.runMessages.first().backupFileObject);
+    QCOMPARE(attached.DestPath, f.mirrored(u"Docs/b.txt"_s));
+}
+
+void TestPackedVerify::checkFileProblems_data()
+{
+    QTest::addColumn<QString>("copyKind");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("intact") << u"plain"_s << QString();
+    QTest::addRow("missing") << u"missing"_s << u"Datei fehlt: \r\n%1"_s;
+    QTest::addRow("different") << u"different"_s << u"Datei ist unterschiedlich: \r\n%1"_s;
+    QTest::addRow("packed intact") << u"packed"_s << QString();
+    QTest::addRow("wrong password") << u"wrong password"_s
+                                    << u"Das angegebene Passwort ist für diese Datei ungültig: \r\n%1"_s;
+    QTest::addRow("two entries compared as they are") << u"two entries"_s << u"Datei ist unterschiedlich: \r\n%1"_s;
+    QTest::addRow("not an archive") << u"bad archive"_s << u"Datei ist unterschiedlich: \r\n%1"_s;
+}
+
+void TestPackedVerify::checkFileProblems()
+{
+    QFETCH(QString, copyKind);
+    QFETCH(QString, expected);
+    TestEnv env;
+    env.writeFile(u"src/a.txt"_s, "Alpha");
+    cBackupFile file;
+    file.setSourcePath(env.path(u"src/a.txt"_s));
+    const bool packed = copyKind == u"packed"_s || copyKind == u"wrong password"_s || copyKind == u"two entries"_s ||
+                        copyKind == u"bad archive"_s;
+    file.DestPath = env.path(packed ? u"dst/a.txt.zip"_s : u"dst/a.txt"_s);
+    QDir().mkpath(env.path(u"dst"_s));
+    if (copyKind == u"plain"_s)
+        env.writeFile(u"dst/a.txt"_s, "Alpha");
+    if (copyKind == u"different"_s)
+        env.writeFile(u"dst/a.txt"_s, "Alphb");
+    if (copyKind == u"packed"_s || copyKind == u"wrong password"_s) {
+        ZipComponent zip;
+        zip.reset();
+        zip.addFile(file.SourcePath(), Password, ZipComponent::Aes256);
+        zip.save(file.DestPath);
+        file.CryptionPassword = copyKind == u"packed"_s ? Password : u"falsch"_s;
+    }
+    if (copyKind == u"two entries"_s)
+        writeTwoEntryArchive(file.DestPath);
+    if (copyKind == u"bad archive"_s)
+        env.writeFile(u"dst/a.txt.zip"_s, "PK but not a zip");
+
+    const int error = errorOf([&] { file.CheckFile(*env.ctx, true, true); });
+    if (expected.isEmpty()) {
+        QCOMPARE(error, 0);
+        return;
+    }
+    QCOMPARE(error, QvErr::VerifyProblem);
+    try {
+        file.CheckFile(*env.ctx, true, true);
+    } catch (const QvError& problem) {
+        QCOMPARE(problem.description(), expected.arg(file.DestPath));
+    }
+    // Without raising, the problem becomes a message-window row with the file attached.
+    env.ctx->run.BackupRunning = true;
+    file.CheckFile(*env.ctx, false, true);
+    QCOMPARE(env.ui.runMessages.size(), 1);
+    QCOMPARE(env.ui.runMessages.first().text, expected.arg(file.DestPath));
+    QCOMPARE(env.ui.runMessages.first().iconWord, u"attention"_s);
+    QVERIFY(!env.ui.runMessages.first().backupFileObject.isEmpty());
+    QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files).filter(u"qvb"_s), QStringList()); // no temp left
+}
+
+void TestPackedVerify::missingPasswordAfterABackupIsAnError()
+{
+    TestEnv env;
+    env.writeFile(u"src/a.txt"_s, "Alpha");
+    QDir().mkpath(env.path(u"dst"_s));
+    cBackupFile file;
+    file.setSourcePath(env.path(u"src/a.txt"_s));
+    file.DestPath = env.path(u"dst/a.txt.zip"_s);
+    ZipComponent zip;
+    zip.addFile(file.SourcePath(), Password, ZipComponent::Aes256);
+    zip.save(file.DestPath);
+
+    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, true); }), QvErr::PasswordMissing);
+    // The check asks; cancelling stops the check run.
+    env.ctx->run.RunMode = 1;
+    env.ui.queueInput(std::nullopt);
+    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, false, false); }), QvErr::UserCancelled);
+    QVERIFY(env.ctx->run.CancelRequested);
+    // A password given there is kept for the next files.
+    env.ctx->run.CancelRequested = false;
+    env.ui.queueInput(Password);
+    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, false, false); }), 0);
+    QCOMPARE(file.CryptionPassword, Password);
+}
+
+void TestPackedVerify::quickCheckTestsExistenceOnly()
+{
+    TestEnv env;
+    env.writeFile(u"src/a.txt"_s, "Alpha");
+    env.writeFile(u"dst/a.txt"_s, "Other content");
+    cBackupFile file;
+    file.setSourcePath(env.path(u"src/a.txt"_s));
+    file.DestPath = env.path(u"dst/a.txt"_s);
+    env.ctx->run.RunMode = 2;
+    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, false); }), 0);
+    env.ctx->run.RunMode = 1;
+    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
+    env.ctx->run.RunMode = 2;
+    file.DestPath = env.path(u"dst/missing.txt"_s);
+    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
+}
+
+void TestPackedVerify::removesDeletedFilesAndKeepsHistorizedCopies()
+{
+    Fixture f;
+    f.addItem(f.src, f.dst, true, true);
+    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    QCOMPARE(f.run(), 0);
+    f.env.writeFile(u"src/a.txt"_s, "Alpha, changed");
+    QCOMPARE(f.run(), 0); // a.txt now has a historized copy
+    // A copy whose source is gone but whose name merely looks historized is never removed here.
+    const QString looksHistorizedName =
+        u"Docs/report_"_s + historizedStamp(QDateTime(QDate(2011, 2, 3), QTime(10, 0, 0))) + u".txt"_s;
+    {
+        QFile looksHistorized(f.mirrored(looksHistorizedName));
+        QVERIFY(looksHistorized.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::remove(f.src + u"a.txt"_s));
+    QVERIFY(QDir(f.src + u"Docs/Deep"_s).removeRecursively());
+
+    QCOMPARE(f.run(), 0);
+    const QStringList left = filesBelow(f.dst + u"ROOT$"_s + f.src);
+    QVERIFY2(left.size() == 3, qPrintable(left.join(u", "_s)));
+    QVERIFY2(left.contains(u"Docs/b.txt"_s), qPrintable(left.join(u", "_s)));
+    QVERIFY2(left.contains(looksHistorizedName), qPrintable(left.join(u", "_s)));
+    QVERIFY2(left.filter(u"a_"_s).size() == 1, qPrintable(left.join(u", "_s))); // the historized copy stays
+    QVERIFY(!QFileInfo::exists(f.mirrored(u"Docs/Deep"_s))); // a deleted folder goes with everything in it
+}
+
+void TestPackedVerify::sourceThatCannotBeLookedAtIsNotDeleted()
+{
+    TestEnv env;
+    env.writeFile(u"dst/a.txt"_s, "copy");
+    env.writeFile(u"src/a.txt.zip"_s, "");
+    // "a.txt.zip" in the backup is the packed copy of "a.txt": it stays while "a.txt" exists.
+    env.writeFile(u"src/b.txt"_s, "");
+    QVERIFY(!fctIsFileDeleted(u"b.txt.zip"_s, env.path(u"src"_s)));
+    QVERIFY(fctIsFileDeleted(u"c.txt.zip"_s, env.path(u"src"_s)));
+    QVERIFY(fctIsFileDeleted(u"a.txt"_s, env.path(u"src"_s)));
+    // A source below a file (ENOTDIR) or a folder that cannot be searched is not a confirmed absence.
+    QVERIFY(!fctIsFileDeleted(u"x.txt"_s, env.path(u"src/b.txt"_s)));
+    QVERIFY(!fctIsFolderDeleted(u"x"_s, env.path(u"src/b.txt"_s)));
+    QVERIFY(fctIsFolderDeleted(u"gone"_s, env.path(u"src"_s)));
+}
+
+QTEST_GUILESS_MAIN(TestPackedVerify)
+#include "tst_packedverify.moc"
