@@ -1,6 +1,7 @@
 #include "util/ui/TextBoxFocusRule.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
@@ -15,7 +16,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn) {
+        // Focus that comes back with the window (a message box closed) is no new visit of the box.
+        const auto reason = event->type() == QEvent::FocusIn ? static_cast<QFocusEvent*>(event)->reason()
+                                                              : Qt::OtherFocusReason;
+        if (event->type() == QEvent::FocusIn && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason) {
             auto* box = static_cast<QLineEdit*>(watched);
             if (TextBoxFocusRule::isMarked(box)) {
                 box->setPalette(QPalette());

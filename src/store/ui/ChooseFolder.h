@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class AppContext;
+class QWidget;
+
+// The program's folder dialog: lets the user pick a file-system folder, starting at startFolder when it
+// exists. Returns the chosen folder (without a trailing "/"), or "" when the user cancelled.
+QString ChooseFolder(AppContext& ctx, QWidget* owner, const QString& title, const QString& startFolder);

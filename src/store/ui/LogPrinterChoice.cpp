@@ -1,0 +1,23 @@
+#include "store/ui/LogPrinterChoice.h"
+
+#include "util/AppContext.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+using namespace Qt::StringLiterals;
+
+bool chooseLogPrinter(AppContext& ctx, QWidget* owner)
+{
+    Registry& registry = ctx.registry;
+    QPrinter printer;
+    const QString current = registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"LogPrinter"_s);
+    if (!current.isEmpty())
+        printer.setPrinterName(current);
+    QPrintDialog dialog(&printer, owner);
+    dialog.setObjectName(u"dlgLogPrinter"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"LogPrinter"_s, printer.printerName());
+    return true;
+}

@@ -1,0 +1,604 @@
+#include "store/ui/frmBackupOptions.h"
+
+#include "engine/BackupLog.h"
+#include "engine/ShowMessage.h"
+#include "engine/ui/frmExcludedFiles.h"
+#include "store/EncryptionPassword.h"
+#include "store/OptionRules.h"
+#include "store/ui/ChooseFolder.h"
+#include "store/ui/LogPrinterChoice.h"
+#include "store/ui/frmVerhalten.h"
+#include "util/AppContext.h"
+#include "util/QvError.h"
+#include "util/ui/TextBoxFocusRule.h"
+#include "windows/ui/HelpPage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QPointer<frmBackupOptions> frmBackupOptions::s_shared;
+AppContext* frmBackupOptions::s_sharedContext = nullptr;
+
+namespace {
+// The tab keys in tab order.
+const QStringList TabKeys = {u"allgemein"_s, u"experteneinstellungen"_s, u"encryption"_s, u"protokollierung "_s};
+const QString EncryptionTab = u"encryption"_s;
+
+// A text box that cannot be used now has the button-face colour; one that can, the window colour.
+void setBoxColour(QLineEdit* box, bool usable)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, usable ? QPalette().color(QPalette::Base) : QPalette().color(QPalette::Button));
+    box->setPalette(palette);
+}
+
+QLabel* explanation(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* result = new QPushButton(caption, parent);
+    result->setObjectName(name);
+    result->setAutoDefault(false);
+    return result;
+}
+
+QCheckBox* checkBox(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QRadioButton* radioButton(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* option = new QRadioButton(caption, parent);
+    option->setObjectName(name);
+    return option;
+}
+
+// Keeps a tab page's text to a readable width, so wrapped explanations do not make the dialog too wide.
+void setPageWidth(QWidget* page)
+{
+    page->setMinimumWidth(page->fontMetrics().averageCharWidth() * 70);
+}
+} // namespace
+
+frmBackupOptions::frmBackupOptions(AppContext& ctx, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx)
+{
+    setObjectName(u"frmBackupOptions"_s);
+    setWindowTitle(ctx.tr(u"Optionen"_s));
+    setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"tabOptions"_s);
+    m_tabs->addTab(buildGeneralTab(), ctx.tr(u"Allgemein"_s));
+    m_tabs->addTab(buildExpertTab(), ctx.tr(u"Experten-Einstellungen"_s));
+    m_tabs->addTab(buildEncryptionTab(), ctx.tr(u"Verschlüsselung"_s));
+    m_tabs->addTab(buildLoggingTab(), ctx.tr(u"Protokollierung"_s));
+
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    QPushButton* cmdOK = buttons->addButton(ctx.tr(u"&OK"_s), QDialogButtonBox::AcceptRole);
+    cmdOK->setObjectName(u"cmdOK"_s);
+    cmdOK->setDefault(true);
+    QPushButton* cmdCancel = buttons->addButton(ctx.tr(u"&Abbrechen"_s), QDialogButtonBox::RejectRole);
+    cmdCancel->setObjectName(u"cmdCancel"_s);
+    QPushButton* cmdHelp = buttons->addButton(ctx.tr(u"&Hilfe"_s), QDialogButtonBox::HelpRole);
+    cmdHelp->setObjectName(u"cmdHelp"_s);
+    cmdHelp->setAutoDefault(false);
+    connect(cmdOK, &QPushButton::clicked, this, &frmBackupOptions::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmBackupOptions::cmdCancel_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmBackupOptions::showHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &frmBackupOptions::showHelp);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons, 0, Qt::AlignTop);
+
+    TextBoxFocusRule::install(this);
+    loadSettings();
+}
+
+QWidget* frmBackupOptions::buildGeneralTab()
+{
+    auto* page = new QWidget;
+    setPageWidth(page);
+    auto* layout = new QVBoxLayout(page);
+    m_chkBackupOpenFiles = checkBox(u"chkBackupOpenFiles"_s, m_ctx.tr(u"A&uch offene Dateien sichern"_s), page);
+    m_chkOhneUnterbruch =
+        checkBox(u"chkOhneUnterbruch"_s, m_ctx.tr(u"&Keine Fehlermeldungen während Backup anzeigen"_s), page);
+    layout->addWidget(m_chkBackupOpenFiles);
+    layout->addWidget(explanation(
+        m_ctx.tr(u"Wählen Sie diese Option, wenn %Productname% versuchen soll, offene Dateien zu sichern. Dateien, die während der Sicherung von einer Anwendung geöffnet sind, können oft trotzdem fehlerfrei gesichert werden."_s),
+        page));
+    layout->addSpacing(layout->spacing());
+    layout->addWidget(m_chkOhneUnterbruch);
+    layout->addWidget(explanation(
+        m_ctx.tr(u"Wählen Sie diese Option, wenn Sie möchten, dass Fehlermeldungen während dem Backup nicht angezeigt werden, sondern erst bei Beendigung der Datensicherung."_s),
+        page));
+    layout->addStretch(1);
+
+    QPushButton* cmdFtp = button(u"cmdFtp"_s, m_ctx.tr(u"&Remote Backup (FTP) Einstellungen..."_s), page);
+    QPushButton* cmdExcluded = button(u"cmdExcluded"_s, m_ctx.tr(u"Au&sgeschlossene Dateien und -Typen..."_s), page);
+    QPushButton* cmdBehaviour = button(u"cmdVerhalten"_s, m_ctx.tr(u"&Programm-Verhalten..."_s), page);
+    for (QPushButton* each : {cmdFtp, cmdExcluded, cmdBehaviour})
+        layout->addWidget(each, 0, Qt::AlignLeft);
+
+    connect(m_chkBackupOpenFiles, &QCheckBox::clicked, this, [this] { m_helpTopic = HelpTopic::OpenFiles; });
+    // The account wizard of the remote backup comes with a later version.
+    connect(cmdFtp, &QPushButton::clicked, this, &frmBackupOptions::showNotAvailable);
+    connect(cmdExcluded, &QPushButton::clicked, this, [this] { frmExcludedFiles::showList(m_ctx, this, false); });
+    connect(cmdBehaviour, &QPushButton::clicked, this, [this] { frmVerhalten::showDialog(m_ctx, this); });
+    return page;
+}
+
+QWidget* frmBackupOptions::buildExpertTab()
+{
+    auto* page = new QWidget;
+    setPageWidth(page);
+    auto* layout = new QVBoxLayout(page);
+    m_chkQuickMode = checkBox(u"chkQuickMode"_s,
+                              m_ctx.tr(u"&Archiv-Bit überprüfen für die Auswahl der zu sichernden Dateien"_s), page);
+    layout->addWidget(m_chkQuickMode);
+    layout->addWidget(explanation(
+        m_ctx.tr(u"Wenn Sie diese Option einschalten, wird das Archiv-Bit geprüft, um festzustellen, ob eine Datei gesichert werden soll. Bei ausgeschalteter Option wird geprüft, ob sich die Datei bereits auf dem Backup befindet oder inzwischen geändert hat."_s),
+        page));
+    layout->addWidget(explanation(m_ctx.tr(u"Gilt nicht für: Sicherung auf Tape"_s), page));
+    layout->addSpacing(layout->spacing());
+
+    m_chkFTVersioningOn = checkBox(u"chkFTVersioningOn"_s,
+                                   m_ctx.tr(u"Dateitypen, die immer &historisiert gesichert werden müssen:"_s), page);
+    m_txtFTVersioning = new QLineEdit(page);
+    m_txtFTVersioning->setObjectName(u"txtFTVersioning"_s);
+    layout->addWidget(m_chkFTVersioningOn);
+    layout->addWidget(explanation(
+        m_ctx.tr(u"Legen Sie hier fest, welche Dateitypen beim Backup grundsätzlich immer versioniert werden sollen (nicht bei Remote/FTP Backup). Geben Sie dazu die Dateitypen Semikolon-getrennt ein. Beispiel: *.doc ; *.gif"_s),
+        page));
+    layout->addWidget(m_txtFTVersioning);
+    layout->addWidget(explanation(m_ctx.tr(u"Gilt nicht für: Sicherung auf FTP, CD/DVD/Blu-Ray, Tape"_s), page));
+    layout->addStretch(1);
+
+    connect(m_chkQuickMode, &QCheckBox::clicked, this, [this] { m_quickModeClicked = true; });
+    connect(m_chkFTVersioningOn, &QCheckBox::clicked, this, &frmBackupOptions::setHistoryTypesActive);
+    for (QWidget* control : {static_cast<QWidget*>(m_chkQuickMode), static_cast<QWidget*>(m_chkFTVersioningOn)}) {
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(control, &QWidget::customContextMenuRequested, this,
+                [this, control](const QPoint& position) { showHelpMenu(control, position); });
+    }
+    for (QWidget* control : {static_cast<QWidget*>(m_chkQuickMode), static_cast<QWidget*>(m_chkFTVersioningOn),
+                             static_cast<QWidget*>(m_txtFTVersioning)})
+        control->installEventFilter(this);
+    return page;
+}
+
+QWidget* frmBackupOptions::buildEncryptionTab()
+{
+    auto* page = new QWidget;
+    setPageWidth(page);
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    auto* txtAlgorithm = new QLineEdit(m_ctx.tr(u"AES 256 Bit"_s), page);
+    txtAlgorithm->setObjectName(u"txtAlgorithmus"_s);
+    txtAlgorithm->setReadOnly(true);
+    form->addRow(m_ctx.tr(u"Algorithmus:"_s), txtAlgorithm);
+    m_txtPasswort = new QLineEdit(page);
+    m_txtPasswort->setObjectName(u"txtPasswort"_s);
+    m_txtPasswort->setEchoMode(QLineEdit::Password);
+    form->addRow(m_ctx.tr(u"Passwort für die &Verschlüsselung:"_s), m_txtPasswort);
+    m_txtPasswortBestaetigung = new QLineEdit(page);
+    m_txtPasswortBestaetigung->setObjectName(u"txtPasswortBestaetigung"_s);
+    m_txtPasswortBestaetigung->setEchoMode(QLineEdit::Password);
+    form->addRow(m_ctx.tr(u"Pa&sswortbestätigung:"_s), m_txtPasswortBestaetigung);
+    layout->addLayout(form);
+
+    m_fraPasswordNote = new QWidget(page);
+    m_fraPasswordNote->setObjectName(u"fraPasswordNote"_s);
+    auto* noteLayout = new QHBoxLayout(m_fraPasswordNote);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
+    auto* picture = new QLabel(m_fraPasswordNote);
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize));
+    auto* note = explanation(m_ctx.tr(u"Hinweis: Bitte geben Sie oben das Passwort für die Verschlüsselung an, bevor Dateien gesichert werden!"_s),
+                             m_fraPasswordNote);
+    QPalette notePalette = note->palette();
+    notePalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    note->setPalette(notePalette);
+    noteLayout->addWidget(picture, 0, Qt::AlignTop);
+    noteLayout->addWidget(note, 1);
+    m_fraPasswordNote->hide();
+    layout->addWidget(m_fraPasswordNote);
+    layout->addStretch(1);
+
+    for (QLineEdit* box : {m_txtPasswort, m_txtPasswortBestaetigung})
+        connect(box, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
+    return page;
+}
+
+QWidget* frmBackupOptions::buildLoggingTab()
+{
+    auto* page = new QWidget;
+    setPageWidth(page);
+    auto* layout = new QVBoxLayout(page);
+    m_chkLoggingOn = checkBox(u"chkLoggingOn"_s, m_ctx.tr(u"&Protokollierung einschalten"_s), page);
+    layout->addWidget(m_chkLoggingOn);
+
+    m_lblLogPath = new QLabel(m_ctx.tr(u"P&fad für Protokolldateien:"_s), page);
+    m_lblLogPath->setObjectName(u"lblLogPath"_s);
+    m_txtLogPath = new QLineEdit(page);
+    m_txtLogPath->setObjectName(u"txtLogPath"_s);
+    m_lblLogPath->setBuddy(m_txtLogPath);
+    m_cmdLogPath = button(u"cmdLogPath"_s, u"..."_s, page);
+    m_cmdOpenFolder = button(u"cmdOpenFolder"_s, m_ctx.tr(u"&Ordner öffnen"_s), page);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_txtLogPath, 1);
+    pathRow->addWidget(m_cmdLogPath);
+    layout->addWidget(m_lblLogPath);
+    layout->addLayout(pathRow);
+    layout->addWidget(m_cmdOpenFolder, 0, Qt::AlignLeft);
+    m_chkLoggingEachFile =
+        checkBox(u"chkLoggingEachFile"_s, m_ctx.tr(u"&Jede gesicherte Datei im Protokoll auflisten"_s), page);
+    layout->addWidget(m_chkLoggingEachFile);
+
+    // The mail and the print row: the option, when to send or print, and the button of its settings.
+    const auto afterRunRow = [&](QCheckBox*& option, QRadioButton*& always, QRadioButton*& onError, const QString& name,
+                                 const QString& caption, QPushButton* settings) {
+        option = checkBox(u"chk"_s + name, caption, page);
+        auto* choice = new QWidget(page);
+        choice->setObjectName(u"fra"_s + name);
+        auto* choiceLayout = new QHBoxLayout(choice);
+        choiceLayout->setContentsMargins(0, 0, 0, 0);
+        always = radioButton(u"opt"_s + name + u"Always"_s, m_ctx.tr(u"&Immer"_s), choice);
+        onError = radioButton(u"opt"_s + name + u"OnError"_s, m_ctx.tr(u"Nur bei &Fehler"_s), choice);
+        auto* group = new QButtonGroup(choice);
+        group->addButton(always);
+        group->addButton(onError);
+        choiceLayout->addWidget(always);
+        choiceLayout->addWidget(onError);
+        choiceLayout->addStretch(1);
+        auto* grid = new QGridLayout;
+        grid->addWidget(option, 0, 0, 1, 2);
+        grid->addItem(new QSpacerItem(style()->pixelMetric(QStyle::PM_IndicatorWidth), 0), 1, 0);
+        grid->addWidget(choice, 1, 1);
+        grid->addWidget(settings, 1, 2);
+        grid->setColumnStretch(1, 1);
+        layout->addLayout(grid);
+    };
+    QPushButton* cmdEmailOptions = button(u"cmdEmailOptions"_s, m_ctx.tr(u"&Email-Optionen..."_s), page);
+    QPushButton* cmdPrinter = button(u"cmdPrinter"_s, m_ctx.tr(u"D&rucker..."_s), page);
+    afterRunRow(m_chkLogFileEmail, m_optEmailAlways, m_optEmailOnError, u"LogFileEmail"_s,
+                m_ctx.tr(u"&An Email-Adresse senden"_s), cmdEmailOptions);
+    afterRunRow(m_chkLogFilePrint, m_optPrintAlways, m_optPrintOnError, u"LogFilePrint"_s,
+                m_ctx.tr(u"Protokoll aus&drucken"_s), cmdPrinter);
+    layout->addStretch(1);
+
+    connect(m_chkLoggingOn, &QCheckBox::clicked, this, &frmBackupOptions::subArrangeLogging);
+    connect(m_chkLogFileEmail, &QCheckBox::clicked, this, [this] {
+        m_mailClicked = true;
+        subArrangeLogging();
+    });
+    connect(m_chkLogFilePrint, &QCheckBox::clicked, this, [this] {
+        m_printClicked = true;
+        subArrangeLogging();
+    });
+    m_txtLogPath->installEventFilter(this);
+    connect(m_cmdLogPath, &QPushButton::clicked, this, [this] {
+        const QString folder = ChooseFolder(m_ctx, this, m_ctx.tr(u"Ordner:"_s), m_txtLogPath->text());
+        if (!folder.isEmpty())
+            m_txtLogPath->setText(folder);
+    });
+    connect(m_cmdOpenFolder, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_txtLogPath->text())); });
+    // The mail options come with a later version.
+    connect(cmdEmailOptions, &QPushButton::clicked, this, &frmBackupOptions::showNotAvailable);
+    connect(cmdPrinter, &QPushButton::clicked, this, [this] { chooseLogPrinter(m_ctx, this); });
+    return page;
+}
+
+void frmBackupOptions::loadSettings()
+{
+    setPasswordRequired(false);
+    Registry& registry = m_ctx.registry;
+    const RegRoot root = registry.settingsRoot();
+    const auto flag = [&](const QString& name, int defaultValue) {
+        return registry.RegGetDword(root, RegKeys::Settings, name, defaultValue) != 0;
+    };
+    m_chkBackupOpenFiles->setChecked(flag(u"BackupOpenFiles"_s, 1));
+    m_chkOhneUnterbruch->setChecked(flag(u"Ohne Unterbruch"_s, 1));
+    m_chkQuickMode->setChecked(flag(u"QuickMode"_s, 0));
+    m_chkFTVersioningOn->setChecked(flag(u"FTVersioningOn"_s, 0));
+    m_txtFTVersioning->setText(registry.RegGetText(root, RegKeys::Settings, u"FTVersioning"_s));
+    m_chkLoggingOn->setChecked(flag(u"LoggingOn"_s, 0));
+    QString logPath = registry.RegGetText(root, RegKeys::Settings, u"LogfilePath"_s);
+    m_txtLogPath->setText(logPath.isEmpty() ? BackupLog::logFolder(m_ctx) : logPath);
+    m_chkLoggingEachFile->setChecked(flag(u"LoggingEachFile"_s, 0));
+    m_chkLogFileEmail->setChecked(flag(u"LogFileEmail"_s, 0));
+    (flag(u"LogFileEmailAlways"_s, 1) ? m_optEmailAlways : m_optEmailOnError)->setChecked(true);
+    m_chkLogFilePrint->setChecked(flag(u"LogFilePrint"_s, 0));
+    (flag(u"LogFilePrintAlways"_s, 1) ? m_optPrintAlways : m_optPrintOnError)->setChecked(true);
+    reloadPassword();
+
+    selectTab(TabKeys.first());
+    subArrangeLogging();
+    m_passwordEdited = false;
+    m_quickModeClicked = false;
+    m_mailClicked = false;
+    m_printClicked = false;
+}
+
+void frmBackupOptions::reloadPassword()
+{
+    const QString password = EncryptionPassword::read(m_ctx.registry);
+    m_txtPasswort->setText(password);
+    m_txtPasswortBestaetigung->setText(password);
+}
+
+void frmBackupOptions::showHistoryTypes()
+{
+    Registry& registry = m_ctx.registry;
+    const RegRoot root = registry.settingsRoot();
+    m_txtFTVersioning->setText(registry.RegGetText(root, RegKeys::Settings, u"FTVersioning"_s));
+    const bool active = registry.RegGetDword(root, RegKeys::Settings, u"FTVersioningOn"_s, 0) != 0;
+    m_chkFTVersioningOn->setChecked(active);
+    setBoxColour(m_txtFTVersioning, active);
+}
+
+void frmBackupOptions::setHistoryTypesActive(bool active)
+{
+    setBoxColour(m_txtFTVersioning, active);
+}
+
+void frmBackupOptions::subArrangeLogging()
+{
+    const bool logging = m_chkLoggingOn->isChecked();
+    m_txtLogPath->setReadOnly(!logging);
+    setBoxColour(m_txtLogPath, logging);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_lblLogPath, m_cmdLogPath, m_cmdOpenFolder,
+                                                            m_chkLogFileEmail, m_chkLogFilePrint})
+        control->setEnabled(logging);
+    const bool mail = logging && m_chkLogFileEmail->isChecked();
+    m_optEmailAlways->setEnabled(mail);
+    m_optEmailOnError->setEnabled(mail);
+    const bool print = logging && m_chkLogFilePrint->isChecked();
+    m_optPrintAlways->setEnabled(print);
+    m_optPrintOnError->setEnabled(print);
+}
+
+void frmBackupOptions::selectTab(const QString& tabKey)
+{
+    const QString wanted = tabKey.trimmed().toLower();
+    for (qsizetype i = 0; i < TabKeys.size(); ++i) {
+        if (TabKeys.at(i).trimmed() == wanted)
+            m_tabs->setCurrentIndex(int(i));
+    }
+}
+
+QString frmBackupOptions::currentTabKey() const
+{
+    return TabKeys.value(m_tabs->currentIndex());
+}
+
+void frmBackupOptions::setPasswordRequired(bool required)
+{
+    m_passwordRequired = required;
+    m_fraPasswordNote->setVisible(required);
+}
+
+void frmBackupOptions::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (currentTabKey() == EncryptionTab)
+        m_txtPasswort->setFocus();
+}
+
+void frmBackupOptions::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && currentTabKey() == EncryptionTab &&
+        !m_txtPasswortBestaetigung->hasFocus())
+        m_txtPasswort->setFocus();
+}
+
+bool frmBackupOptions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_chkQuickMode) {
+            m_helpTopic = HelpTopic::QuickMode;
+        } else if (watched == m_chkFTVersioningOn) {
+            m_helpTopic = HelpTopic::HistoryTypes;
+        } else if (watched == m_txtFTVersioning) {
+            m_helpTopic = HelpTopic::HistoryTypes;
+            m_chkFTVersioningOn->setChecked(true);
+            setHistoryTypesActive(true);
+        } else if (watched == m_txtLogPath) {
+            subArrangeLogging();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmBackupOptions::showHelp()
+{
+    openHelpPage(m_ctx, m_helpTopic == HelpTopic::HistoryTypes ? u"dateien_historisiert_sichern.htm"_s
+                                                               : u"datensicherung_offener_dateien.htm"_s);
+}
+
+void frmBackupOptions::showHelpMenu(QWidget* control, const QPoint& position)
+{
+    control->setFocus(Qt::MouseFocusReason);
+    QMenu menu(this);
+    QAction* help = menu.addAction(m_ctx.tr(u"Hilfe"_s));
+    if (menu.exec(control->mapToGlobal(position)) == help)
+        showHelp();
+}
+
+void frmBackupOptions::cmdOK_Click()
+{
+    Registry& registry = m_ctx.registry;
+    const RegRoot root = registry.settingsRoot();
+    cRecordset& job = *m_ctx.job.table;
+    const auto setFlag = [&](const QString& name, bool on) {
+        registry.RegSetDword(root, RegKeys::Settings, name, on ? 1 : 0);
+    };
+    // A job that held its own value of a changed option follows the program-wide one from now on.
+    const auto follow = [&](bool clicked, const QString& property, const QCheckBox* box) {
+        if (clicked && OptionRules::followProgramSetting(job, property, box->isChecked() ? 1 : 0))
+            m_ctx.job.mblnChanged = true;
+    };
+
+    setFlag(u"QuickMode"_s, m_chkQuickMode->isChecked());
+    follow(m_quickModeClicked, u"NAP"_s, m_chkQuickMode);
+    setFlag(u"Ohne Unterbruch"_s, m_chkOhneUnterbruch->isChecked());
+    setFlag(u"BackupOpenFiles"_s, m_chkBackupOpenFiles->isChecked());
+    registry.RegSetText(root, RegKeys::Settings, u"FTVersioning"_s, m_txtFTVersioning->text());
+    setFlag(u"FTVersioningOn"_s, m_chkFTVersioningOn->isChecked());
+    registry.RegSetText(root, RegKeys::Settings, u"LogfilePath"_s, m_txtLogPath->text());
+    setFlag(u"LoggingOn"_s, m_chkLoggingOn->isChecked());
+    setFlag(u"LoggingEachFile"_s, m_chkLoggingEachFile->isChecked());
+    setFlag(u"LogFileEmail"_s, m_chkLogFileEmail->isChecked());
+    setFlag(u"LogFileEmailAlways"_s, m_optEmailAlways->isChecked());
+    follow(m_mailClicked, u"LOGMAIL"_s, m_chkLogFileEmail);
+    setFlag(u"LogFilePrint"_s, m_chkLogFilePrint->isChecked());
+    setFlag(u"LogFilePrintAlways"_s, m_optPrintAlways->isChecked());
+    follow(m_printClicked, u"LOGPRINT"_s, m_chkLogFilePrint);
+
+    // The first box gets the focus before the boxes are marked: the focus would take the mark away.
+    const auto markPasswords = [this] {
+        selectTab(EncryptionTab);
+        m_txtPasswort->setFocus();
+        TextBoxFocusRule::markError(m_txtPasswort);
+        TextBoxFocusRule::markError(m_txtPasswortBestaetigung);
+    };
+    if (m_passwordRequired && (m_txtPasswort->text().isEmpty() || m_txtPasswortBestaetigung->text().isEmpty())) {
+        markPasswords();
+        return;
+    }
+    if (m_txtPasswort->text() != m_txtPasswortBestaetigung->text()) {
+        selectTab(EncryptionTab);
+        MessageRequest message;
+        message.text = m_ctx.tr(u"Das Passwort stimmt nicht mit der Passwort-Bestätigung überein."_s);
+        message.buttons = vb::Critical;
+        ShowMessage(m_ctx, message);
+        markPasswords();
+        return;
+    }
+    if (m_passwordEdited) {
+        try {
+            EncryptionPassword::store(registry, m_txtPasswort->text());
+        } catch (const QvError& error) {
+            ShowProcedureError(m_ctx, u"frmBackupOptions.cmdOK_Click"_s, error.number(), error.description());
+            return;
+        }
+        m_passwordEdited = false;
+    }
+    accept();
+}
+
+void frmBackupOptions::showNotAvailable()
+{
+    MessageRequest message;
+    message.text = m_ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s);
+    message.buttons = vb::Information;
+    ShowMessage(m_ctx, message);
+}
+
+void frmBackupOptions::cmdCancel_Click()
+{
+    reject();
+}
+
+void frmBackupOptions::unloadShared()
+{
+    delete s_shared.data();
+    s_sharedContext = nullptr;
+}
+
+namespace {
+// Shows a dialog modally; returns whether it is still there and was confirmed. A cancelled dialog is discarded.
+bool execKeepingConfirmed(QPointer<frmBackupOptions> dialog)
+{
+    const int result = dialog->exec();
+    if (!dialog)
+        return false;
+    if (result != QDialog::Accepted) {
+        delete dialog.data();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+frmBackupOptions* frmBackupOptions::sharedInstance(AppContext& ctx, QWidget* owner)
+{
+    if (s_shared && s_sharedContext != &ctx)
+        unloadShared();
+    if (!s_shared) {
+        s_shared = new frmBackupOptions(ctx, owner);
+        s_sharedContext = &ctx;
+    } else if (owner && s_shared->parentWidget() != owner) {
+        s_shared->setParent(owner, s_shared->windowFlags());
+    }
+    return s_shared;
+}
+
+void frmBackupOptions::showOptions(AppContext& ctx, QWidget* owner)
+{
+    frmBackupOptions* dialog = sharedInstance(ctx, owner);
+    dialog->showHistoryTypes();
+    execKeepingConfirmed(dialog);
+}
+
+void frmBackupOptions::subShowOptionPane(AppContext& ctx, QWidget* owner, const QString& tabKey, bool modal)
+{
+    if (modal) {
+        frmBackupOptions dialog(ctx, owner);
+        dialog.selectTab(tabKey);
+        dialog.exec();
+        return;
+    }
+    auto* dialog = new frmBackupOptions(ctx, owner);
+    dialog->selectTab(tabKey);
+    // Nobody reads a separate instance after it closed.
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->show();
+}
+
+int frmBackupOptions::fctGetPasswort(AppContext& ctx, QWidget* owner)
+{
+    frmBackupOptions* dialog = sharedInstance(ctx, owner);
+    dialog->setPasswordRequired(true);
+    dialog->selectTab(EncryptionTab);
+    if (execKeepingConfirmed(dialog)) {
+        dialog->setPasswordRequired(false);
+        const bool given =
+            !dialog->m_txtPasswort->text().isEmpty() && !dialog->m_txtPasswortBestaetigung->text().isEmpty();
+        return given ? 1 : 2;
+    }
+    // A cancelled dialog was discarded; a new one would show the stored password in both boxes.
+    return EncryptionPassword::read(ctx.registry).isEmpty() ? 2 : 1;
+}

@@ -1,0 +1,106 @@
+#include "store/ui/frmVerhalten.h"
+
+#include "store/SettingsReset.h"
+#include "util/AppContext.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QCheckBox* addCheckBox(QGroupBox* frame, const QString& name, const QString& caption)
+{
+    auto* box = new QCheckBox(caption, frame);
+    box->setObjectName(name);
+    frame->layout()->addWidget(box);
+    return box;
+}
+
+QGroupBox* addFrame(QVBoxLayout* layout, const QString& caption)
+{
+    auto* frame = new QGroupBox(caption);
+    frame->setLayout(new QVBoxLayout);
+    layout->addWidget(frame);
+    return frame;
+}
+} // namespace
+
+frmVerhalten::frmVerhalten(AppContext& ctx, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx)
+{
+    setObjectName(u"frmVerhalten"_s);
+    setWindowTitle(ctx.tr(u"Programm-Verhalten"_s));
+    setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QGroupBox* fraGeneral = addFrame(layout, ctx.tr(u"Allgemein"_s));
+    m_chkShowMessage = addCheckBox(fraGeneral, u"chkShowMessage"_s,
+                                   ctx.tr(u"&Nach Sicherung eine Meldung auf dem Bildschirm anzeigen"_s));
+    QGroupBox* fraEject = addFrame(layout, ctx.tr(u"Datenträger am Ende der Datensicherung auswerfen:"_s));
+    m_chkEjectCD = addCheckBox(fraEject, u"chkEjectCD"_s, ctx.tr(u"&CD/DVD/Blu-Ray"_s));
+    m_chkEjectTape = addCheckBox(fraEject, u"chkEjectTape"_s, ctx.tr(u"&Tape"_s));
+    QGroupBox* fraCompression = addFrame(layout, ctx.tr(u"&Hardware-Kompression:"_s));
+    m_chkTapeCompression = addCheckBox(fraCompression, u"chkTapeHWCompression"_s, ctx.tr(u"&Tape"_s));
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* cmdReset = buttons->addButton(ctx.tr(u"&Reset..."_s), QDialogButtonBox::ResetRole);
+    cmdReset->setObjectName(u"cmdReset"_s);
+    cmdReset->setAutoDefault(false);
+    QPushButton* cmdOK = buttons->addButton(ctx.tr(u"&OK"_s), QDialogButtonBox::AcceptRole);
+    cmdOK->setObjectName(u"cmdOK"_s);
+    cmdOK->setDefault(true);
+    QPushButton* cmdCancel = buttons->addButton(ctx.tr(u"&Abbrechen"_s), QDialogButtonBox::RejectRole);
+    cmdCancel->setObjectName(u"cmdCancel"_s);
+    connect(cmdReset, &QPushButton::clicked, this, &frmVerhalten::cmdReset_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmVerhalten::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    loadSettings();
+}
+
+void frmVerhalten::loadSettings()
+{
+    Registry& registry = m_ctx.registry;
+    const RegRoot root = registry.settingsRoot();
+    const auto get = [&](const QString& name, int defaultValue) {
+        return registry.RegGetDword(root, RegKeys::Settings, name, defaultValue) != 0;
+    };
+    // The setting holds the opposite: show the message only after a run with worse messages.
+    m_chkShowMessage->setChecked(!get(u"ShowMsgWindowOnlyAtWorseMessages"_s, 0));
+    m_chkEjectCD->setChecked(get(u"EjectDriveCD"_s, 1));
+    m_chkEjectTape->setChecked(get(u"EjectDriveTape"_s, 1));
+    m_chkTapeCompression->setChecked(get(u"TapeHWCompression"_s, 0));
+}
+
+void frmVerhalten::cmdOK_Click()
+{
+    Registry& registry = m_ctx.registry;
+    const RegRoot root = registry.settingsRoot();
+    registry.RegSetDword(root, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
+                         m_chkShowMessage->isChecked() ? 0 : 1);
+    registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveCD"_s, m_chkEjectCD->isChecked() ? 1 : 0);
+    registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveTape"_s, m_chkEjectTape->isChecked() ? 1 : 0);
+    registry.RegSetDword(root, RegKeys::Settings, u"TapeHWCompression"_s, m_chkTapeCompression->isChecked() ? 1 : 0);
+    accept();
+}
+
+void frmVerhalten::cmdReset_Click()
+{
+    // After the reset the dialog shows the defaults.
+    if (resetSettings(m_ctx))
+        loadSettings();
+}
+
+void frmVerhalten::showDialog(AppContext& ctx, QWidget* owner)
+{
+    frmVerhalten dialog(ctx, owner);
+    dialog.exec();
+}

@@ -1,0 +1,217 @@
+#include "ModalDriver.h"
+#include "TestEnv.h"
+
+#include "engine/ui/frmExcludedElement.h"
+#include "engine/ui/frmExcludedFiles.h"
+#include "store/JobItems.h"
+#include "store/ui/frmTaskOptionen.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template <typename T> T* child(QWidget* parent, const QString& name)
+{
+    T* widget = parent->findChild<T*>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+void click(QWidget* parent, const QString& name)
+{
+    child<QAbstractButton>(parent, name)->click();
+}
+
+QTreeWidget* list(QWidget* dialog)
+{
+    return child<QTreeWidget>(dialog, u"lvwFiles"_s);
+}
+
+// The entries as "text" for ticked ones and "-text" for unticked ones; do-not-notify entries in normal type.
+QStringList entries(QWidget* dialog)
+{
+    QStringList result;
+    QTreeWidget* view = list(dialog);
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = view->topLevelItem(i);
+        QString text = item->text(0);
+        if (!item->font(0).bold())
+            text = u"(nicht melden) "_s + text;
+        result << (item->checkState(0) == Qt::Checked ? text : u'-' + text);
+    }
+    return result;
+}
+
+void untick(QWidget* dialog, int row)
+{
+    list(dialog)->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+}
+
+QString setting(AppContext& ctx, const QString& name)
+{
+    return ctx.registry.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, name, u"<absent>"_s);
+}
+
+void setSetting(AppContext& ctx, const QString& name, const QString& value)
+{
+    ctx.registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, name, value);
+}
+
+// Adds one entry through the element dialog (which must be the next modal one).
+void addThroughElementDialog(const QString& pattern, bool dontSay, bool* dontSayEnabled = nullptr)
+{
+    onNextModal(u"frmExcludedElement"_s, [=](QDialog* element) {
+        if (dontSayEnabled)
+            *dontSayEnabled = child<QRadioButton>(element, u"optDontSayFailures"_s)->isEnabled();
+        QTest::keyClicks(child<QLineEdit>(element, u"txtPattern"_s), pattern);
+        if (dontSay)
+            click(element, u"optDontSayFailures"_s);
+        click(element, u"cmdAdd"_s);
+    });
+}
+} // namespace
+
+class TestExclusionDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void jobModeListsAndRemoves();
+    void jobModeAddFromJobSettings();
+    void globalModeListsBothSettings();
+    void globalModeAddAndFolder();
+    void cancelWritesNothingAndDropsDontSayList();
+};
+
+void TestExclusionDialogs::jobModeListsAndRemoves()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    setSetting(ctx, u"DontSayFailuresAbout"_s, u"|/home/a/x.txt"_s);
+    cRecordset& table = *ctx.job.table;
+    JobItems::appendJobColumns(table);
+    JobItems::addItem(table, JobItem{.BackupFrom = u"/home/a/"_s, .BackupTo = u"/mnt/b/"_s});
+    JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, {u"*.tmp"_s, u"*.bak"_s, u"*.tmp"_s});
+
+    frmExcludedFiles dialog(ctx, nullptr);
+    dialog.subLoadList(true);
+    dialog.show();
+    QCOMPARE(entries(&dialog), (QStringList{u"*.tmp"_s, u"*.bak"_s, u"*.tmp"_s}));
+    QVERIFY(!dialog.mblnChanged);
+    untick(&dialog, 2);
+    QVERIFY(dialog.mblnChanged);
+    click(&dialog, u"cmdOK"_s);
+    QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId), (QStringList{u"*.tmp"_s, u"*.bak"_s}));
+    QCOMPARE(JobItems::readItems(table).size(), 1);
+    QCOMPARE(setting(ctx, u"DontSayFailuresAbout"_s), u"|/home/a/x.txt"_s);
+}
+
+void TestExclusionDialogs::jobModeAddFromJobSettings()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    cRecordset& table = *ctx.job.table;
+    JobItems::appendJobColumns(table);
+
+    QStringList shown;
+    bool dontSayEnabled = true;
+    onNextModal(u"frmExcludedFiles"_s, [&](QDialog* dialog) {
+        addThroughElementDialog(u"*.iso"_s, false, &dontSayEnabled);
+        click(dialog, u"cmdAdd"_s);
+        shown = entries(dialog);
+        click(dialog, u"cmdOK"_s);
+    });
+    frmTaskOptionen options(ctx, nullptr);
+    options.show();
+    click(&options, u"cmdExcluded"_s);
+
+    QVERIFY(!dontSayEnabled);
+    QCOMPARE(shown, QStringList{u"*.iso"_s});
+    QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId), QStringList{u"*.iso"_s});
+    QVERIFY(ctx.job.mblnChanged);
+    QCOMPARE(setting(ctx, u"ExcludedFiles"_s), u"<absent>"_s);
+
+    // The list reports no change when nothing was changed.
+    ctx.job.mblnChanged = false;
+    onNextModal(u"frmExcludedFiles"_s, [&](QDialog* dialog) { click(dialog, u"cmdOK"_s); });
+    QVERIFY(!frmExcludedFiles::showList(ctx, nullptr, true));
+}
+
+void TestExclusionDialogs::globalModeListsBothSettings()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    setSetting(ctx, u"ExcludedFiles"_s, u"*.alt|*.tmp||*.bak"_s);
+    // A leading "?...?" part is dropped; an empty element joins a "|" to the entry before it.
+    setSetting(ctx, u"DontSayFailuresAbout"_s, u"?x?|/home/a/x.txt||/home/a/y"_s);
+
+    frmExcludedFiles dialog(ctx, nullptr);
+    dialog.subLoadList(false);
+    dialog.show();
+    QCOMPARE(entries(&dialog), (QStringList{u"*.alt"_s, u"*.tmp"_s, u"*.bak"_s, u"(nicht melden) /home/a/x.txt|"_s,
+                                            u"(nicht melden) /home/a/y"_s}));
+    untick(&dialog, 1);
+    untick(&dialog, 4);
+    click(&dialog, u"cmdOK"_s);
+    QCOMPARE(setting(ctx, u"ExcludedFiles"_s), u"|*.alt|*.bak"_s);
+    QCOMPARE(setting(ctx, u"DontSayFailuresAbout"_s), u"|/home/a/x.txt|"_s);
+}
+
+void TestExclusionDialogs::globalModeAddAndFolder()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    setSetting(ctx, u"ExcludedFiles"_s, u"|*.tmp"_s);
+    const QString folder = env.path(u"home/Cache"_s);
+    QDir().mkpath(folder);
+
+    frmExcludedFiles dialog(ctx, nullptr);
+    dialog.subLoadList(false);
+    dialog.show();
+    untick(&dialog, 0); // saved before the element dialog opens
+    bool dontSayEnabled = false;
+    addThroughElementDialog(folder, false, &dontSayEnabled);
+    click(&dialog, u"cmdAdd"_s);
+    QVERIFY(dontSayEnabled);
+    QCOMPARE(setting(ctx, u"ExcludedFiles"_s), u"|"_s + folder + u"/*"_s);
+    addThroughElementDialog(u"/home/a/laut.log"_s, true);
+    click(&dialog, u"cmdAdd"_s);
+    QCOMPARE(setting(ctx, u"DontSayFailuresAbout"_s), u"|/home/a/laut.log"_s);
+    QCOMPARE(entries(&dialog), (QStringList{folder + u"/*"_s, u"(nicht melden) /home/a/laut.log"_s}));
+
+    // Closing the element dialog adds nothing.
+    onNextModal(u"frmExcludedElement"_s, [](QDialog* element) {
+        QTest::keyClicks(child<QLineEdit>(element, u"txtPattern"_s), u"*.nie"_s);
+        click(element, u"cmdClose"_s);
+    });
+    click(&dialog, u"cmdAdd"_s);
+    QCOMPARE(entries(&dialog).size(), 2);
+}
+
+void TestExclusionDialogs::cancelWritesNothingAndDropsDontSayList()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    setSetting(ctx, u"ExcludedFiles"_s, u"|*.tmp"_s);
+    setSetting(ctx, u"DontSayFailuresAbout"_s, u"|/home/a/x.txt"_s);
+    QVERIFY(ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/x.txt"_s));
+    setSetting(ctx, u"DontSayFailuresAbout"_s, u"|/home/a/y.txt"_s);
+    QVERIFY(ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/x.txt"_s)); // still the prepared list
+
+    frmExcludedFiles dialog(ctx, nullptr);
+    dialog.subLoadList(false);
+    dialog.show();
+    untick(&dialog, 0);
+    click(&dialog, u"cmdCancel"_s);
+    QCOMPARE(setting(ctx, u"ExcludedFiles"_s), u"|*.tmp"_s);
+    QVERIFY(!ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/x.txt"_s));
+    QVERIFY(ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/y.txt"_s));
+}
+
+QTEST_MAIN(TestExclusionDialogs)
+#include "tst_exclusiondialogs.moc"
