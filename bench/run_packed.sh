@@ -2,6 +2,7 @@
 # Benchmarks of the verification and of packed copies.
 #
 #   bench/run_packed.sh [--verify-files N] [--verify-mib M] [--zip-files N] [--rounds R] [--work DIR] [--no-build]
+#   CPU=1 bench/run_packed.sh ...   compares user+system CPU seconds instead of elapsed seconds
 #
 # verify   a backup run with verification (CHK) minus the same run without it, against md5sum over the source
 #          files and their copies (what the verification must read: both sides, whole)
@@ -54,11 +55,13 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 log() { echo "$*" | tee -a "$RESULTS"; }
 fresh() { rm -rf "$1"; mkdir -p "$1"; sync; }
-seconds() { # command... -> elapsed seconds; fails on a non-zero exit
+# Runs a command; prints its elapsed seconds, or with CPU=1 its user+system seconds (the fair measure on a
+# machine that other work keeps busy). Fails on a non-zero exit.
+seconds() { # command...
     local out=$WORK/last-time
-    /usr/bin/time -f "%e" -o "$out" "$@" >/dev/null 2>"$out.err" || {
+    /usr/bin/time -f "%e %U %S" -o "$out" "$@" >/dev/null 2>"$out.err" || {
         echo "command failed: $*" >&2; cat "$out.err" >&2; exit 1; }
-    cat "$out"
+    if [[ ${CPU:-0} == 1 ]]; then awk '{printf "%.2f\n", $2 + $3}' "$out"; else awk '{print $1}' "$out"; fi
 }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
@@ -108,7 +111,8 @@ bench_zip() {
     [[ $(find "$dq" -name '*.zip' | wc -l) == "$ZIP_FILES" ]] || { echo "qvsafe made the wrong number of archives" >&2; exit 1; }
 }
 
-log "qvsafe $(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, rounds $ROUNDS"
+log "qvsafe $(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, rounds $ROUNDS," \
+    "$([[ ${CPU:-0} == 1 ]] && echo "CPU seconds" || echo "elapsed seconds")"
 bench_verify
 bench_zip
 rm -rf "$WORK/dest"

@@ -3,6 +3,8 @@
 #include "app/DemoJob.h"
 #include "app/StartUp.h"
 #include "app/UnavailableLogMailer.h"
+#include "app/ui/BackgroundInstance.h"
+#include "app/ui/InteractiveApp.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/AppFolders.h"
@@ -44,12 +46,49 @@ void printHelp(AppContext& ctx)
     for (const auto& [option, text] : lines)
         print(stdout, u"  "_s + option.leftJustified(26) + text);
 }
+
+// The interactive program (main or easy-mode window, "/add" without "/close") has its windows from the start,
+// so that the questions of the start itself are boxes too.
+bool opensWindows(const CommandLine& commandLine)
+{
+    return !commandLine.uninstall && !commandLine.svcinit && !commandLine.silent && !commandLine.start &&
+           !(commandLine.add && commandLine.close);
+}
+
+// Runs the start and the windows; a change of language closes the windows and starts again.
+int runInteractive(QString commandLine, const Clock& clock)
+{
+    InteractiveApp app(
+        clock, RegistryFiles::standard(), AppFolders::programFolder(),
+        [](AppContext& ctx) -> std::unique_ptr<LogMailer> { return std::make_unique<UnavailableLogMailer>(ctx); });
+    for (;;) {
+        const StartOutcome outcome = StartUp(app.context()).Main(commandLine);
+        if (outcome.role != StartRole::Interactive && outcome.role != StartRole::AddItem)
+            return outcome.exitCode;
+        const int exitCode = app.run(outcome);
+        if (!app.restartRequested())
+            return exitCode;
+        commandLine = app.restartCommandLine();
+    }
+}
+// The background instance has a context of its own (with a display: boxes, tray icon, progress window,
+// message window; without: the console), and the start runs on it.
+int runBackground(const QString& commandLine, const Clock& clock, bool windows)
+{
+    BackgroundInstance background(
+        clock, RegistryFiles::standard(), AppFolders::programFolder(),
+        [](AppContext& context) -> std::unique_ptr<LogMailer> { return std::make_unique<UnavailableLogMailer>(context); },
+        windows);
+    const StartOutcome start = StartUp(background.context()).Main(commandLine);
+    return start.role == StartRole::Background ? background.run() : start.exitCode;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Without a display the program works on the console; Qt still needs a platform for printing.
     const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const bool windowsPossible = hasDisplay || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     if (!hasDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -57,7 +96,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
 
     QStringList args = QCoreApplication::arguments().mid(1);
-    args.removeAll(u"--console"_s); // windows come with later roles; every role uses the console for now
+    const bool console = args.removeAll(u"--console"_s) > 0;
 
     ConsoleUi ui;
     SystemClock clock;
@@ -76,15 +115,27 @@ int main(int argc, char** argv)
     if (first == u"--demo"_s)
         return runDemo(args.value(1), AppFolders::programFolder());
 
+    const QString commandLine = joinArguments(args);
+    if (opensWindows(parseCommandLine(commandLine))) {
+        if (console || !windowsPossible) {
+            LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+            print(stderr, ctx.tr(u"Die Fenster von %Productname% brauchen eine grafische Sitzung."_s));
+            return 1;
+        }
+        return runInteractive(commandLine, clock);
+    }
+
+    const CommandLine parsed = parseCommandLine(commandLine);
+    if (parsed.silent && !parsed.uninstall && !parsed.svcinit)
+        return runBackground(commandLine, clock, !console && windowsPossible);
+
     StartUp startUp(ctx);
-    const StartOutcome outcome = startUp.Main(joinArguments(args));
+    const StartOutcome outcome = startUp.Main(commandLine);
     switch (outcome.role) {
     case StartRole::Ended:
         return outcome.exitCode;
-    case StartRole::AddItem:
-        if (outcome.commandLine.close)
-            return addItemAndClose(ctx, outcome.commandLine);
-        break;
+    case StartRole::AddItem: // with "/close"; the starts with windows went to runInteractive above
+        return addItemAndClose(ctx, outcome.commandLine);
     case StartRole::OneShot: {
         QPrinterLogPrinter printer;
         UnavailableLogMailer mailer(ctx);
@@ -94,7 +145,7 @@ int main(int argc, char** argv)
     }
     case StartRole::Background:
     case StartRole::Interactive:
-        break;
+        break; // those starts went to runBackground and runInteractive above
     }
     print(stderr, ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s));
     return 1;

@@ -108,6 +108,7 @@ void BackupRun::subMakeBackupNow(const QString& jobFile)
     }
     run.BackupRunning = true;
     run.RunSucceeded = false;
+    m_ctx.ui.runStarted();
     if (jobFile.isEmpty() || LoadBackupSet(m_ctx, jobFile, false, false, QString()))
         subStartBackup();
 
@@ -132,11 +133,13 @@ void BackupRun::subMakeBackupNow(const QString& jobFile)
         if (!run.JobQueue.isEmpty()) {
             const QString next = run.JobQueue.takeFirst();
             run.BackupRunning = false;
+            m_ctx.ui.runFinished();
             subMakeBackupNow(next);
             return;
         }
     }
     run.BackupRunning = false;
+    m_ctx.ui.runFinished();
 }
 
 void BackupRun::readRunOptions()

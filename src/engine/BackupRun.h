@@ -30,6 +30,8 @@ public:
 
     // The exit code of a one-shot run: 1 when the run reported errors, 2 when files failed, else 0.
     int exitCode() const;
+    // The files the last run copied (the first 1000), for the list of saved files.
+    const StoredFilesList& storedFiles() const { return m_storedFiles; }
 
 private:
     void subStartBackup();

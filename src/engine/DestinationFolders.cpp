@@ -3,7 +3,10 @@
 #include "engine/ShowMessage.h"
 #include "engine/TapePath.h"
 #include "platform/DirectoryReader.h"
+#include "platform/FaultInjection.h"
 #include "platform/MountTable.h"
+#include "platform/PartFile.h"
+#include "platform/TrustedLinks.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
@@ -13,39 +16,57 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-bool isFolder(const QString& path)
+enum class Level { Folder, Missing, Other };
+
+// What a level of a destination path (without a trailing "/") is. A symbolic link counts as the folder it
+// points to only when it is trusted (TrustedLinks): a folder of the backup that someone replaced by a link is
+// never written through.
+Level levelOf(const QString& path)
 {
+    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? Level::Missing : Level::Other;
+    if (S_ISLNK(st.st_mode) && (!TrustedLinks::isTrusted(st.st_uid) || ::stat(name.constData(), &st) != 0))
+        return Level::Other;
+    return S_ISDIR(st.st_mode) ? Level::Folder : Level::Other;
 }
 
 // Creates one level; the errno of a failure, 0 on success.
 int makeFolder(const QString& path)
 {
+    if (const int injected = FaultInjection::failure(FaultInjection::Point::MakeFolder, path))
+        return injected;
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || errno == EEXIST)
         return 0;
     return errno;
 }
 
-// Creates the missing levels of path; false when one could not be created.
+// Creates the missing levels of path (ending in "/"); false when one could not be created or is no folder.
 bool createLevels(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp)
 {
     QString current = path.startsWith(u'/') ? u"/"_s : QString();
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        current += part + u'/';
-        if (isFolder(current))
-            continue;
-        int error = makeFolder(current);
-        while ((error == ENOSPC || error == EDQUOT) && ctx.run.FreeUpSpace && freeUp && freeUp())
-            error = makeFolder(current);
-        if (error != 0)
+        current += part;
+        Level level = levelOf(current);
+        if (level == Level::Missing) {
+            int error = makeFolder(current);
+            while ((error == ENOSPC || error == EDQUOT) && ctx.run.FreeUpSpace && freeUp && freeUp())
+                error = makeFolder(current);
+            if (error != 0)
+                return false;
+            level = levelOf(current);
+        }
+        if (level != Level::Folder)
             return false;
+        current += u'/';
     }
     return true;
 }
@@ -58,7 +79,7 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
         folder += u'/';
     if (isTapeDestination(folder))
         return;
-    while (!createLevels(ctx, folder, freeUp) || !isFolder(folder)) {
+    while (!createLevels(ctx, folder, freeUp)) {
         const QString root = MountTable::mediaRoot(folder);
         const QString text = QFileInfo::exists(root) ? ctx.tr(u"Verzeichnis konnte nicht erstellt werden:"_s)
                                                      : ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {root});
@@ -74,31 +95,39 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
             ctx.run.CancelRequested = true;
         throw QvError(QvErr::NotCompatible, text + u"\r\n\r\n"_s + folder);
     }
+    // Copies that a process which ended (a crash, a power loss) left unfinished here are of no use.
+    PartFile::removeStale(folder);
 }
 
 namespace {
-// Works on the name bytes, so that names that are not valid UTF-8 are removed too.
-bool removeTree(AppContext& ctx, const QByteArray& folder, bool allowCancel)
+int openFolderNoFollow(int parent, const char* name)
 {
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Removes everything in the open folder (which the reader takes over), relative to it and by the names' bytes:
+// names that are not valid UTF-8 go too, and a symbolic link is removed as a link, never followed, even when
+// an entry is replaced by one while the tree is removed.
+bool removeContent(AppContext& ctx, int folder, bool allowCancel)
+{
+    DirectoryReader reader(folder);
+    if (!reader.isOpen())
+        return false;
     bool ok = true;
-    {
-        DirectoryReader reader(folder);
-        DirectoryReader::Entry entry;
-        while (reader.next(entry)) {
-            EventYield::yieldIfDue();
-            if (allowCancel && ctx.run.CancelRequested)
-                return false;
-            const QByteArray path = folder + entry.rawName;
-            if (entry.kind == DirectoryReader::Kind::Folder) {
-                if (!removeTree(ctx, path + '/', allowCancel))
-                    ok = false;
-            } else if (::unlink(path.constData()) != 0) {
+    DirectoryReader::Entry entry;
+    while (reader.next(entry)) {
+        EventYield::yieldIfDue();
+        if (allowCancel && ctx.run.CancelRequested)
+            return false;
+        const char* name = entry.rawName.constData();
+        if (entry.kind == DirectoryReader::Kind::Folder) {
+            if (!removeContent(ctx, openFolderNoFollow(reader.descriptor(), name), allowCancel) ||
+                ::unlinkat(reader.descriptor(), name, AT_REMOVEDIR) != 0)
                 ok = false;
-            }
+        } else if (::unlinkat(reader.descriptor(), name, 0) != 0) {
+            ok = false;
         }
     }
-    if (::rmdir(folder.constData()) != 0 && errno != ENOENT)
-        ok = false;
     return ok;
 }
 } // namespace
@@ -106,7 +135,20 @@ bool removeTree(AppContext& ctx, const QByteArray& folder, bool allowCancel)
 bool RemoveDirectoryTree(AppContext& ctx, const QString& folder, bool allowCancel)
 {
     QByteArray base = QFile::encodeName(folder);
-    if (!base.endsWith('/'))
-        base += '/';
-    return removeTree(ctx, base, allowCancel);
+    while (base.size() > 1 && base.endsWith('/'))
+        base.chop(1);
+    const int fd = openFolderNoFollow(AT_FDCWD, base.constData());
+    if (fd < 0) {
+        struct stat st {};
+        if (errno == ENOENT)
+            return true; // nothing to remove
+        // A symbolic link in the folder's place goes as a link; what it points to stays.
+        return ::lstat(base.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(base.constData()) == 0;
+    }
+    bool ok = removeContent(ctx, fd, allowCancel);
+    if (allowCancel && ctx.run.CancelRequested)
+        return false;
+    if (::rmdir(base.constData()) != 0 && errno != ENOENT)
+        ok = false;
+    return ok;
 }

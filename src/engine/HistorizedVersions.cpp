@@ -127,8 +127,10 @@ void subHistorisizeFile(AppContext& /*ctx*/, const QString& destPath)
     if (isRemoteBackupPath(destPath))
         return; // the copy's time is not read from the server: no historized copies there
     const QFileInfo copy(destPath);
-    if (!copy.isFile())
-        return; // no older copy to keep
+    // No older copy to keep. A symbolic link is no copy of ours either: kept as a version, it would restore
+    // whatever it points to.
+    if (copy.isSymLink() || !copy.isFile())
+        return;
     // The letters go before the extension of the copy's own name, so a name without extension gets them at
     // its end (Makefile_<stamp>A), never inside the stamp's dots.
     const QString stampText = u'_' + historizedStamp(modifiedSeconds(copy));

@@ -3,11 +3,15 @@
 #include "engine/RunPause.h"
 #include "engine/ShellAndWait.h"
 #include "platform/AppFolders.h"
+#include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
+#include "platform/FaultInjection.h"
 #include "platform/FileCopy.h"
 #include "platform/FileLocks.h"
 #include "platform/FileMetadata.h"
 #include "platform/MountTable.h"
+#include "platform/PartFile.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/UserActivity.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
@@ -23,7 +27,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int SharingViolation = 32;
+constexpr int ChangingSourceAttempts = 3; // copies of a source that changes while it is read
 constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one progress call each
 constexpr qint64 PercentShownAbove = 20000000; // the per-file percentage only for large files
 constexpr qint64 SmallChunk = 65536;
@@ -50,6 +54,19 @@ int openOrThrow(const QString& path, int flags)
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw ErrnoMap::systemError(errno);
+    return fd;
+}
+
+// Opens a source for reading. A symbolic link or a special file that took the file's place after the walk
+// listed it is refused: the copy never reads through a link, nor waits on a pipe.
+int openSource(const QString& source)
+{
+    const int fd = openOrThrow(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ErrnoMap::systemError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
     return fd;
 }
 
@@ -103,7 +120,7 @@ void closeWritten(int fd)
 // The progress routine of the kernel copy: percentage label for large files, yielding, pause and cancel.
 class CopyProgressRoutine {
 public:
-    explicit CopyProgressRoutine(AppContext& ctx) : m_ctx(ctx)
+    CopyProgressRoutine(AppContext& ctx, const QString& dest) : m_ctx(ctx), m_dest(dest)
     {
         m_lastCall.start();
         m_lastSecond.start();
@@ -126,40 +143,48 @@ public:
                     m_ctx.ui.setFileText(QString());
             }
         }
-        return !fctCopyMustStop(m_ctx);
+        return !fctCopyMustStop(m_ctx, m_dest);
     }
 
 private:
     AppContext& m_ctx;
+    const QString& m_dest;
     QElapsedTimer m_lastCall;
     QElapsedTimer m_lastSecond;
 };
 
 // The kernel copy of the whole file into the open work file (copy_file_range, which clones where the
 // filesystem can; read/write where the two files do not allow it). Answers false when cancelled.
-bool kernelCopy(AppContext& ctx, int in, int out)
+bool kernelCopy(AppContext& ctx, int in, int out, const QString& dest)
 {
     struct stat st {};
     if (::fstat(in, &st) != 0)
         throw ErrnoMap::systemError(errno);
     const qint64 size = st.st_size;
-    CopyProgressRoutine progress(ctx);
+    CopyProgressRoutine progress(ctx, dest);
     if (!progress(size, 0))
         return false;
     bool kernelWorks = true;
     std::vector<char> buffer;
     qint64 done = 0;
     for (;;) {
+        // Never more than the size the file had at the start: a file that keeps growing cannot hold the copy
+        // for ever (the change is seen afterwards and the copy made again).
+        const size_t wanted = size_t(std::min<qint64>(qint64(KernelChunk), size - done));
+        if (wanted == 0)
+            return true;
+        if (const int injected = FaultInjection::failure(FaultInjection::Point::CopyChunk, dest))
+            throw ErrnoMap::systemError(injected);
         ssize_t n;
         if (kernelWorks) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0);
+            n = ::copy_file_range(in, nullptr, out, nullptr, wanted, 0);
             if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 kernelWorks = false;
                 buffer.resize(KernelChunk);
                 continue;
             }
         } else {
-            n = ::read(in, buffer.data(), buffer.size());
+            n = ::read(in, buffer.data(), wanted);
             if (n > 0)
                 writeAll(out, buffer.data(), n);
         }
@@ -178,8 +203,9 @@ bool kernelCopy(AppContext& ctx, int in, int out)
 
 // The chunked data copy with throttling: the chunk adapts to the throughput of the last second while the
 // user is idle, and the copy pauses briefly while they work. Answers false when cancelled or on an error,
-// which is kept in savedError.
-bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& dest, std::optional<QvError>& savedError)
+// which is kept in savedError. work receives the data; the cancel dialog names dest.
+bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& work, const QString& dest,
+                     std::optional<QvError>& savedError)
 {
     int in = -1;
     int out = -1;
@@ -190,8 +216,8 @@ bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& dest
             ::close(out);
     });
     try {
-        in = openOrThrow(source, O_RDONLY);
-        out = openOrThrow(dest, O_WRONLY | O_CREAT | O_TRUNC);
+        in = openSource(source);
+        out = openOrThrow(work, O_WRONLY | O_CREAT | O_TRUNC);
         struct stat st {};
         if (::fstat(in, &st) != 0)
             throw ErrnoMap::systemError(errno);
@@ -231,14 +257,15 @@ bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& dest
                 nextCheck = clock.elapsed() + 1000;
             }
             counted = 0;
-            if (fctCopyMustStop(ctx))
+            if (fctCopyMustStop(ctx, dest))
                 return false;
         }
-        for (;;) {
-            const qint64 got = readUpTo(in, buffer.data(), qint64(buffer.size()));
+        while (position < length) { // the rest, up to the size the file had at the start
+            const qint64 got = readUpTo(in, buffer.data(), std::min(qint64(buffer.size()), length - position));
             if (got == 0)
                 break;
             writeAll(out, buffer.data(), got);
+            position += got;
         }
         const int fd = out;
         out = -1;
@@ -250,8 +277,8 @@ bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& dest
     }
 }
 
-// The streamed copy: read/write with the adaptive chunk. Throws QvError.
-void fctCopyFileStreamed(AppContext& ctx, const QString& source, const QString& dest)
+// The streamed copy of source into work: read/write with the adaptive chunk. Throws QvError.
+void fctCopyFileStreamed(AppContext& ctx, const QString& source, const QString& work, const QString& dest)
 {
     ctx.run.stopAfterThisFile = false;
     ctx.run.abortThisCopy = false;
@@ -259,7 +286,7 @@ void fctCopyFileStreamed(AppContext& ctx, const QString& source, const QString& 
     if (::access(nameOf(source).constData(), R_OK) != 0)
         throw QvError(ErrnoMap::toErrorNumber(errno), u"Can't open file!"_s);
     std::optional<QvError> savedError;
-    if (!fctCopyFileData(ctx, source, dest, savedError)) {
+    if (!fctCopyFileData(ctx, source, work, dest, savedError)) {
         if (savedError)
             throw *savedError;
         throw QvError(QvErr::FailedStep, ctx.tr(u"Konnte nicht kopiert werden:"_s) + u' ' + source);
@@ -279,12 +306,12 @@ QString toolTarget(AppContext& ctx, const QString& dest)
 
 // The last way: the tool vsscopy copies a file that another program holds open. Answers whether work now
 // holds the copy. Throws QvError when the tool's result cannot be moved into place.
-bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, const QString& work)
+bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, PartFile& work)
 {
     const QString target = toolTarget(ctx, dest);
     ShellOptions options;
     options.idlePriority = true;
-    options.cancelCheck = [&ctx] { return fctCopyMustStop(ctx); };
+    options.cancelCheck = [&ctx, &dest] { return fctCopyMustStop(ctx, dest); };
     ShellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target}, options);
     const QByteArray targetName = nameOf(target);
     if (ctx.run.abortThisCopy) {
@@ -299,23 +326,24 @@ bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, c
             ::unlink(targetName.constData());
         return false;
     }
-    if (::rename(targetName.constData(), nameOf(work).constData()) != 0) {
-        const int err = errno;
+    try {
+        work.replaceWith(target);
+    } catch (const QvError& error) {
         ::unlink(targetName.constData());
-        throw QvError(ErrnoMap::toErrorNumber(err), u"Can't rename file"_s);
+        throw QvError(error.number(), u"Can't rename file"_s);
     }
     return true;
 }
 
 // The fallback chain after the kernel copy failed: the streamed copy, the plain copy, and for open files
 // the tool. Answers whether work now holds the copy.
-bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& dest, const QString& work,
+bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& dest, PartFile& work,
                          bool allowOpenFiles, int failure)
 {
     if (failure == QvErr::DiskFull)
         return false;
     try {
-        fctCopyFileStreamed(ctx, source, work);
+        fctCopyFileStreamed(ctx, source, work.path(), dest);
         return true;
     } catch (const QvError&) {
         if (ctx.run.abortThisCopy)
@@ -325,7 +353,7 @@ bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& 
     // copy here.
     try {
         refuseLockedSource(source, u"Can't open file!"_s);
-        FileCopy::copyFile(source, work);
+        FileCopy::copyFile(source, work.path());
         return true;
     } catch (const QvError&) {
     }
@@ -334,43 +362,85 @@ bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& 
     return copyWithTool(ctx, source, dest, work);
 }
 
-// A new empty work file beside dest; its name is returned.
-QString createWorkFile(const QString& dest)
+// What tells that a source changed: its identity, its size, and its modification and change times.
+struct SourceStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool operator==(const SourceStamp&) const = default;
+};
+
+SourceStamp stampOf(const QString& path)
 {
-    QByteArray pattern = nameOf(QFileInfo(dest).absolutePath() + u"/.qvb-"_s) + "XXXXXX.part";
-    const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
-    if (fd < 0)
-        throw ErrnoMap::systemError(errno);
-    ::close(fd);
-    return QFile::decodeName(pattern);
+    struct stat st {};
+    if (::stat(nameOf(path).constData(), &st) != 0)
+        return {};
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// After a failed replace: when the old copy was moved away (historized) for the new one, it goes back under its
+// name, so that the backup keeps a current copy of the file. It is found by its inode, which a rename keeps.
+void putBackMovedCopy(const QString& dest, const struct stat& old)
+{
+    struct stat now {};
+    const QByteArray destName = nameOf(dest);
+    if (::lstat(destName.constData(), &now) == 0)
+        return;
+    const QString folder = dest.left(dest.lastIndexOf(u'/') + 1);
+    DirectoryReader reader(folder);
+    DirectoryReader::Entry entry;
+    while (reader.next(entry)) {
+        struct stat st {};
+        if (::fstatat(reader.descriptor(), entry.rawName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_ino == old.st_ino && st.st_dev == old.st_dev) {
+            renameNoReplace(folder + QFile::decodeName(entry.rawName), dest);
+            return;
+        }
+    }
 }
 
 // The kernel copy of source into work. Throws QvError (21540 when cancelled).
-void primaryCopy(AppContext& ctx, const QString& source, const QString& work)
+void primaryCopy(AppContext& ctx, const QString& source, const QString& work, const QString& dest)
 {
-    const int in = openOrThrow(source, O_RDONLY);
+    const int in = openSource(source);
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     if (isOpenFileLocked(in))
         throw QvError(SharingViolation,
                       u"The process cannot access the file because it is being used by another process"_s);
     const int out = openOrThrow(work, O_WRONLY); // new and empty: truncating would make ext4 flush it on close
     auto closeOut = qScopeGuard([out] { ::close(out); });
-    if (!kernelCopy(ctx, in, out))
+    if (!kernelCopy(ctx, in, out, dest))
         throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
     closeOut.dismiss();
     closeWritten(out);
 }
 } // namespace
 
-bool fctCopyMustStop(AppContext& ctx)
+bool fctCopyMustStop(AppContext& ctx, const QString& destinationFile)
 {
     RunState& run = ctx.run;
     if (!run.CancelRequested)
         subPauseBackup(ctx);
     if (!run.CancelRequested || !run.BackupRunning)
         return false;
-    // Outside the backup mode a cancel aborts the copy; in the backup mode the run's cancel dialog will
-    // decide, and until it exists a cancel aborts the copy there too.
+    // Outside the backup mode a cancel aborts the copy; in the backup mode the user decides about the file
+    // being written.
+    if (run.RunMode == 0) {
+        switch (ctx.ui.askCancelCopy(destinationFile)) {
+        case CancelCopyChoice::Continue:
+            run.CancelRequested = false;
+            return false;
+        case CancelCopyChoice::FinishFile:
+            run.CancelRequested = false;
+            run.stopAfterThisFile = true;
+            return false;
+        case CancelCopyChoice::DeleteFile:
+            break;
+        }
+    }
     run.abortThisCopy = true;
     return true;
 }
@@ -384,34 +454,51 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
     ctx.run.stopAfterThisFile = false;
     ctx.run.abortThisCopy = false;
 
-    // The source's times before the copy reads it and moves its access time.
+    PartFile work(dest); // removed again unless it is put in place
     FileMetadata::Times sourceTimes;
-    const bool haveTimes = FileMetadata::readTimes(source, sourceTimes);
-    const QString work = createWorkFile(dest);
-    auto removeWork = qScopeGuard([&work] { ::unlink(nameOf(work).constData()); });
-    try {
-        primaryCopy(ctx, source, work);
-    } catch (const QvError& error) {
-        if (ctx.run.abortThisCopy || error.number() == QvErr::UserCancelled)
-            throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
-        const QvError failure(error.number(), QString::number(error.number()) + u" - "_s +
-                                                  ctx.tr(u"Datei konnte nicht kopiert werden."_s));
-        if (!fctCopyFileFallback(ctx, source, dest, work, allowOpenFiles, error.number())) {
-            if (ctx.run.abortThisCopy)
+    bool haveTimes = false;
+    // A source that changes while it is read gives a copy of no version at all: the copy is made again, and a
+    // file that keeps changing fails as being in use.
+    for (int attempt = 1;; ++attempt) {
+        const SourceStamp before = stampOf(source);
+        // The source's times before the copy reads it and moves its access time.
+        haveTimes = FileMetadata::readTimes(source, sourceTimes);
+        if (attempt > 1)
+            ::truncate(nameOf(work.path()).constData(), 0);
+        try {
+            primaryCopy(ctx, source, work.path(), dest);
+        } catch (const QvError& error) {
+            if (ctx.run.abortThisCopy || error.number() == QvErr::UserCancelled)
                 throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
-            throw failure;
+            const QvError failure(error.number(), QString::number(error.number()) + u" - "_s +
+                                                      ctx.tr(u"Datei konnte nicht kopiert werden."_s));
+            if (!fctCopyFileFallback(ctx, source, dest, work, allowOpenFiles, error.number())) {
+                if (ctx.run.abortThisCopy)
+                    throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+                throw failure;
+            }
         }
+        if (stampOf(source) == before)
+            break;
+        if (attempt == ChangingSourceAttempts)
+            throw QvError(SharingViolation, u"The file changed while it was being copied"_s);
     }
 
     // Mode, owner, ACL and extended attributes, then the times; failures do not fail the copy.
-    FileMetadata::copySecurity(source, work);
+    FileMetadata::copySecurity(source, work.path());
     if (haveTimes)
-        FileMetadata::setTimes(work, sourceTimes);
+        FileMetadata::setTimes(work.path(), sourceTimes);
+    struct stat old {};
+    const bool hadCopy = ::lstat(nameOf(dest).constData(), &old) == 0;
     if (beforeReplace)
         beforeReplace();
-    if (::rename(nameOf(work).constData(), nameOf(dest).constData()) != 0)
-        throw ErrnoMap::systemError(errno);
-    removeWork.dismiss();
+    try {
+        work.putInPlace();
+    } catch (const QvError&) {
+        if (hadCopy)
+            putBackMovedCopy(dest, old);
+        throw;
+    }
     if (ctx.run.stopAfterThisFile)
         ctx.run.CancelRequested = true;
     return true;

@@ -12,12 +12,15 @@ class AppContext;
 // before that rename (the caller historizes the old copy there); when it throws, dest stays as it was.
 // When the kernel copy fails, the streamed copy and the plain copy are tried; with allowOpenFiles the last
 // way is the tool vsscopy, which copies a file that another program holds locked. A source held locked
-// counts as in use (error 32) for every way but the tool.
+// counts as in use (error 32) for every way but the tool, and so does a source that changed each time it was
+// copied. A source is never read through a symbolic link, nor when it is no regular file. When dest cannot
+// take the new copy after beforeReplace moved the old one away, the old one comes back under dest.
 // Returns true. Throws QvError: 9002 a locked source without allowOpenFiles, 21540 cancelled, 112 disk
 // full, else the failure's number with "<number> - Datei konnte nicht kopiert werden.".
 bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,
                  const std::function<void()>& beforeReplace = {});
 
-// The cancel test of a running copy: waits while the run is paused; when the user asked to cancel a run,
-// marks this copy as aborted and answers true.
-bool fctCopyMustStop(AppContext& ctx);
+// The cancel test of a running copy to destinationFile: waits while the run is paused. When the user asked
+// to cancel a backup run, the cancel dialog decides: go on (the cancel is withdrawn), finish this file and
+// then stop, or abort this copy (answers true). A cancel of a check or other run aborts the copy at once.
+bool fctCopyMustStop(AppContext& ctx, const QString& destinationFile);

@@ -32,7 +32,8 @@ int ShowMessage(AppContext& ctx, const MessageRequest& request)
         row.buttons = request.buttons;
         row.kind = request.kind;
         row.backupFileObject = request.backupFileObject;
-        row.taskFileName = request.taskFileName;
+        // Every message of a run names the run's job, so that the message window can open it.
+        row.taskFileName = request.taskFileName.isEmpty() ? ctx.job.fileName : request.taskFileName;
         ctx.ui.addRunMessage(row);
         return request.silentAnswer;
     }

@@ -1,19 +1,33 @@
 #include "platform/DirectoryReader.h"
 
+#include "platform/TrustedLinks.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 DirectoryReader::DirectoryReader(const QString& folder) : DirectoryReader(QFile::encodeName(folder)) {}
 
 DirectoryReader::DirectoryReader(const QByteArray& folder)
+    : DirectoryReader(TrustedLinks::openFolder(folder, O_RDONLY | O_NONBLOCK))
 {
-    m_dir = ::opendir(folder.constData());
-    if (!m_dir)
+}
+
+DirectoryReader::DirectoryReader(int folderFd)
+{
+    if (folderFd < 0) {
         m_error = errno;
+        return;
+    }
+    m_dir = ::fdopendir(folderFd);
+    if (!m_dir) {
+        m_error = errno;
+        ::close(folderFd);
+    }
 }
 
 DirectoryReader::~DirectoryReader()

@@ -19,19 +19,19 @@ QByteArray nameOf(const QString& path)
     return QFile::encodeName(path);
 }
 
-bool copyAccessAcl(const QByteArray& source, const QByteArray& dest)
+bool copyAccessAcl(const QByteArray& source, int dest)
 {
     acl_t acl = ::acl_get_file(source.constData(), ACL_TYPE_ACCESS);
     if (!acl)
         return false;
-    const bool ok = ::acl_set_file(dest.constData(), ACL_TYPE_ACCESS, acl) == 0;
+    const bool ok = ::acl_set_fd(dest, acl) == 0;
     ::acl_free(acl);
     return ok;
 }
 
 // Extended attributes other than the ACLs (copied above) and the archive stamp (which describes the source
 // file only).
-void copyOtherXattrs(const QByteArray& source, const QByteArray& dest)
+void copyOtherXattrs(const QByteArray& source, int dest)
 {
     const ssize_t listSize = ::llistxattr(source.constData(), nullptr, 0);
     if (listSize <= 0)
@@ -50,8 +50,24 @@ void copyOtherXattrs(const QByteArray& source, const QByteArray& dest)
         QByteArray value(valueSize, '\0');
         const ssize_t read = ::lgetxattr(source.constData(), name.constData(), value.data(), size_t(value.size()));
         if (read >= 0)
-            ::lsetxattr(dest.constData(), name.constData(), value.constData(), size_t(read), 0);
+            ::fsetxattr(dest, name.constData(), value.constData(), size_t(read), 0);
     }
+}
+
+bool copySecurityTo(const QString& source, int destFd)
+{
+    const QByteArray from = nameOf(source);
+    struct stat st {};
+    if (::stat(from.constData(), &st) != 0)
+        return false;
+    // Owner first: changing it clears set-user-ID bits, which the mode below restores.
+    if (::fchown(destFd, st.st_uid, st.st_gid) != 0)
+        ::fchown(destFd, uid_t(-1), st.st_gid);
+    // Extended attributes before the mode: a read-only mode would refuse them to an ordinary user.
+    copyOtherXattrs(from, destFd);
+    bool ok = ::fchmod(destFd, st.st_mode & 07777) == 0;
+    ok = copyAccessAcl(from, destFd) || ok;
+    return ok;
 }
 } // namespace
 
@@ -95,18 +111,11 @@ void makeWritable(const QString& path)
 
 bool copySecurity(const QString& source, const QString& dest)
 {
-    const QByteArray from = nameOf(source);
-    const QByteArray to = nameOf(dest);
-    struct stat st {};
-    if (::stat(from.constData(), &st) != 0)
+    const int fd = ::open(nameOf(dest).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // Owner first: changing it clears set-user-ID bits, which the mode below restores.
-    if (::chown(to.constData(), st.st_uid, st.st_gid) != 0)
-        ::chown(to.constData(), uid_t(-1), st.st_gid);
-    // Extended attributes before the mode: a read-only mode would refuse them to an ordinary user.
-    copyOtherXattrs(from, to);
-    bool ok = ::chmod(to.constData(), st.st_mode & 07777) == 0;
-    ok = copyAccessAcl(from, to) || ok;
+    const bool ok = copySecurityTo(source, fd);
+    ::close(fd);
     return ok;
 }
 

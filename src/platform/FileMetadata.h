@@ -23,7 +23,8 @@ bool isReadOnly(const QString& path);
 void makeWritable(const QString& path);
 
 // Gives dest the owner and group of source (where permitted), its mode bits and its POSIX access ACL, and
-// every other extended attribute except the archive stamp. Answers whether the mode or ACL was applied;
-// owner, group and extended attributes are best effort.
+// every other extended attribute except the archive stamp, all through one open descriptor of dest (dest may
+// be a descriptor's path in /proc). Answers whether the mode or ACL was applied; owner, group and extended
+// attributes are best effort.
 bool copySecurity(const QString& source, const QString& dest);
 } // namespace FileMetadata

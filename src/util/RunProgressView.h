@@ -7,6 +7,8 @@
 class RunProgressView {
 public:
     virtual ~RunProgressView() = default;
+    virtual void runStarted() {}
+    virtual void runFinished() {}
     virtual void setStatusText(const QString&) {}
     virtual void setFileText(const QString&) {}
     virtual void setProgress(ProgressBar, int) {}

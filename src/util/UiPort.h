@@ -100,6 +100,11 @@ public:
     // The user cancelled while this destination file is being written.
     virtual CancelCopyChoice askCancelCopy(const QString& destinationFile) = 0;
 
+    // A run begins and ends: the windows that follow runs (message window, progress windows) get ready and
+    // finish. Nothing by default.
+    virtual void runStarted() {}
+    virtual void runFinished() {}
+
     // Progress and status of a run.
     virtual void setStatusText(const QString& text) = 0;
     virtual void setFileText(const QString& text) = 0;

@@ -8,11 +8,16 @@
 #include <QWidget>
 #include <functional>
 
+class Translator;
+
 // The UiPort of the windowed instances. Boxes and file dialogs are Qt dialogs over the current owner
 // window; progress goes to every registered view; the run's own dialogs and the message window are
 // handed in by the windows that provide them (until one is, the answer is "cancel").
 class WidgetsUi final : public UiPort {
 public:
+    // The translator of the program's own button captions ("&Ja", "&Abbrechen"...); without one they stay
+    // German.
+    void setTranslator(Translator& translator) { m_translator = &translator; }
     // The window modal boxes are centred on (none: the active window).
     void setDialogParent(QWidget* owner) { m_owner = owner; }
     QWidget* dialogParent() const;
@@ -40,13 +45,22 @@ public:
     int askEncryptionPassword() override;
     FilePasswordAnswer askFilePassword(const QString& file, const QString& question) override;
     CancelCopyChoice askCancelCopy(const QString& destinationFile) override;
+    void runStarted() override;
+    void runFinished() override;
     void setStatusText(const QString& text) override;
     void setFileText(const QString& text) override;
     void setProgress(ProgressBar bar, int percent) override;
     void setTrayTip(const QString& text) override;
     void addRunMessage(const RunMessage& message) override;
 
+    // A file dialog filter of the form "Text (*.x)|*.x|Alle|*.*" as Qt name filters ("Text (*.x)", "Alle (*)").
+    static QStringList nameFilters(const QString& filter);
+
 private:
+    QString tr(const QString& text) const;
+    QString fileDialog(const FileDialogRequest& request, bool save);
+
+    Translator* m_translator = nullptr;
     QPointer<QWidget> m_owner;
     QList<RunProgressView*> m_views;
     std::function<void(const RunMessage&)> m_runMessages;

@@ -1,0 +1,168 @@
+#include "app/ui/BackgroundInstance.h"
+
+#include "app/ui/RunWindows.h"
+#include "app/ui/SilentRunDisplay.h"
+#include "app/ui/frmSilentBackup.h"
+#include "engine/BackupRun.h"
+#include "engine/LogMailer.h"
+#include "engine/ShowMessage.h"
+#include "notify/ui/TrayIcon.h"
+#include "notify/ui/frmAutoBackupMessages.h"
+#include "platform/LogonRegistration.h"
+#include "platform/ProcessControl.h"
+#include "scheduler/AutoBackupStartUpPass.h"
+#include "scheduler/CommandServer.h"
+#include "scheduler/SilentBackupChannel.h"
+#include "util/ConsoleUi.h"
+#include "util/EventYield.h"
+#include "util/QvError.h"
+#include "util/ui/BringToFront.h"
+#include "util/ui/WidgetsUi.h"
+
+#include <QApplication>
+#include <QLockFile>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+UiPort& chosenUi(std::unique_ptr<WidgetsUi>& widgets, std::unique_ptr<UiPort>& console, bool windows)
+{
+    if (windows) {
+        widgets = std::make_unique<WidgetsUi>();
+        return *widgets;
+    }
+    console = std::make_unique<ConsoleUi>();
+    return *console;
+}
+} // namespace
+
+BackgroundInstance::BackgroundInstance(const Clock& clock, RegistryFiles registryFiles, QString programFolder,
+                                       const MailerFactory& mailer, bool windows)
+    : m_ctx(std::make_unique<AppContext>(chosenUi(m_widgets, m_console, windows), clock, std::move(registryFiles),
+                                         std::move(programFolder))),
+      m_mailer(mailer(*m_ctx)), m_run(std::make_unique<BackupRun>(*m_ctx, m_printer, *m_mailer))
+{
+    if (!m_widgets)
+        return;
+    m_widgets->setTranslator(m_ctx->translator);
+    m_runWindows = std::make_unique<RunWindows>(*m_ctx, *m_widgets, *m_run);
+    m_messageWindowVisible = [this] { return m_runWindows->messageWindow().isVisible(); };
+    m_widgets->setRunMessageSink([this](const RunMessage& message) {
+        m_runWindows->addMessage(message);
+        if (m_messageSink)
+            m_messageSink(message);
+        if (message.buttons & vb::EndOfRunMessage) {
+            const RunState& run = m_ctx->run;
+            m_tray->notifyRunEnded(message.text,
+                                   !run.RunSucceeded || run.glngBackupErrors > 0 || run.giAnzFailureFiles > 0);
+        }
+    });
+    m_tray = std::make_unique<TrayIcon>(*m_ctx);
+    m_widgets->addProgressView(m_tray.get());
+    m_display = std::make_unique<SilentRunDisplay>(*m_ctx, *m_run, *m_widgets, m_tray.get());
+    connect(m_tray.get(), &TrayIcon::leftClicked, this, &BackgroundInstance::trayLeftClicked);
+    connect(m_tray.get(), &TrayIcon::doubleClicked, this, &BackgroundInstance::trayDoubleClicked);
+    connect(m_tray.get(), &TrayIcon::openRequested, this, &BackgroundInstance::openProgramWindow);
+    connect(m_tray.get(), &TrayIcon::quitRequested, this, &BackgroundInstance::quitFromMenu);
+    connect(m_tray.get(), &TrayIcon::notificationClicked, this, &BackgroundInstance::messageWindowRequested);
+    connect(this, &BackgroundInstance::messageWindowRequested, this, [this] { m_runWindows->showMessageWindow(); });
+}
+
+BackgroundInstance::~BackgroundInstance()
+{
+    if (m_widgets)
+        m_widgets->removeProgressView(m_tray.get());
+}
+
+int BackgroundInstance::run()
+{
+    // One background instance per user and session: a second one leaves the first alone.
+    QLockFile lock(SilentBackupChannel::lockFilePath());
+    lock.setStaleLockTime(0); // only the holder's end makes it stale
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError)
+        return 0;
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (m_tray)
+        m_tray->show();
+    const bool stay = runStartUpPass(
+        *m_ctx, [this](const QString& jobFile) { runJob(jobFile); }, [this] { return m_quitRequested; });
+    if (stay && !m_quitRequested) {
+        m_server = std::make_unique<CommandServer>(*m_ctx);
+        if (!m_server->listen(SilentBackupChannel::serverName()))
+            qWarning("qvsafe: the command channel %s cannot be opened", qPrintable(SilentBackupChannel::serverName()));
+        m_loop.exec();
+    } else if (!m_quitRequested) {
+        waitForMessageWindow();
+    }
+    endInstance();
+    return 0;
+}
+
+void BackgroundInstance::runJob(const QString& jobFile)
+{
+    if (m_quitRequested)
+        return;
+    try {
+        if (m_display)
+            m_display->runJob(jobFile);
+        else
+            m_run->subMakeBackupNow(jobFile);
+    } catch (const QvError& error) {
+        ShowProcedureError(*m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+    }
+}
+
+void BackgroundInstance::trayLeftClicked()
+{
+    if (frmSilentBackup* window = m_display->window(); window && m_ctx->run.BackupRunning)
+        BringToFront(window);
+}
+
+void BackgroundInstance::trayDoubleClicked()
+{
+    frmSilentBackup* window = m_display->window();
+    if (window && m_ctx->run.BackupRunning && window->visibilityTest() != frmSilentBackup::FullyVisible)
+        BringToFront(window);
+    else
+        openProgramWindow();
+}
+
+void BackgroundInstance::openProgramWindow()
+{
+    // The interactive program is a process of its own.
+    ProcessControl::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+void BackgroundInstance::quitFromMenu()
+{
+    AppContext& ctx = *m_ctx;
+    const int answer = ctx.ui.messageBox(
+        ctx.tr(
+            u"Warnung: Wenn Sie %Productname% beenden, kann die Ausführung der automatischen Datensicherungen nicht mehr gewährleistet werden! Möchten Sie wirklich beenden?"_s),
+        vb::YesNo | vb::Critical | vb::SystemModal, ctx.tr(u"Warnung"_s));
+    if (answer != vb::Yes)
+        return;
+    LogonRegistration::removeAll(ctx.programTitle);
+    m_quitRequested = true;
+    // A run in progress stops at its next check; the instance ends when it has.
+    if (ctx.run.BackupRunning)
+        m_run->CancelBackup();
+    m_loop.quit();
+}
+
+void BackgroundInstance::waitForMessageWindow()
+{
+    while (m_messageWindowVisible && m_messageWindowVisible()) {
+        QThread::msleep(10);
+        EventYield::yieldIfDue();
+    }
+}
+
+void BackgroundInstance::endInstance()
+{
+    m_server.reset();
+    if (m_tray)
+        m_tray->remove();
+}

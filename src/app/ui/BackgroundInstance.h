@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/ui/QPrinterLogPrinter.h"
+#include "util/AppContext.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class BackupRun;
+class CommandServer;
+class RunWindows;
+class LogMailer;
+class SilentRunDisplay;
+class TrayIcon;
+class WidgetsUi;
+struct RunMessage;
+
+// The background instance ("/silent"): at most one per user and session. It runs the log-on definitions,
+// and stays, with its tray icon and the command server, while a definition needs it (or in service mode).
+// With a display its questions are boxes, runs show the small progress window and the tray icon animates;
+// without one, messages go to the console.
+class BackgroundInstance : public QObject {
+    Q_OBJECT
+
+public:
+    using MailerFactory = std::function<std::unique_ptr<LogMailer>(AppContext&)>;
+
+    BackgroundInstance(const Clock& clock, RegistryFiles registryFiles, QString programFolder,
+                       const MailerFactory& mailer, bool windows);
+    ~BackgroundInstance() override;
+
+    // The context the start runs on before run().
+    AppContext& context() { return *m_ctx; }
+    // The widgets' UI port for the dialogs the composition hands in; null without a display.
+    WidgetsUi* widgetsUi() const { return m_widgets.get(); }
+
+    // Where the run's messages go besides the message window (tests listen here); the end-of-run message
+    // also becomes a desktop notification.
+    void setRunMessageSink(std::function<void(const RunMessage&)> sink) { m_messageSink = std::move(sink); }
+    // Whether the message window is open: an instance that ends waits until it is closed.
+    void setMessageWindowVisible(std::function<bool()> visible) { m_messageWindowVisible = std::move(visible); }
+
+    // After the start: ends at once when another background instance runs; else runs the log-on
+    // definitions and, when the instance stays, serves until it is quit. Answers the exit code.
+    int run();
+
+signals:
+    // The desktop notification of a run was clicked: the message window should open.
+    void messageWindowRequested();
+
+private:
+    void runJob(const QString& jobFile);
+    void trayDoubleClicked();
+    void trayLeftClicked();
+    void openProgramWindow();
+    void quitFromMenu();
+    void waitForMessageWindow();
+    void endInstance();
+
+    std::unique_ptr<WidgetsUi> m_widgets;
+    std::unique_ptr<UiPort> m_console;
+    std::unique_ptr<AppContext> m_ctx;
+    QPrinterLogPrinter m_printer;
+    std::unique_ptr<LogMailer> m_mailer;
+    std::unique_ptr<BackupRun> m_run;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<SilentRunDisplay> m_display;
+    std::unique_ptr<RunWindows> m_runWindows;
+    std::unique_ptr<CommandServer> m_server;
+    std::function<void(const RunMessage&)> m_messageSink;
+    std::function<bool()> m_messageWindowVisible;
+    QEventLoop m_loop;
+    bool m_quitRequested = false;
+};

@@ -1,0 +1,64 @@
+#include "app/ui/InteractiveApp.h"
+
+#include "app/StartUp.h"
+#include "app/ui/RunWindows.h"
+#include "engine/BackupRun.h"
+#include "engine/LogMailer.h"
+#include "store/ui/frmBackupOptions.h"
+#include "windows/ui/frmMain.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+InteractiveApp::InteractiveApp(const Clock& clock, RegistryFiles registryFiles, QString programFolder,
+                               const MailerFactory& mailer)
+    : m_ctx(m_ui, clock, std::move(registryFiles), std::move(programFolder)), m_mailer(mailer(m_ctx)),
+      m_run(std::make_unique<BackupRun>(m_ctx, m_printer, *m_mailer))
+{
+    m_ui.setTranslator(m_ctx.translator);
+    m_ui.setEncryptionPasswordDialog([this] { return frmBackupOptions::fctGetPasswort(m_ctx, m_ui.dialogParent()); });
+    m_runWindows = std::make_unique<RunWindows>(m_ctx, m_ui, *m_run);
+    m_ui.setRunMessageSink([this](const RunMessage& message) { m_runWindows->addMessage(message); });
+    // The program ends when its windows say so, not when the last visible one closes (the main window stays
+    // loaded, hidden, behind the easy-mode window).
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+InteractiveApp::~InteractiveApp()
+{
+    frmBackupOptions::unloadShared();
+}
+
+int InteractiveApp::run(const StartOutcome& outcome)
+{
+    m_restart = false;
+    m_main = std::make_unique<frmMain>(m_ctx, *m_run, m_session);
+    m_ui.addProgressView(m_main->progressView());
+    QObject::connect(m_main.get(), &frmMain::programEnded, &m_loop, &QEventLoop::quit);
+    QObject::connect(m_main.get(), &frmMain::restartRequested, &m_loop, [this] {
+        m_restart = true;
+        m_loop.quit();
+    });
+
+    if (outcome.role == StartRole::AddItem) {
+        m_main->showWindow();
+        m_main->addFromCommandLine(outcome.commandLine);
+    } else if (outcome.easyMode) {
+        m_main->showEasyMode();
+    } else {
+        m_main->showWindow();
+    }
+    m_loop.exec();
+
+    m_ui.removeProgressView(m_main->progressView());
+    frmBackupOptions::unloadShared(); // rebuilt in the new language after a restart
+    m_main.reset();
+    return 0;
+}
+
+QString InteractiveApp::restartCommandLine() const
+{
+    const QString& jobFile = m_ctx.job.fileName;
+    return jobFile.isEmpty() ? u"/edit"_s : u'"' + jobFile + u'"';
+}

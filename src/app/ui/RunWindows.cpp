@@ -1,0 +1,50 @@
+#include "app/ui/RunWindows.h"
+
+#include "engine/BackupRun.h"
+#include "engine/ui/frmCancelBackup.h"
+#include "notify/ui/frmAutoBackupMessages.h"
+#include "restore/ui/frmPasswort.h"
+#include "util/AppContext.h"
+#include "util/ui/BringToFront.h"
+#include "util/ui/WidgetsUi.h"
+
+RunWindows::RunWindows(AppContext& ctx, WidgetsUi& ui, BackupRun& run)
+    : m_ui(ui), m_messages(std::make_unique<frmAutoBackupMessages>(ctx))
+{
+    m_messages->setCancelRun([&run] { run.CancelBackup(); });
+    m_messages->setStoredFiles(&run.storedFiles());
+    ui.setFilePasswordDialog([&ctx, &ui](const QString& file, const QString& question) {
+        return frmPasswort::fctGetPasswort(ctx, ui.dialogParent(), file, question);
+    });
+    ui.setCancelCopyDialog([&ctx, &ui](const QString& destinationFile) {
+        return frmCancelBackup::askCancelCopy(ctx, ui.dialogParent(), destinationFile);
+    });
+    ui.addProgressView(this);
+}
+
+RunWindows::~RunWindows()
+{
+    m_ui.removeProgressView(this);
+    m_ui.setFilePasswordDialog({});
+    m_ui.setCancelCopyDialog({});
+}
+
+void RunWindows::addMessage(const RunMessage& message)
+{
+    m_messages->subAddMessage(message);
+}
+
+void RunWindows::showMessageWindow()
+{
+    BringToFront(m_messages.get());
+}
+
+void RunWindows::runStarted()
+{
+    m_messages->subRunStarted();
+}
+
+void RunWindows::runFinished()
+{
+    m_messages->subRunEnded();
+}

@@ -1,0 +1,147 @@
+#include "platform/PartFile.h"
+
+#include "platform/DirectoryReader.h"
+#include "platform/ErrnoMap.h"
+#include "platform/FaultInjection.h"
+#include "platform/TrustedLinks.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr char Prefix[] = ".qvb-";
+constexpr char Suffix[] = ".part";
+constexpr int RandomLength = 6;
+
+QByteArray randomName()
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name(Prefix);
+    for (int i = 0; i < RandomLength; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name + Suffix;
+}
+
+bool isPartFileName(const QByteArray& name)
+{
+    return name.size() == int(sizeof Prefix - 1 + RandomLength + sizeof Suffix - 1) && name.startsWith(Prefix) &&
+           name.endsWith(Suffix);
+}
+
+// Takes the lock of a part file; false when it is held by another process.
+bool tryLock(int fd)
+{
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+} // namespace
+
+PartFile::PartFile(const QString& place) : m_place(place)
+{
+    const qsizetype slash = place.lastIndexOf(u'/');
+    const QString folder = slash > 0 ? place.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
+    m_placeName = QFile::encodeName(place.mid(slash + 1));
+    m_folder = TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH);
+    if (m_folder < 0)
+        throw ErrnoMap::systemError(errno);
+    for (;;) {
+        m_name = randomName();
+        const int fd = ::openat(m_folder, m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(m_folder);
+            throw ErrnoMap::systemError(err);
+        }
+        lock(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            m_fd = fd;
+            break;
+        }
+        // A cleaner took the new file for a left-over before the lock was on it: make another.
+        ::close(fd);
+    }
+    // Writers that open the part file by its name reach the file itself through its descriptor, wherever the
+    // folder's path may point meanwhile.
+    m_path = QStringLiteral("/proc/self/fd/") + QString::number(m_fd);
+    if (::access(QFile::encodeName(m_path).constData(), F_OK) != 0)
+        m_path = folder + u'/' + QFile::decodeName(m_name); // no /proc: the name in the folder
+}
+
+PartFile::~PartFile()
+{
+    if (!m_placed && m_folder >= 0 && m_fd >= 0)
+        ::unlinkat(m_folder, m_name.constData(), 0);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+void PartFile::lock(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void PartFile::replaceWith(const QString& other)
+{
+    if (::renameat(AT_FDCWD, QFile::encodeName(other).constData(), m_folder, m_name.constData()) != 0)
+        throw ErrnoMap::systemError(errno);
+    const int fd = ::openat(m_folder, m_name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw ErrnoMap::systemError(errno);
+    lock(fd);
+    // The same descriptor number, so that path() names the new file.
+    const int result = ::dup3(fd, m_fd, O_CLOEXEC);
+    const int err = errno;
+    ::close(fd);
+    if (result < 0)
+        throw ErrnoMap::systemError(err);
+}
+
+void PartFile::putInPlace()
+{
+    int err = FaultInjection::failure(FaultInjection::Point::ReplaceCopy, m_place);
+    if (err == 0 && ::renameat(m_folder, m_name.constData(), m_folder, m_placeName.constData()) != 0)
+        err = errno;
+    if (err != 0)
+        throw ErrnoMap::systemError(err);
+    m_placed = true;
+}
+
+int PartFile::removeStale(const QString& folder)
+{
+    int removed = 0;
+    DirectoryReader reader(folder);
+    DirectoryReader::Entry entry;
+    while (reader.next(entry)) {
+        if (entry.kind != DirectoryReader::Kind::File || !isPartFileName(entry.rawName))
+            continue;
+        const int fd =
+            ::openat(reader.descriptor(), entry.rawName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Unlocked, and still under that name (not renamed into place meanwhile): left by a process that ended.
+        struct stat held {};
+        struct stat named {};
+        if (tryLock(fd) && ::fstat(fd, &held) == 0 &&
+            ::fstatat(reader.descriptor(), entry.rawName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
+            ::unlinkat(reader.descriptor(), entry.rawName.constData(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}

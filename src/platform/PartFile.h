@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A copy being written: ".qvb-XXXXXX.part" in the folder of its place, renamed over the place only when it is
+// complete, so that a cancel, an error or a crash never leaves a cut file under the place's name.
+// The folder is opened once (a symbolic link in its place followed only when trusted, TrustedLinks), and the
+// part file is created, renamed and removed relative to it: a folder replaced by a symbolic link meanwhile is
+// never written through. The writer holds an exclusive flock on the part file until it is in place or
+// removed, so a part file that nobody holds was left by a process that ended before its copy was complete.
+class PartFile {
+public:
+    // Creates the empty part file beside place. Throws QvError (errno mapped).
+    explicit PartFile(const QString& place);
+    ~PartFile(); // removes the part file unless it was put in place
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    // A path that opens the part file itself (its descriptor in /proc), for writers that take a path.
+    const QString& path() const { return m_path; }
+    // Takes the file at other (the result of an outside tool) as the part file. Throws QvError.
+    void replaceWith(const QString& other);
+    // Renames the part file over the place. Throws QvError.
+    void putInPlace();
+
+    // Removes the part files in folder that no process holds; answers how many went.
+    static int removeStale(const QString& folder);
+
+private:
+    static void lock(int fd);
+
+    int m_folder = -1;
+    int m_fd = -1;
+    QByteArray m_name;      // of the part file in the folder
+    QByteArray m_placeName; // of the place in the folder
+    QString m_path;
+    QString m_place;
+    bool m_placed = false;
+};

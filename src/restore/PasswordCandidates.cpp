@@ -1,0 +1,24 @@
+#include "restore/PasswordCandidates.h"
+
+#include "store/EncryptionPassword.h"
+#include "util/AppContext.h"
+
+FilePasswordAnswer PasswordCandidates::fctGetPasswort(AppContext& ctx, const QString& file, const QString& question)
+{
+    if (!m_filled) {
+        m_candidates = {EncryptionPassword::read(ctx.registry), QString(), QString()};
+        m_filled = true;
+    }
+    if (file != m_lastFile) {
+        m_lastFile = file;
+        m_position = 0;
+    }
+    if (m_position < m_candidates.size())
+        return {m_candidates.at(m_position++), false, false};
+
+    m_position = 0;
+    const FilePasswordAnswer answer = ctx.ui.askFilePassword(file, question);
+    if (!answer.cancel)
+        m_candidates.append(answer.password);
+    return answer;
+}

@@ -1,0 +1,68 @@
+#include "util/ShellLink.h"
+
+#include "engine/ShowMessage.h"
+#include "platform/AppFolders.h"
+#include "platform/DesktopLauncher.h"
+#include "util/AppContext.h"
+#include "util/QvError.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString programIconName = u"io.github.quarvel.qvsafe"_s;
+
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+} // namespace
+
+QString shortcutFolder(ShortcutLocation location, const QString& folder)
+{
+    switch (location) {
+    case ShortcutLocation::Startup:
+        return AppFolders::xdgConfigHome() + u"autostart"_s;
+    case ShortcutLocation::Desktop:
+        return DesktopLauncher::desktopFolder();
+    case ShortcutLocation::Programs:
+        return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    case ShortcutLocation::Folder:
+        break;
+    }
+    return withoutTrailingSlash(folder);
+}
+
+bool CreateShortcut(AppContext& ctx, const QString& folder, const QString& target, const QString& title,
+                    const QStringList& arguments, ShortcutLocation location)
+{
+    try {
+        const QString place = shortcutFolder(location, folder);
+        if (place.isEmpty() || !QDir().mkpath(place))
+            throw QvError(QvErr::NotFound, ctx.tr(u"Der Ordner %1 kann nicht angelegt werden."_s, {place}));
+        DesktopLauncher launcher;
+        launcher.FileName = place + u'/' + title + u".desktop"_s;
+        launcher.Path = target;
+        launcher.Arguments = arguments;
+        launcher.Name = title;
+        launcher.Description = title;
+        launcher.IconName = programIconName;
+        launcher.SaveLink(true);
+        return true;
+    } catch (const QvError& error) {
+        MessageRequest request;
+        request.text =
+            ctx.tr(u"Fehler beim Erstellen der Verknüpfung:"_s) + u' ' + title + u' ' +
+            ctx.tr(u"Der Vorgang kann nicht gespeichert werden."_s) + u' ' +
+            ctx.tr(
+                u"Möglicherweise müssen Sie Administrator-Rechte haben, um geplante Sicherungen speichern zu können!"_s) +
+            u" ("_s + error.description() + u')';
+        request.buttons = vb::Critical;
+        ShowMessage(ctx, request);
+        return false;
+    }
+}

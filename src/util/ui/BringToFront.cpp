@@ -1,0 +1,13 @@
+#include "util/ui/BringToFront.h"
+
+#include <QWidget>
+
+void BringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}

@@ -1,0 +1,74 @@
+#include "windows/ItemEditorPaths.h"
+
+#include "engine/GenerationFreeUp.h"
+#include "engine/RemoteBackupPath.h"
+#include "engine/TapePath.h"
+#include "util/AppContext.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace ItemEditorPaths {
+
+bool isPattern(const QString& path)
+{
+    return path.contains(u'*') || path.contains(u'?');
+}
+
+QString sourceFolder(const QString& source)
+{
+    const qsizetype slash = source.lastIndexOf(u'/');
+    if (!isPattern(source.mid(slash + 1)))
+        return source;
+    return slash == 0 ? u"/"_s : source.left(slash);
+}
+
+bool folderExists(const QString& path)
+{
+    return !path.isEmpty() && !isRemoteBackupPath(path) && QFileInfo(path).isDir();
+}
+
+bool fileExists(const QString& path)
+{
+    return !path.isEmpty() && !isRemoteBackupPath(path) && QFileInfo(path).isFile();
+}
+
+bool isDiscDestination(const QString& destination)
+{
+    return destination.startsWith(u"/dev/"_s);
+}
+
+bool canKeepVersions(const QString& destination, int specialSource)
+{
+    return !isDiscDestination(destination) && !isRemoteBackupPath(destination) && !isTapeDestination(destination) &&
+           specialSource == 0;
+}
+
+bool destinationIsChecked(const QString& destination)
+{
+    bool hasVariable = false;
+    fctPathRemoveVariabledDirectory(destination, hasVariable);
+    return !hasVariable && !isDiscDestination(destination) && !isTapeDestination(destination) &&
+           !isRemoteBackupPath(destination);
+}
+
+std::optional<QString> specialSourceText(AppContext& ctx, int kind, const QString& additional)
+{
+    switch (kind) {
+    case 1:
+        return u"Outlook Express - "_s + additional;
+    case 2:
+        return u"Outlook  - "_s + additional;
+    case 3:
+        return ctx.tr(u"Internet Explorer Favoriten"_s);
+    case 4:
+        return u"Mozilla Thunderbird"_s;
+    case 6:
+        return u"Windows Vista Mail"_s;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace ItemEditorPaths

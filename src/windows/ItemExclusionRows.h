@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class cRecordset;
+
+// The exclusion rows of one item of the job: rows with IdBackup -(100 + item) whose BackupFrom holds a key,
+// "*" + the path relative to the item's source ("*Fotos/2019"). The item editor's folder tree writes them at
+// once when a node is ticked or unticked. None of these functions moves the table's cursor.
+namespace ItemExclusionRows {
+// Adds a row for the key unless the item has one already.
+void subAddAsExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup);
+// Removes the item's first row for the key.
+void subRemoveFromExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup);
+// Removes the item's rows for everything below the key (keys beginning with key + "/").
+void subRemoveFromExcludedCurrent_SubFiles(cRecordset& table, const QString& key, qint32 p_lIdBackup);
+
+// The keys of the folders that hold a node, nearest first ("*a/b/c" -> "*a/b", "*a").
+QStringList ancestorKeys(const QString& key);
+
+// A node was ticked: it comes back in together with its ancestors, and what lies below it too. The unticked
+// nodes beside it and beside each of its ancestors (uncheckedBeside) get rows of their own, so that bringing
+// the ancestors back does not bring them back as well.
+void nodeTicked(cRecordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 p_lIdBackup);
+} // namespace ItemExclusionRows

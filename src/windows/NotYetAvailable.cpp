@@ -1,0 +1,12 @@
+#include "windows/NotYetAvailable.h"
+
+#include "engine/ShowMessage.h"
+#include "util/AppContext.h"
+
+using namespace Qt::StringLiterals;
+
+void showNotYetAvailable(AppContext& ctx)
+{
+    ShowMessage(ctx, {.text = ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s),
+                      .buttons = vb::Information});
+}

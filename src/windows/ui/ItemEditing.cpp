@@ -1,0 +1,163 @@
+#include "windows/ui/ItemEditing.h"
+
+#include "engine/ShowMessage.h"
+#include "store/JobItems.h"
+#include "util/AppContext.h"
+#include "windows/ui/MainListView.h"
+#include "windows/ui/RecordBinding.h"
+#include "windows/ui/frmBackupHinzufuegen.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+enum Request { Nothing = 0, Previous = 1, Next = 2, Again = 3 };
+}
+
+ItemEditing::ItemEditing(AppContext& ctx, QWidget* owner, MainListView* list, RefreshList refresh)
+    : m_ctx(ctx), m_owner(owner), m_list(list), m_refresh(std::move(refresh)),
+      m_show([](frmBackupHinzufuegen& editor) { editor.exec(); })
+{
+}
+
+ItemEditing::~ItemEditing() = default;
+
+frmBackupHinzufuegen& ItemEditing::editor()
+{
+    if (!m_editor)
+        m_editor = std::make_unique<frmBackupHinzufuegen>(m_ctx, m_owner);
+    return *m_editor;
+}
+
+void ItemEditing::setCheck(const QString& name, bool checked)
+{
+    if (auto* box = editor().findChild<QCheckBox*>(name))
+        box->setChecked(checked);
+}
+
+void ItemEditing::load(const QString& caption, qint32 itemId)
+{
+    frmBackupHinzufuegen& form = editor();
+    form.setWindowTitle(caption);
+    form.selectTab(u"allgemein"_s);
+    form.moListView = m_list;
+    subLoadFormFromRecord(m_ctx, &form, *m_ctx.job.table, itemId);
+    if (itemId != 0)
+        return;
+    // A new item: active, an ordinary source, the destination used last.
+    form.setItemNumber(0);
+    setCheck(u"chkAktiv"_s, true);
+    if (auto* kind = form.findChild<QLineEdit*>(u"txtSpecialSource"_s))
+        kind->setText(u"0"_s);
+    if (auto* additional = form.findChild<QLineEdit*>(u"txtAdditionalSourceInformation"_s))
+        additional->clear();
+    form.setSource(QString());
+    form.setDestination(m_ctx.registry.RegGetText(m_ctx.registry.settingsRoot(), RegKeys::App, u"lastpath"_s));
+}
+
+void ItemEditing::show(bool prefilled)
+{
+    frmBackupHinzufuegen& form = editor();
+    form.msOldDestPath = form.destination();
+    form.subArrangeForm();
+    form.miBefehl = Nothing;
+    // Values handed in (a dropped path, the command line) are the user's input: saving them must store them.
+    form.mblnDataChanged = prefilled;
+    m_show(form);
+}
+
+qint32 ItemEditing::store()
+{
+    cRecordset& table = *m_ctx.job.table;
+    subSaveFormToRecord(m_editor.get(), table);
+    const qint32 itemId = table.Eof() ? 0 : table.Fields(JobColumn::IdBackup).toInt();
+    m_ctx.job.mblnChanged = true;
+    m_refresh(itemId);
+    return itemId;
+}
+
+void ItemEditing::followRequest(qint32 itemId)
+{
+    while (itemId > 0) {
+        const int request = editor().miBefehl;
+        qint32 nextId = 0;
+        if (request == Again) {
+            nextId = itemId;
+        } else if (request == Previous || request == Next) {
+            const int row = m_list->indexOfTopLevelItem(m_list->findItem(itemId));
+            if (QTreeWidgetItem* neighbour = m_list->topLevelItem(request == Previous ? row - 1 : row + 1)) {
+                nextId = MainListView::itemId(neighbour);
+                m_list->setCurrentItem(neighbour);
+            }
+        }
+        if (nextId == 0)
+            return;
+        load(m_ctx.tr(u"Element bearbeiten"_s), nextId);
+        if (request == Again)
+            editor().selectTab(u"dateien"_s); // the tab the user asked for before the item had its number
+        show(false);
+        if (editor().source().trimmed().isEmpty())
+            return;
+        itemId = store();
+    }
+}
+
+void ItemEditing::addNew()
+{
+    load(m_ctx.tr(u"Element hinzufügen"_s), 0);
+    show(false);
+    if (editor().source().trimmed().isEmpty())
+        return;
+    followRequest(store());
+}
+
+void ItemEditing::edit(qint32 itemId)
+{
+    load(m_ctx.tr(u"Element bearbeiten"_s), itemId);
+    show(false);
+    if (editor().source().trimmed().isEmpty())
+        return;
+    followRequest(store());
+}
+
+bool ItemEditing::addPath(const QString& path, bool silent)
+{
+    if (silent && m_editor) {
+        // The values of the last addition, with this source, as a new item.
+        if (!JobItems::fitsField(path, JobItems::PathFieldWidth)) {
+            ShowMessage(m_ctx, {.text = m_ctx.tr(u"Der Pfad ist zu lang (höchstens %1 Bytes):[newline]%2"_s,
+                                                 {QString::number(JobItems::PathFieldWidth), path}),
+                                .buttons = vb::Critical});
+            return true;
+        }
+        m_editor->setItemNumber(0);
+        m_editor->setSource(path);
+        store();
+        return true;
+    }
+    load(m_ctx.tr(u"Element hinzufügen"_s), 0);
+    editor().setSource(path);
+    show(true);
+    if (editor().source().trimmed().isEmpty())
+        return false;
+    followRequest(store());
+    return true;
+}
+
+void ItemEditing::addFromCommandLine(const QString& source, const QString& destination, bool direct, bool encrypt,
+                                     bool zip)
+{
+    load(m_ctx.tr(u"Element hinzufügen"_s), 0);
+    frmBackupHinzufuegen& form = editor();
+    form.setSource(source);
+    form.setDestination(destination);
+    setCheck(u"chkCreateWholePath"_s, !direct);
+    setCheck(u"chkEncryptFiles"_s, encrypt);
+    setCheck(u"chkZipFiles"_s, zip);
+    show(true);
+    if (form.source().trimmed().isEmpty())
+        return;
+    followRequest(store());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "util/RunProgressView.h"
+
+#include <QFrame>
+
+class AppContext;
+class QLabel;
+class QProgressBar;
+
+// The main window's progress panel over the item list while a run is in progress: the item counter and the
+// run's status, the file being worked on, and the bars of the whole run, the item (once the run reports it)
+// and a long file.
+class RunProgressPanel final : public QFrame, public RunProgressView {
+    Q_OBJECT
+public:
+    RunProgressPanel(AppContext& ctx, QWidget* parent);
+
+    // Prepares the panel for a run over itemCount active items.
+    void startRun(int itemCount);
+    // The status timer's tick: a file that takes longer than a tick (neither the item bar nor the file label
+    // moved) shows the per-file bar, which then advances one step per tick.
+    void tick();
+
+    void setStatusText(const QString& text) override;
+    void setFileText(const QString& text) override;
+    void setProgress(ProgressBar bar, int percent) override;
+
+private:
+    AppContext& m_ctx;
+    QLabel* m_status;
+    QLabel* m_file;
+    QProgressBar* m_itemBar;
+    QProgressBar* m_totalBar;
+    QProgressBar* m_fileBar;
+    int m_lastItemValue = -1;
+    QString m_lastFileText;
+    bool m_fileProgressSinceTick = false;
+};

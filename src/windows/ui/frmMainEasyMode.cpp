@@ -1,0 +1,104 @@
+#include "windows/ui/frmMainEasyMode.h"
+
+#include "engine/ShowMessage.h"
+#include "store/BackupSet.h"
+#include "util/AppContext.h"
+#include "windows/NotYetAvailable.h"
+#include "windows/ui/AccessKeys.h"
+#include "windows/ui/HelpPage.h"
+#include "windows/ui/frmMain.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+using namespace Qt::StringLiterals;
+
+frmMainEasyMode::frmMainEasyMode(AppContext& ctx, frmMain& main)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint),
+      m_ctx(ctx), m_main(main)
+{
+    setObjectName(u"frmMainEasyMode"_s);
+    setWindowTitle(ctx.tr(u"%Productname%"_s));
+    setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
+
+    auto* layout = new QVBoxLayout(this);
+    const auto addButton = [&](const QString& name, const QString& caption, const QString& iconName,
+                               const std::function<void()>& action) {
+        auto* button = new QPushButton(QIcon::fromTheme(iconName), caption, this);
+        button->setObjectName(name);
+        button->setAutoDefault(false);
+        button->setIconSize(QSize(32, 32));
+        button->setMinimumHeight(48);
+        button->setMinimumWidth(300);
+        button->setStyleSheet(u"text-align: left; padding-left: 12px; padding-right: 12px;"_s);
+        connect(button, &QPushButton::clicked, this, action);
+        layout->addWidget(button);
+        return button;
+    };
+    const auto notYetAvailable = [this] { showNotYetAvailable(m_ctx); };
+    addButton(u"cmdBackup"_s, ctx.tr(u"Daten &sichern"_s), u"document-save"_s, notYetAvailable);
+    addButton(u"cmdRestore"_s, ctx.tr(u"Daten &wiederherstellen"_s), u"document-revert"_s, notYetAvailable);
+    addButton(u"cmdPlanen"_s, ctx.tr(u"&Planen"_s), u"x-office-calendar"_s, notYetAvailable);
+    addButton(u"cmdCheck"_s, ctx.tr(u"&Datensicherung überprüfen"_s), u"edit-find"_s, notYetAvailable);
+    addButton(u"cmdCleanUp"_s, ctx.tr(u"&Aufräumen"_s), u"edit-clear"_s, notYetAvailable);
+    addButton(u"cmdOptions"_s, ctx.tr(u"&Optionen"_s), u"preferences-system"_s, [this] { m_main.showOptions(); });
+    layout->addSpacing(12);
+    addButton(u"cmdProfessional"_s, ctx.tr(u"Zum professionellen &Modus"_s), u"view-list-details"_s,
+              [this] { m_main.showFromEasyMode(); });
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &frmMainEasyMode::showHelp);
+    validateAccessKeys(this);
+}
+
+void frmMainEasyMode::showHelp()
+{
+    openHelpPage(m_ctx, u"qshelp_easymode.htm"_s);
+}
+
+bool frmMainEasyMode::event(QEvent* event)
+{
+    if (event->type() == QEvent::EnterWhatsThisMode) { // the help button of the title bar
+        QWhatsThis::leaveWhatsThisMode();
+        showHelp();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void frmMainEasyMode::closeForMainWindow()
+{
+    m_toMainWindow = true;
+    close();
+    m_toMainWindow = false;
+}
+
+void frmMainEasyMode::reject()
+{
+    close();
+}
+
+void frmMainEasyMode::closeEvent(QCloseEvent* event)
+{
+    if (m_toMainWindow)
+        return event->accept();
+    CurrentJob& job = m_ctx.job;
+    if (job.mblnChanged) {
+        MessageRequest question;
+        question.text = m_ctx.tr(u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
+        question.buttons = vb::YesNoCancel | vb::Question;
+        const int answer = ShowMessage(m_ctx, question);
+        if (answer == vb::Cancel || (answer == vb::Yes && !SaveBackupSet(m_ctx, job.fileName)))
+            return event->ignore();
+        job.mblnChanged = false; // saved, or the changes are discarded
+    }
+    event->accept();
+    if (m_ctx.run.BackupRunning)
+        m_main.endAfterRun();
+    else
+        m_main.closeProgram();
+}
