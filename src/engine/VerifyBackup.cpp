@@ -12,13 +12,30 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Replaces the trace file's content with one line; a trace that cannot be written is no reason to stop.
-void writeTrace(const QString& path, const QString& line)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(TextCodec::encode(line) + '\n');
-}
+// The trace file names the record being checked. It stays open during the check and is rewritten in place:
+// closing a truncated file would make some file systems flush it each time.
+class TraceFile {
+public:
+    explicit TraceFile(const QString& path)
+    {
+        // A trace that cannot be written is no reason to stop the check.
+        m_file.setFileName(path);
+        m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+
+    void write(const QString& line)
+    {
+        if (!m_file.isOpen())
+            return;
+        const QByteArray bytes = TextCodec::encode(line) + '\n';
+        if (m_file.seek(0) && m_file.write(bytes) == bytes.size())
+            m_file.resize(bytes.size());
+        m_file.flush();
+    }
+
+private:
+    QFile m_file;
+};
 } // namespace
 
 void subVerifyLastBackup(AppContext& ctx)
@@ -30,7 +47,7 @@ void subVerifyLastBackup(AppContext& ctx)
     const ProgressBar bar = run.SilentMode ? ProgressBar::Silent : ProgressBar::File;
     ctx.ui.setStatusText(ctx.tr(u"Überprüfen"_s));
     ctx.ui.setProgress(bar, 0);
-    const QString traceFile = QDir(QDir::tempPath()).filePath(u"qvsafe.log"_s);
+    TraceFile trace(QDir(QDir::tempPath()).filePath(u"qvsafe.log"_s));
 
     list.rewind();
     while (const std::optional<QString> text = list.next()) {
@@ -41,7 +58,7 @@ void subVerifyLastBackup(AppContext& ctx)
         } catch (const QvError&) {
             break; // the list itself is damaged: nothing after this record can be trusted
         }
-        writeTrace(traceFile, *text);
+        trace.write(*text);
         file.CryptionPassword = run.msCryptionPassWord;
         try {
             file.CheckFile(ctx, true, true);
