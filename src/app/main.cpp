@@ -5,6 +5,7 @@
 #include "app/UnavailableLogMailer.h"
 #include "app/ui/BackgroundInstance.h"
 #include "app/ui/InteractiveApp.h"
+#include "app/ui/WindowedOneShot.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/AppFolders.h"
@@ -55,12 +56,15 @@ bool opensWindows(const CommandLine& commandLine)
            !(commandLine.add && commandLine.close);
 }
 
+std::unique_ptr<LogMailer> logMailer(AppContext& ctx)
+{
+    return std::make_unique<UnavailableLogMailer>(ctx);
+}
+
 // Runs the start and the windows; a change of language closes the windows and starts again.
 int runInteractive(QString commandLine, const Clock& clock)
 {
-    InteractiveApp app(
-        clock, RegistryFiles::standard(), AppFolders::programFolder(),
-        [](AppContext& ctx) -> std::unique_ptr<LogMailer> { return std::make_unique<UnavailableLogMailer>(ctx); });
+    InteractiveApp app(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
     for (;;) {
         const StartOutcome outcome = StartUp(app.context()).Main(commandLine);
         if (outcome.role != StartRole::Interactive && outcome.role != StartRole::AddItem)
@@ -75,12 +79,17 @@ int runInteractive(QString commandLine, const Clock& clock)
 // message window; without: the console), and the start runs on it.
 int runBackground(const QString& commandLine, const Clock& clock, bool windows)
 {
-    BackgroundInstance background(
-        clock, RegistryFiles::standard(), AppFolders::programFolder(),
-        [](AppContext& context) -> std::unique_ptr<LogMailer> { return std::make_unique<UnavailableLogMailer>(context); },
-        windows);
+    BackgroundInstance background(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer, windows);
     const StartOutcome start = StartUp(background.context()).Main(commandLine);
     return start.role == StartRole::Background ? background.run() : start.exitCode;
+}
+// "/start" in a graphical session: the start and the run on a context of their own, with boxes, the small
+// progress window and the message window.
+int runOneShotWithWindows(const QString& commandLine, const Clock& clock)
+{
+    WindowedOneShot oneShot(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
+    const StartOutcome start = StartUp(oneShot.context()).Main(commandLine);
+    return start.role == StartRole::OneShot ? oneShot.run(start.jobFile) : start.exitCode;
 }
 } // namespace
 
@@ -128,6 +137,10 @@ int main(int argc, char** argv)
     const CommandLine parsed = parseCommandLine(commandLine);
     if (parsed.silent && !parsed.uninstall && !parsed.svcinit)
         return runBackground(commandLine, clock, !console && windowsPossible);
+    // A run for a script or a server stays on the console (it must never wait for a window): only a real
+    // graphical session gets the run's windows, whatever platform Qt was told to use.
+    if (parsed.start && !parsed.uninstall && !parsed.svcinit && !console && hasDisplay)
+        return runOneShotWithWindows(commandLine, clock);
 
     StartUp startUp(ctx);
     const StartOutcome outcome = startUp.Main(commandLine);
@@ -136,7 +149,7 @@ int main(int argc, char** argv)
         return outcome.exitCode;
     case StartRole::AddItem: // with "/close"; the starts with windows went to runInteractive above
         return addItemAndClose(ctx, outcome.commandLine);
-    case StartRole::OneShot: {
+    case StartRole::OneShot: { // without a display, or with "--console"
         QPrinterLogPrinter printer;
         UnavailableLogMailer mailer(ctx);
         BackupRun run(ctx, printer, mailer);

@@ -299,6 +299,7 @@ void BackupRun::subMakeBackup(const JobItem& item)
     QString destination = expandDestinationVariables(m_ctx, item.BackupTo);
     if (run.LoggingActive)
         BackupLog::addItemLines(m_ctx, source, destination);
+    m_ctx.ui.setItemPaths(source, destination);
     destination = withSlash(destination);
     if (run.CancelRequested)
         return;
@@ -360,9 +361,14 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
         ShowMessage(m_ctx, request);
         return;
     }
-    if (subfolders) {
+    // The number of files the item's progress is measured against.
+    if (!folder) {
+        run.glngCountOfFiles = 1;
+    } else if (subfolders) {
         m_ctx.ui.setFileText(m_ctx.tr(countingText));
         run.glngCountOfFiles = fctCountOfSubFiles(m_ctx, source, true, false, run.CancelRequested, pattern, true);
+    } else {
+        run.glngCountOfFiles = fctCountOfSubFiles(m_ctx, source, false, false, run.CancelRequested, pattern, false);
     }
     WalkItem walkItem;
     walkItem.sourceRoot = folder ? source : source.left(source.lastIndexOf(u'/') + 1);

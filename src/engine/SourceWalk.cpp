@@ -22,6 +22,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -102,6 +104,10 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     // A destination inside the source is not backed up into itself again.
     if (isFolder && from.compare(m_item.destinationRoot, Qt::CaseSensitive) == 0)
         return true;
+    if (level == 0)
+        m_progressSource = from;
+    showSilentProgress(true, level == 0);
+    const auto showProgressAtEnd = qScopeGuard([this, level] { showSilentProgress(true, level == 0); });
 
     // One read of the folder: its sub-folders and its files (symbolic links and special files are never
     // followed). Only this folder's names are held, never the tree's.
@@ -151,6 +157,7 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     bool anyEntry = false;
     const auto handle = [&](const QString& source, const QString& name) {
         anyEntry = true;
+        showSilentProgress(false, false);
         EventYield::yieldIfDue();
         if (run.CancelRequested)
             return false;
@@ -204,6 +211,23 @@ bool SourceWalk::matchesPattern(const QString& pattern, const QString& name)
     return m_pattern && m_pattern->matches(name);
 }
 
+void SourceWalk::showSilentProgress(bool withTrayTip, bool always)
+{
+    const RunState& run = m_ctx.run;
+    if (!run.SilentMode || run.mblnPauseBackup) // a pause shows its own text
+        return;
+    if (!always && m_progressShown.isValid() && m_progressShown.elapsed() < EventYield::IntervalMs)
+        return;
+    m_progressShown.start();
+    const double percent = run.glngCountOfFiles > 0
+                               ? qMin(100.0, double(run.itemFilesWalked) * 100.0 / double(run.glngCountOfFiles))
+                               : 0.0;
+    const QString text = m_progressSource + u" ("_s + QLocale::system().toString(percent, 'f', 2) + u"%)"_s;
+    m_ctx.ui.setStatusText(text);
+    if (withTrayTip)
+        m_ctx.ui.setTrayTip(m_ctx.tr(u"Wird gesichert:"_s) + u' ' + text);
+}
+
 bool SourceWalk::freeUp(const QString& currentFolder)
 {
     return fctOptionFreeUpDeleteDirectories(
@@ -245,7 +269,9 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
             unchanged = fctLocalFileIstGleich(source, place, packedPlace);
     }
     if (unchanged) {
-        m_ctx.ui.setStatusText(m_ctx.tr(u"Durchsuche auf geänderte Dateien..."_s));
+        // The main window's status line; in a silent run the small window's label shows the item's progress.
+        if (!run.SilentMode)
+            m_ctx.ui.setStatusText(m_ctx.tr(u"Durchsuche auf geänderte Dateien..."_s));
         return true;
     }
     if (run.RunMode != 3 && !folderReady) {

@@ -2,6 +2,7 @@
 
 #include "util/Like.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -48,6 +49,9 @@ private:
     bool isExcluded(const QString& path) const;
     // Whether a file name matches the item's file pattern ("*.*" takes every name).
     bool matchesPattern(const QString& pattern, const QString& name);
+    // In a silent run: the small progress window's label (and withTrayTip the tray tip) show the item's
+    // source and how far its walk is. At most every 10 ms unless always.
+    void showSilentProgress(bool withTrayTip, bool always);
 
     AppContext& m_ctx;
     const Exclusions& m_exclusions;
@@ -56,6 +60,8 @@ private:
     WalkItem m_item;
     QString m_patternText;
     std::optional<Like> m_pattern;
+    QString m_progressSource; // the item's source (folder or file), for the silent run's progress
+    QElapsedTimer m_progressShown;
 };
 
 // The place of a file in the backup gets ".zip" when it is stored packed; a file already named ".zip" only

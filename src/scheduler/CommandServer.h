@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLocalServer>
+#include "util/LocalCommandServer.h"
+
 #include <QObject>
 
 class AppContext;
-class QLocalSocket;
 
 // The command channel of the background instance: other instances connect to learn that it runs, and a
 // client may send commands, one per line, each answered with a line "OK" or "ERROR". "reload" (any case)
@@ -23,9 +23,6 @@ public:
     bool execute(const QString& command);
 
 private:
-    void acceptConnections();
-    void readCommands(QLocalSocket* socket);
-
     AppContext& m_ctx;
-    QLocalServer m_server;
+    LocalCommandServer m_channel;
 };

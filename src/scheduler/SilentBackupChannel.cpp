@@ -3,15 +3,14 @@
 #include "platform/ProcessControl.h"
 #include "platform/RuntimeFiles.h"
 #include "util/EventYield.h"
+#include "util/LocalCommandClient.h"
 
 #include <QElapsedTimer>
-#include <QLocalSocket>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int ConnectTimeoutMs = 2000;
 constexpr int StartWaitMs = 1000;
 } // namespace
 
@@ -27,11 +26,7 @@ QString SilentBackupChannel::lockFilePath()
 
 bool SilentBackupChannel::backgroundInstanceRuns()
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    const bool connected = socket.waitForConnected(ConnectTimeoutMs);
-    socket.abort();
-    return connected;
+    return LocalCommandClient::answers(serverName());
 }
 
 bool SilentBackupChannel::ensureBackgroundInstance(const QString& program)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 // The time of the last yield, shared by every loop of the program.
@@ -20,4 +21,12 @@ void EventYield::yieldIfDue()
     timer.start();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void EventYield::waitWhile(const std::function<bool()>& condition)
+{
+    while (condition()) {
+        QThread::msleep(IntervalMs);
+        yieldIfDue();
+    }
 }

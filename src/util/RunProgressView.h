@@ -11,6 +11,7 @@ public:
     virtual void runFinished() {}
     virtual void setStatusText(const QString&) {}
     virtual void setFileText(const QString&) {}
+    virtual void setItemPaths(const QString& /*source*/, const QString& /*destination*/) {}
     virtual void setProgress(ProgressBar, int) {}
     virtual void setTrayTip(const QString&) {}
 };

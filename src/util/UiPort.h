@@ -108,6 +108,9 @@ public:
     // Progress and status of a run.
     virtual void setStatusText(const QString& text) = 0;
     virtual void setFileText(const QString& text) = 0;
+    // The item being backed up: its source and its destination, with their variables expanded. Nothing by
+    // default.
+    virtual void setItemPaths(const QString& /*source*/, const QString& /*destination*/) {}
     virtual void setProgress(ProgressBar bar, int percent) = 0;
     virtual void setTrayTip(const QString& text) = 0;
     virtual void addRunMessage(const RunMessage& message) = 0;

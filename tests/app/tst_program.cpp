@@ -18,14 +18,22 @@ struct Result {
     QString err;
 };
 
-// Runs the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder).
-Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s)
+// Runs the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder), on the
+// console, or with display on Qt's offscreen platform.
+Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s, bool display = false)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, language);
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
+    if (display) {
+        // A graphical session as the program sees it, drawn by Qt's offscreen platform.
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"DISPLAY"_s, u":qvsafe-test"_s);
+    }
+    else
+        environment.remove(u"QT_QPA_PLATFORM"_s);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), args);
     process.closeWriteChannel();
@@ -44,6 +52,7 @@ private slots:
     void demoSavesReloadsAndPrintsTheJob();
     void addWithCloseWritesTheJobFile();
     void startRunsTheJobWithItsExitCode();
+    void startWithADisplayEndsOnItsOwn();
 };
 
 void TestProgram::versionAndHelp()
@@ -118,6 +127,28 @@ void TestProgram::startRunsTheJobWithItsExitCode()
     const Result failed = runProgram({u"/start"_s, failing}, u"de_DE.UTF-8"_s);
     QCOMPARE(failed.exitCode, 2);
     QVERIFY2(failed.err.contains(u"Konnte nicht kopiert werden:"_s), qPrintable(failed.err));
+}
+
+void TestProgram::startWithADisplayEndsOnItsOwn()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    LoadBackupSet(*env.ctx, QString(), true, true, QString());
+    JobItem item;
+    item.BackupFrom = env.path(u"Quelle/"_s);
+    item.BackupTo = env.path(u"Ziel/"_s);
+    item.IncludeSubFolders = true;
+    item.Checked = true;
+    item.bPreservePath = false;
+    JobItems::addItem(*env.ctx->job.table, item);
+    const QString job = env.path(u"Fenster.qvb"_s);
+    QVERIFY(SaveBackupSet(*env.ctx, job));
+
+    // The run shows its windows, and with nothing to report the process ends without waiting for a click.
+    const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, true);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(u"Das Backup Fenster wurde durchgeführt."_s), qPrintable(run.err));
+    QCOMPARE(TestEnv::readFile(env.path(u"Ziel/a.txt"_s)), "a"_ba);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

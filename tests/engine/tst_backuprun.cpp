@@ -107,6 +107,7 @@ private slots:
     void loggedRunWritesTheLog();
     void destinationInsideSourceIsNotBackedUpIntoItself();
     void cancelStopsTheRun();
+    void itemPathsAndTheProgressOfSilentRuns();
     void diskFullFailsTheFileWithoutPartialCopy();
     void folderThatCannotBeCreatedIsReported();
     void sizeText_data();
@@ -476,6 +477,43 @@ void TestBackupRun::cancelStopsTheRun()
     QVERIFY(ctx.run.LastRunCancelled);
     QVERIFY(!ctx.run.CancelRequested);
     QCOMPARE(env.ui.runMessages.last().text, endText(QString(), false, 1, 2));
+}
+
+void TestBackupRun::itemPathsAndTheProgressOfSilentRuns()
+{
+    Fixture f;
+    f.addSourceItem();
+    f.addItem(f.src + u"Docs/"_s, f.dst + u"flach/"_s, false); // no sub-folders: counted all the same
+    f.addItem(f.src + u"a.txt"_s, f.dst + u"Datei [yyyy]"_s, false);
+    ScriptedUi& ui = f.env.ui;
+    const QStringList sources{f.src, f.src + u"Docs/"_s, f.src + u"a.txt"_s};
+    const auto progressTexts = [&ui] {
+        QStringList texts = ui.statusTexts.filter(u"%)"_s);
+        texts += ui.trayTips.filter(u"Wird gesichert"_s);
+        return texts;
+    };
+
+    // Interactively the progress panel gets the item's paths, with the destination's variables expanded.
+    QCOMPARE(f.run(), 0);
+    const QList<std::pair<QString, QString>> paths{
+        {sources[0], f.dst}, {sources[1], f.dst + u"flach/"_s}, {sources[2], f.dst + u"Datei 2024"_s}};
+    QCOMPARE(ui.itemPaths, paths);
+    QCOMPARE(progressTexts(), QStringList());
+
+    // A silent run shows each item's source and how far it is in the small window and in the tray tip; the
+    // search for changed files does not overwrite it.
+    ui.statusTexts.clear();
+    ui.trayTips.clear();
+    f.ctx().run.SilentMode = true;
+    QCOMPARE(f.run(), 0);
+    for (const QString& source : sources) {
+        QVERIFY2(ui.statusTexts.contains(source + u" (0,00%)"_s), qPrintable(ui.statusTexts.join(u'\n')));
+        QVERIFY2(ui.statusTexts.contains(source + u" (100,00%)"_s), qPrintable(ui.statusTexts.join(u'\n')));
+        QVERIFY2(ui.trayTips.contains(u"Wird gesichert: "_s + source + u" (100,00%)"_s),
+                 qPrintable(ui.trayTips.join(u'\n')));
+    }
+    QVERIFY(!ui.statusTexts.contains(u"Durchsuche auf geänderte Dateien..."_s));
+    QVERIFY(ui.trayTips.last().startsWith(u"Das Backup"_s));
 }
 
 void TestBackupRun::diskFullFailsTheFileWithoutPartialCopy()

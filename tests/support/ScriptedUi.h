@@ -30,6 +30,7 @@ public:
     QStringList fileTexts;
     QList<RunMessage> runMessages;
     QStringList trayTips;
+    QList<std::pair<QString, QString>> itemPaths; // source, destination
     int unanswered = 0;
 
     int messageBox(const QString& text, int buttons, const QString& title) override;
@@ -47,6 +48,10 @@ public:
     QStringList cancelCopyFiles;
     void setStatusText(const QString& text) override { statusTexts << text; }
     void setFileText(const QString& text) override { fileTexts << text; }
+    void setItemPaths(const QString& source, const QString& destination) override
+    {
+        itemPaths.append({source, destination});
+    }
     void setProgress(ProgressBar, int) override {}
     void setTrayTip(const QString& text) override { trayTips << text; }
     void addRunMessage(const RunMessage& message) override { runMessages << message; }

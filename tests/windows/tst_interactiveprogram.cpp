@@ -2,8 +2,10 @@
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/RecentFiles.h"
+#include "windows/ProgramWindowChannel.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,7 @@ class TestInteractiveProgram : public QObject {
 private slots:
     void jobOpensTheMainWindow();
     void withoutDisplayTheWindowsAreRefused();
+    void openingTheProgramBringsTheOpenOneForward();
 };
 
 void TestInteractiveProgram::jobOpensTheMainWindow()
@@ -63,6 +66,37 @@ void TestInteractiveProgram::withoutDisplayTheWindowsAreRefused()
         QCOMPARE(program.exitCode(), 1);
         QVERIFY(program.readAllStandardError().contains("grafische Sitzung"));
     }
+}
+
+void TestInteractiveProgram::openingTheProgramBringsTheOpenOneForward()
+{
+    TestEnv env;
+    // What the background instance would start: a stand-in that leaves a file behind.
+    const QString started = env.path(u"gestartet"_s);
+    const QString standIn =
+        env.writeFile(u"programm.sh"_s, "#!/bin/sh\ntouch \"" + QFile::encodeName(started) + "\"\n");
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess program;
+    program.setProcessEnvironment(environment(true));
+    program.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), {u"/edit"_s});
+    QVERIFY(program.waitForStarted());
+    const auto cleanup = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    // Once its main window is up, the program answers and comes forward; nothing else is started.
+    QTRY_VERIFY_WITH_TIMEOUT(ProgramWindowChannel::showProgramWindow(), 30000);
+    ProgramWindowChannel::openProgramWindow(standIn);
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(started));
+    QCOMPARE(program.state(), QProcess::Running);
+
+    // Without an open program, the program is started.
+    program.kill();
+    program.waitForFinished();
+    ProgramWindowChannel::openProgramWindow(standIn);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestInteractiveProgram)

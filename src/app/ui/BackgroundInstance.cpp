@@ -9,7 +9,6 @@
 #include "notify/ui/TrayIcon.h"
 #include "notify/ui/frmAutoBackupMessages.h"
 #include "platform/LogonRegistration.h"
-#include "platform/ProcessControl.h"
 #include "scheduler/AutoBackupStartUpPass.h"
 #include "scheduler/CommandServer.h"
 #include "scheduler/SilentBackupChannel.h"
@@ -18,10 +17,10 @@
 #include "util/QvError.h"
 #include "util/ui/BringToFront.h"
 #include "util/ui/WidgetsUi.h"
+#include "windows/ProgramWindowChannel.h"
 
 #include <QApplication>
 #include <QLockFile>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -131,8 +130,8 @@ void BackgroundInstance::trayDoubleClicked()
 
 void BackgroundInstance::openProgramWindow()
 {
-    // The interactive program is a process of its own.
-    ProcessControl::startDetached(QCoreApplication::applicationFilePath(), {});
+    // The interactive program is a process of its own: an open one comes forward, else one is started.
+    ProgramWindowChannel::openProgramWindow(QCoreApplication::applicationFilePath());
 }
 
 void BackgroundInstance::quitFromMenu()
@@ -154,10 +153,7 @@ void BackgroundInstance::quitFromMenu()
 
 void BackgroundInstance::waitForMessageWindow()
 {
-    while (m_messageWindowVisible && m_messageWindowVisible()) {
-        QThread::msleep(10);
-        EventYield::yieldIfDue();
-    }
+    EventYield::waitWhile([this] { return m_messageWindowVisible && m_messageWindowVisible(); });
 }
 
 void BackgroundInstance::endInstance()

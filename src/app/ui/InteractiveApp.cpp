@@ -5,7 +5,9 @@
 #include "engine/BackupRun.h"
 #include "engine/LogMailer.h"
 #include "store/ui/frmBackupOptions.h"
+#include "util/ui/BringToFront.h"
 #include "windows/ui/frmMain.h"
+#include "windows/ui/frmMainEasyMode.h"
 
 #include <QApplication>
 
@@ -23,6 +25,7 @@ InteractiveApp::InteractiveApp(const Clock& clock, RegistryFiles registryFiles, 
     // The program ends when its windows say so, not when the last visible one closes (the main window stays
     // loaded, hidden, behind the easy-mode window).
     QApplication::setQuitOnLastWindowClosed(false);
+    m_windowServer.listen(); // another interactive instance may hold the channel
 }
 
 InteractiveApp::~InteractiveApp()
@@ -61,4 +64,21 @@ QString InteractiveApp::restartCommandLine() const
 {
     const QString& jobFile = m_ctx.job.fileName;
     return jobFile.isEmpty() ? u"/edit"_s : u'"' + jobFile + u'"';
+}
+
+bool InteractiveApp::bringWindowForward()
+{
+    if (!m_main)
+        return false;
+    QWidget* window = nullptr;
+    if (frmMainEasyMode* easyMode = m_main->easyModeWindow(); easyMode && easyMode->isVisible())
+        window = easyMode;
+    else if (m_main->isVisible())
+        window = m_main.get();
+    if (!window)
+        return false;
+    if (QWidget* dialog = QApplication::activeModalWidget())
+        window = dialog;
+    BringToFront(window);
+    return true;
 }

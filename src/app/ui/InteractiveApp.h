@@ -4,6 +4,7 @@
 #include "platform/SessionControl.h"
 #include "util/AppContext.h"
 #include "util/ui/WidgetsUi.h"
+#include "windows/ProgramWindowServer.h"
 
 #include <QEventLoop>
 #include <functional>
@@ -16,7 +17,8 @@ class frmMain;
 struct StartOutcome;
 
 // The interactive program: the widgets' UI port, the program's context on it, and the main window (or the
-// easy-mode window) for as long as the user works with them.
+// easy-mode window) for as long as the user works with them. The first interactive instance of the session
+// brings its window forward when the background instance is asked to open the program.
 class InteractiveApp {
 public:
     using MailerFactory = std::function<std::unique_ptr<LogMailer>(AppContext&)>;
@@ -36,6 +38,10 @@ public:
     QString restartCommandLine() const;
 
 private:
+    // Brings the visible main or easy-mode window (or the dialog open over it) to the front; false when the
+    // program shows neither.
+    bool bringWindowForward();
+
     WidgetsUi m_ui;
     AppContext m_ctx;
     QPrinterLogPrinter m_printer;
@@ -46,4 +52,5 @@ private:
     std::unique_ptr<frmMain> m_main;
     QEventLoop m_loop;
     bool m_restart = false;
+    ProgramWindowServer m_windowServer{[this] { return bringWindowForward(); }};
 };

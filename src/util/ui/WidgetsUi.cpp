@@ -234,6 +234,12 @@ void WidgetsUi::setFileText(const QString& text)
         view->setFileText(text);
 }
 
+void WidgetsUi::setItemPaths(const QString& source, const QString& destination)
+{
+    for (RunProgressView* view : m_views)
+        view->setItemPaths(source, destination);
+}
+
 void WidgetsUi::setProgress(ProgressBar bar, int percent)
 {
     for (RunProgressView* view : m_views)

@@ -49,6 +49,7 @@ public:
     void runFinished() override;
     void setStatusText(const QString& text) override;
     void setFileText(const QString& text) override;
+    void setItemPaths(const QString& source, const QString& destination) override;
     void setProgress(ProgressBar bar, int percent) override;
     void setTrayTip(const QString& text) override;
     void addRunMessage(const RunMessage& message) override;

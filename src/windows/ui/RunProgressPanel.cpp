@@ -21,22 +21,28 @@ QProgressBar* newBar(QWidget* parent, const QString& name)
 } // namespace
 
 RunProgressPanel::RunProgressPanel(AppContext& ctx, QWidget* parent)
-    : QFrame(parent), m_ctx(ctx), m_status(new QLabel(this)), m_file(new QLabel(this)),
-      m_itemBar(newBar(this, u"ProgressBarItem"_s)), m_totalBar(newBar(this, u"ProgressBarTotal"_s)),
-      m_fileBar(newBar(this, u"ProgressBarFile"_s))
+    : QFrame(parent), m_ctx(ctx), m_status(new QLabel(this)), m_source(new QLabel(this)),
+      m_destination(new QLabel(this)), m_file(new QLabel(this)), m_itemBar(newBar(this, u"ProgressBarItem"_s)),
+      m_totalBar(newBar(this, u"ProgressBarTotal"_s)), m_fileBar(newBar(this, u"ProgressBarFile"_s))
 {
     setObjectName(u"picbackup"_s);
     setFrameShape(QFrame::StyledPanel);
     m_status->setObjectName(u"lblAnzahlBackups"_s);
+    m_source->setObjectName(u"lblBackupFrom"_s);
+    m_destination->setObjectName(u"lblBackupTo"_s);
     m_file->setObjectName(u"lblFile"_s);
-    m_file->setTextFormat(Qt::PlainText);
-    m_file->setMinimumWidth(1); // long paths must not widen the window
-    m_file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel* path : {m_source, m_destination, m_file}) {
+        path->setTextFormat(Qt::PlainText);
+        path->setMinimumWidth(1); // long paths must not widen the window
+        path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     m_status->setTextFormat(Qt::PlainText);
 
     auto* form = new QFormLayout;
     form->addRow(ctx.tr(u"Anzahl Backups:"_s), m_status);
-    form->addRow(ctx.tr(u"Aktueller Pfad:"_s), m_file);
+    form->addRow(ctx.tr(u"Aktueller Pfad:"_s), m_source);
+    form->addRow(ctx.tr(u"Sichern nach:"_s), m_destination);
+    form->addRow(m_file);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_totalBar);
@@ -56,6 +62,7 @@ void RunProgressPanel::startRun(int itemCount)
     m_fileBar->setValue(0);
     m_status->setText(m_ctx.tr(u"%1 von %2 in Arbeit..."_s, {u"1"_s, QString::number(itemCount)}));
     m_file->clear();
+    setItemPaths(QString(), QString());
     m_lastItemValue = -1;
     m_lastFileText.clear();
 }
@@ -83,6 +90,25 @@ void RunProgressPanel::setStatusText(const QString& text)
 void RunProgressPanel::setFileText(const QString& text)
 {
     m_file->setText(text);
+}
+
+void RunProgressPanel::setItemPaths(const QString& source, const QString& destination)
+{
+    m_sourceText = source;
+    m_source->setToolTip(source);
+    showElidedSource();
+    m_destination->setText(destination);
+}
+
+void RunProgressPanel::showElidedSource()
+{
+    m_source->setText(m_source->fontMetrics().elidedText(m_sourceText, Qt::ElideMiddle, m_source->width()));
+}
+
+void RunProgressPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    showElidedSource();
 }
 
 void RunProgressPanel::setProgress(ProgressBar bar, int percent)

@@ -9,8 +9,8 @@ class QLabel;
 class QProgressBar;
 
 // The main window's progress panel over the item list while a run is in progress: the item counter and the
-// run's status, the file being worked on, and the bars of the whole run, the item (once the run reports it)
-// and a long file.
+// run's status, the item's source and destination, the file being worked on, and the bars of the whole run,
+// the item (once the run reports it) and a long file.
 class RunProgressPanel final : public QFrame, public RunProgressView {
     Q_OBJECT
 public:
@@ -24,11 +24,20 @@ public:
 
     void setStatusText(const QString& text) override;
     void setFileText(const QString& text) override;
+    // The source is shortened in the middle to the label's width; its tool tip is the whole path.
+    void setItemPaths(const QString& source, const QString& destination) override;
     void setProgress(ProgressBar bar, int percent) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showElidedSource();
+
     AppContext& m_ctx;
     QLabel* m_status;
+    QLabel* m_source;
+    QLabel* m_destination;
     QLabel* m_file;
     QProgressBar* m_itemBar;
     QProgressBar* m_totalBar;
@@ -36,4 +45,5 @@ private:
     int m_lastItemValue = -1;
     QString m_lastFileText;
     bool m_fileProgressSinceTick = false;
+    QString m_sourceText;
 };
