@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int SharingViolation = 32;
-constexpr int ChangingSourceAttempts = 3; // copies of a source that changes while it is read
+constexpr int ChangingSourceAttempts = 3;      // copies of a source that changes while it is read
 constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one progress call each
 constexpr qint64 PercentShownAbove = 20000000; // the per-file percentage only for large files
 constexpr qint64 SmallChunk = 65536;
@@ -450,6 +450,10 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
 {
     if (!allowOpenFiles && fctIsFileLocked(source))
         throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+    // A symbolic link or special file in the source's place is read by no way of copying.
+    struct stat sourceEntry {};
+    if (::lstat(nameOf(source).constData(), &sourceEntry) == 0 && !S_ISREG(sourceEntry.st_mode))
+        throw ErrnoMap::systemError(S_ISLNK(sourceEntry.st_mode) ? ELOOP : EINVAL);
     ctx.run.lastDrive = MountTable::mediaRoot(dest);
     ctx.run.stopAfterThisFile = false;
     ctx.run.abortThisCopy = false;
@@ -490,8 +494,10 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
         FileMetadata::setTimes(work.path(), sourceTimes);
     struct stat old {};
     const bool hadCopy = ::lstat(nameOf(dest).constData(), &old) == 0;
-    if (beforeReplace)
+    if (beforeReplace) {
+        work.checkFolder(); // the caller works on dest by its path
         beforeReplace();
+    }
     try {
         work.putInPlace();
     } catch (const QvError&) {

@@ -4,6 +4,7 @@
 #include "platform/ErrnoMap.h"
 #include "platform/FaultInjection.h"
 #include "platform/TrustedLinks.h"
+#include "util/QvError.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -50,7 +51,8 @@ PartFile::PartFile(const QString& place) : m_place(place)
     const qsizetype slash = place.lastIndexOf(u'/');
     const QString folder = slash > 0 ? place.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
     m_placeName = QFile::encodeName(place.mid(slash + 1));
-    m_folder = TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH);
+    m_folderPath = QFile::encodeName(folder);
+    m_folder = TrustedLinks::openFolder(m_folderPath, O_PATH);
     if (m_folder < 0)
         throw ErrnoMap::systemError(errno);
     for (;;) {
@@ -74,9 +76,9 @@ PartFile::PartFile(const QString& place) : m_place(place)
     }
     // Writers that open the part file by its name reach the file itself through its descriptor, wherever the
     // folder's path may point meanwhile.
-    m_path = QStringLiteral("/proc/self/fd/") + QString::number(m_fd);
-    if (::access(QFile::encodeName(m_path).constData(), F_OK) != 0)
-        m_path = folder + u'/' + QFile::decodeName(m_name); // no /proc: the name in the folder
+    static const bool haveProc = ::access("/proc/self/fd", F_OK) == 0;
+    m_path = haveProc ? QString(QStringLiteral("/proc/self/fd/") + QString::number(m_fd))
+                      : QString(folder + u'/' + QFile::decodeName(m_name)); // no /proc: the name in the folder
 }
 
 PartFile::~PartFile()
@@ -111,6 +113,16 @@ void PartFile::replaceWith(const QString& other)
         throw ErrnoMap::systemError(err);
 }
 
+void PartFile::checkFolder() const
+{
+    struct stat held {};
+    struct stat named {};
+    if (!TrustedLinks::isTrustedPath(m_folderPath) || ::fstat(m_folder, &held) != 0 ||
+        ::stat(m_folderPath.constData(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev)
+        throw QvError(QvErr::FailedStep,
+                      QStringLiteral("The destination folder was replaced while the copy was written"));
+}
+
 void PartFile::putInPlace()
 {
     int err = FaultInjection::failure(FaultInjection::Point::ReplaceCopy, m_place);
@@ -121,9 +133,8 @@ void PartFile::putInPlace()
     m_placed = true;
 }
 
-int PartFile::removeStale(const QString& folder)
+void PartFile::removeStale(const QString& folder)
 {
-    int removed = 0;
     DirectoryReader reader(folder);
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
@@ -138,10 +149,8 @@ int PartFile::removeStale(const QString& folder)
         struct stat named {};
         if (tryLock(fd) && ::fstat(fd, &held) == 0 &&
             ::fstatat(reader.descriptor(), entry.rawName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
-            ::unlinkat(reader.descriptor(), entry.rawName.constData(), 0) == 0)
-            ++removed;
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            ::unlinkat(reader.descriptor(), entry.rawName.constData(), 0);
         ::close(fd);
     }
-    return removed;
 }

@@ -5,10 +5,10 @@
 
 // A copy being written: ".qvb-XXXXXX.part" in the folder of its place, renamed over the place only when it is
 // complete, so that a cancel, an error or a crash never leaves a cut file under the place's name.
-// The folder is opened once (a symbolic link in its place followed only when trusted, TrustedLinks), and the
-// part file is created, renamed and removed relative to it: a folder replaced by a symbolic link meanwhile is
-// never written through. The writer holds an exclusive flock on the part file until it is in place or
-// removed, so a part file that nobody holds was left by a process that ended before its copy was complete.
+// The folder is opened once (through trusted symbolic links only, TrustedLinks), and the part file is created,
+// renamed and removed relative to it: a folder replaced by a symbolic link meanwhile is never written through. The
+// writer holds an exclusive flock on the part file until it is in place or removed, so a part file that nobody holds
+// was left by a process that ended before its copy was complete.
 class PartFile {
 public:
     // Creates the empty part file beside place. Throws QvError (errno mapped).
@@ -21,11 +21,14 @@ public:
     const QString& path() const { return m_path; }
     // Takes the file at other (the result of an outside tool) as the part file. Throws QvError.
     void replaceWith(const QString& other);
+    // Makes sure that the folder's path still leads to the folder the part file is in, before the caller
+    // works on the place by its path (historizing the old copy). Throws QvError when it was replaced.
+    void checkFolder() const;
     // Renames the part file over the place. Throws QvError.
     void putInPlace();
 
-    // Removes the part files in folder that no process holds; answers how many went.
-    static int removeStale(const QString& folder);
+    // Removes the part files in folder that no process holds.
+    static void removeStale(const QString& folder);
 
 private:
     static void lock(int fd);
@@ -34,6 +37,7 @@ private:
     int m_fd = -1;
     QByteArray m_name;      // of the part file in the folder
     QByteArray m_placeName; // of the place in the folder
+    QByteArray m_folderPath;
     QString m_path;
     QString m_place;
     bool m_placed = false;

@@ -12,28 +12,29 @@ bool isTrusted(uid_t owner)
     return owner == 0 || owner == ::geteuid();
 }
 
+bool isTrustedPath(const QByteArray& path)
+{
+    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
+        const QByteArray component = end < 0 ? path : path.left(end);
+        struct stat st {};
+        if (!component.isEmpty() && !component.endsWith('/') && ::lstat(component.constData(), &st) == 0 &&
+            S_ISLNK(st.st_mode) && !isTrusted(st.st_uid))
+            return false;
+        if (end < 0)
+            return true;
+    }
+}
+
 int openFolder(const QByteArray& folder, int flags)
 {
-    // A trailing "/" would make the system resolve a link in the last component before O_NOFOLLOW sees it.
     QByteArray name = folder;
     while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
-    int fd;
-    do
-        fd = ::open(name.constData(), flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR))
-        return fd;
-    const int err = errno;
-    struct stat link {};
-    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-        errno = err;
-        return -1;
-    }
-    if (!isTrusted(link.st_uid)) {
+    if (!isTrustedPath(name)) {
         errno = ELOOP;
         return -1;
     }
+    int fd;
     do
         fd = ::open(name.constData(), flags | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);

@@ -90,6 +90,13 @@ bool hasControlCharacters(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
+// Key and value names are written as they are, one entry per line: a name holding a line break could not be
+// read back, and its pieces would read as other entries.
+bool isStorableName(const QString& name)
+{
+    return !name.contains(u'\n');
+}
+
 std::optional<RegValueData> parseValue(const QString& name, const QString& data)
 {
     RegValueData value;
@@ -161,7 +168,7 @@ QString serializeValue(const RegValueData& value)
     case RegType::Sz:
         if (!hasControlCharacters(value.text))
             return name + u'=' + quoted(value.text);
-        return name + u"=hex(1):"_s + hexList(utf16le(value.text));
+        return name + u"=hex(1):"_s + hexList(utf16le(value.text + QChar(0))); // with the terminator, as regedit
     case RegType::ExpandSz:
         return name + u"=hex(2):"_s + hexList(utf16le(value.text + QChar(0)));
     case RegType::MultiSz:
@@ -458,7 +465,7 @@ QStringList RegistryHive::valueNames(const QString& key)
 void RegistryHive::setValue(const QString& key, const RegValueData& value)
 {
     const QString path = RegistryHiveFile::normalizeKey(key);
-    if (path.isEmpty())
+    if (path.isEmpty() || !isStorableName(path) || !isStorableName(value.name))
         return;
     writeTarget().modify([&](QMap<QString, RegKeyData>& keys) {
         ensureKey(keys, path);
@@ -494,7 +501,7 @@ void RegistryHive::deleteKey(const QString& key)
 void RegistryHive::createKey(const QString& key)
 {
     const QString path = RegistryHiveFile::normalizeKey(key);
-    if (path.isEmpty() || keyExists(path))
+    if (path.isEmpty() || !isStorableName(path) || keyExists(path))
         return;
     writeTarget().modify([&](QMap<QString, RegKeyData>& keys) { ensureKey(keys, path); });
 }

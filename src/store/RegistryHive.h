@@ -95,6 +95,7 @@ public:
     QStringList valueNames(const QString& key);
     QList<RegValueData> values(const QString& key);
 
+    // A key or value name holding a line break cannot be written to the file: such a value is not stored.
     void setValue(const QString& key, const RegValueData& value);
     void deleteValue(const QString& key, const QString& name);
     void deleteKey(const QString& key);

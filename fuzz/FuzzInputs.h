@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One input of each fuzz target. Each answers what went wrong (empty when nothing did); a crash, a hang or a
+// sanitizer report is a fault as well. The fuzzers abort on an answer, the regression test replays the saved
+// inputs of tests/data/fuzz/<target>/ through the same functions.
+namespace FuzzInputs {
+// The record file reader: the bytes as a job file. A damaged file gives a QvError, never a crash or a huge
+// allocation; a file that loads is saved again, and what the program wrote must load again.
+QString recordFile(const QByteArray& data);
+
+// The settings store: the bytes as a .reg file; what it reads, written and read again, must come back the same.
+// Then the bytes split at NULs as a key, a value name and a text: stored in a new file, the text must read back
+// alone and unchanged (or not be stored at all).
+QString registryHive(const QByteArray& data);
+
+// The language loader: the bytes up to the first NUL are origin.txt, the rest the language file. Every
+// master line is translated with arguments; the texts must stay bounded.
+QString languageFile(const QByteArray& data);
+
+// The path-variable expander: the first four bytes choose "now", the bytes up to the next NUL are a
+// destination below a folder whose "variables.backupinfo" holds the rest. Source and destination are
+// expanded in a backup run; the result must stay bounded.
+QString pathVariables(const QByteArray& data);
+} // namespace FuzzInputs

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TestEnv.h"
+#include "engine/BackupRun.h"
+#include "engine/LogMailer.h"
+#include "engine/LogPrinter.h"
+#include "platform/FaultInjection.h"
+#include "store/BackupSet.h"
+#include "store/JobItems.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// A new job run by the engine in the test process, without printer or mail, and what the run showed.
+// Folders are created as needed; the fault-injection handler of a test is switched off again at the end.
+class RunFixture {
+public:
+    TestEnv env;
+    QString src = env.path(QStringLiteral("src/"));
+
+    RunFixture() { LoadBackupSet(ctx(), QString(), true, true, QString()); }
+    ~RunFixture() { FaultInjection::setHandler({}); }
+
+    AppContext& ctx() { return *env.ctx; }
+
+    qint32 addItem(const QString& from, const QString& to, bool versioned = false)
+    {
+        JobItem item;
+        item.BackupFrom = from;
+        item.BackupTo = to;
+        item.IncludeSubFolders = true;
+        item.Checked = true;
+        item.bOption1 = versioned;
+        item.bPreservePath = false; // the files go straight into the destination
+        return JobItems::addItem(*ctx().job.table, item);
+    }
+
+    // Writes a file (folders created) with its own modification time, seconds after 1 January 2024.
+    static QString writeFile(const QString& path, const QByteArray& content, qint64 secondsIntoYear)
+    {
+        QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(content);
+        file.close();
+        setModified(path, secondsIntoYear);
+        return path;
+    }
+    static void setModified(const QString& path, qint64 secondsIntoYear)
+    {
+        const qint64 when = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).toSecsSinceEpoch() + secondsIntoYear;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+
+    // Runs the job; the exit code "/start" would give.
+    int run()
+    {
+        env.ui.runMessages.clear();
+        BackupRun backupRun(ctx(), m_printer, m_mailer);
+        backupRun.subMakeBackupNow(QString());
+        return backupRun.exitCode();
+    }
+
+    // The messages of the last run other than its end message.
+    QStringList problems() const
+    {
+        QStringList texts;
+        for (const RunMessage& message : env.ui.runMessages)
+            if ((message.buttons & vb::EndOfRunMessage) == 0)
+                texts << message.text;
+        return texts;
+    }
+
+    // Every file below folder (hidden ones and symbolic links too), relative to it, sorted.
+    static QStringList filesBelow(QString folder)
+    {
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(folder.size());
+        files.sort();
+        return files;
+    }
+
+private:
+    class NoPrinter final : public LogPrinter {
+    public:
+        bool beginDocument() override { return false; }
+        void printLine(const QString&) override {}
+        void endDocument() override {}
+    };
+    class NoMailer final : public LogMailer {
+    public:
+        void subSendEmail(const QString&, const QString&, const QString&) override {}
+    };
+    NoPrinter m_printer;
+    NoMailer m_mailer;
+};

@@ -1,0 +1,136 @@
+#include "RunFixture.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qint64 TwoChunks = 6 << 20; // the copy reads 4 MiB per chunk
+
+// Runs action on the chunks of the copy whose place ends with name: the n-th chunk only, or from it on.
+void atChunk(const QString& name, int n, bool fromThenOn, std::function<void()> action)
+{
+    auto count = std::make_shared<int>(0);
+    FaultInjection::setHandler([=](FaultInjection::Point point, const QString& path) {
+        if (point == FaultInjection::Point::CopyChunk && path.endsWith(name)) {
+            ++*count;
+            if (*count == n || (fromThenOn && *count > n))
+                action();
+        }
+        return 0;
+    });
+}
+
+void append(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write(data);
+}
+} // namespace
+
+// Sources that change, grow, shrink or vanish while they are copied, or are replaced by a link or a pipe
+// after the walk listed them: the backup holds only complete versions, and what cannot be copied whole fails.
+class TestChangingSources : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Changed once while it was read: the copy is made again and holds the new version.
+    void sourceChangedWhileReadIsCopiedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("change");
+        QTest::addRow("written in place") << "write"_ba;
+        QTest::addRow("grown") << "grow"_ba;
+        QTest::addRow("shrunk") << "shrink"_ba;
+    }
+    void sourceChangedWhileReadIsCopiedAgain()
+    {
+        QFETCH(QByteArray, change);
+        RunFixture f;
+        const QString dst = f.env.path(u"dst/"_s);
+        const QString source = RunFixture::writeFile(f.src + u"daten.bin"_s, QByteArray(TwoChunks, 'a'), 100);
+        f.addItem(f.src, dst);
+        atChunk(u"/daten.bin"_s, 2, false, [&] {
+            if (change == "write") {
+                QFile file(source);
+                QVERIFY(file.open(QIODevice::ReadWrite) && file.write("ANFANG") == 6); // before the read position
+            } else if (change == "grow") {
+                append(source, QByteArray(1000, 'z'));
+            } else {
+                QVERIFY(::truncate(QFile::encodeName(source).constData(), 5 << 20) == 0);
+            }
+        });
+
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(TestEnv::readFile(dst + u"daten.bin"_s), TestEnv::readFile(source));
+        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"daten.bin"_s});
+    }
+
+    // A file that changes at every copy, or that vanishes, fails; the previous copy stays as it was.
+    void sourceThatCannotBeCopiedWholeFails_data()
+    {
+        QTest::addColumn<bool>("vanishes");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("keeps growing") << false << u"Die Datei wird bereits von einem anderen Prozess verwendet."_s;
+        QTest::addRow("vanishes") << true << QString();
+    }
+    void sourceThatCannotBeCopiedWholeFails()
+    {
+        QFETCH(bool, vanishes);
+        QFETCH(QString, reason);
+        RunFixture f;
+        const QString dst = f.env.path(u"dst/"_s);
+        const QString source = RunFixture::writeFile(f.src + u"daten.bin"_s, "erste Fassung", 100);
+        f.addItem(f.src, dst, true);
+        QCOMPARE(f.run(), 0);
+        RunFixture::writeFile(source, QByteArray(TwoChunks, 'b'), 200);
+        atChunk(u"/daten.bin"_s, 2, !vanishes, [&] {
+            if (vanishes)
+                QFile::remove(source);
+            else
+                append(source, "mehr");
+        });
+
+        QCOMPARE(f.run(), 2);
+        const QStringList problems = f.problems();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + source), qPrintable(problems[0]));
+        QVERIFY2(problems[0].contains(reason), qPrintable(problems[0]));
+        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"daten.bin"_s});
+        QCOMPARE(TestEnv::readFile(dst + u"daten.bin"_s), "erste Fassung"_ba);
+    }
+
+    // After the walk listed b.txt it is replaced: by a link to a file outside the source, or by a pipe that
+    // nobody writes (reading it would wait for ever). Neither is read.
+    void sourceReplacedAfterListingIsNotRead_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addRow("symbolic link to a file outside the source") << false;
+        QTest::addRow("named pipe") << true;
+    }
+    void sourceReplacedAfterListingIsNotRead()
+    {
+        QFETCH(bool, pipe);
+        RunFixture f;
+        const QString dst = f.env.path(u"dst/"_s);
+        const QString secret = RunFixture::writeFile(f.env.path(u"aussen/geheim.txt"_s), "geheim", 0);
+        RunFixture::writeFile(f.src + u"unter/a.bin"_s, "a", 0); // sub-folders are walked first
+        const QString b = RunFixture::writeFile(f.src + u"b.txt"_s, "b", 0);
+        f.addItem(f.src, dst);
+        atChunk(u"/a.bin"_s, 1, false, [&] {
+            QVERIFY(QFile::remove(b));
+            QVERIFY(pipe ? ::mkfifo(QFile::encodeName(b).constData(), 0644) == 0 : QFile::link(secret, b));
+        });
+
+        QCOMPARE(f.run(), 2);
+        QCOMPARE(f.problems().size(), 1);
+        QVERIFY2(f.problems()[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + b), qPrintable(f.problems()[0]));
+        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"unter/a.bin"_s});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChangingSources)
+#include "tst_changingsources.moc"
