@@ -9,6 +9,7 @@
 #include "util/QvError.h"
 #include "util/UiPort.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -171,6 +172,7 @@ QString pathVariables(const QByteArray& data)
     // The destination stays below the world's folder: the counter files it writes must not land elsewhere.
     destination.replace("..", "_.");
     const QString folder = world.dir.filePath(u"ziel"_s);
+    QDir().mkpath(folder);
     QFile::remove(folder + u"/variables.backupinfo"_s);
     if (!counter.isEmpty())
         writeFile(folder + u"/variables.backupinfo"_s, counter);

@@ -372,11 +372,14 @@ struct SourceStamp {
     bool operator==(const SourceStamp&) const = default;
 };
 
-SourceStamp stampOf(const QString& path)
+// The stamp of a source; times (when given) receive its access and modification times.
+SourceStamp stampOf(const QString& path, FileMetadata::Times* times = nullptr)
 {
     struct stat st {};
     if (::stat(nameOf(path).constData(), &st) != 0)
         return {};
+    if (times)
+        *times = {st.st_atim, st.st_mtim};
     const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
     return {st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
@@ -464,9 +467,9 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
     // A source that changes while it is read gives a copy of no version at all: the copy is made again, and a
     // file that keeps changing fails as being in use.
     for (int attempt = 1;; ++attempt) {
-        const SourceStamp before = stampOf(source);
         // The source's times before the copy reads it and moves its access time.
-        haveTimes = FileMetadata::readTimes(source, sourceTimes);
+        const SourceStamp before = stampOf(source, &sourceTimes);
+        haveTimes = before.size >= 0;
         if (attempt > 1)
             ::truncate(nameOf(work.path()).constData(), 0);
         try {

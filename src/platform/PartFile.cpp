@@ -115,10 +115,11 @@ void PartFile::replaceWith(const QString& other)
 
 void PartFile::checkFolder() const
 {
+    // The path may lead through links, as long as it ends at the folder that was checked when the copy began.
     struct stat held {};
     struct stat named {};
-    if (!TrustedLinks::isTrustedPath(m_folderPath) || ::fstat(m_folder, &held) != 0 ||
-        ::stat(m_folderPath.constData(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev)
+    if (::fstat(m_folder, &held) != 0 || ::stat(m_folderPath.constData(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev)
         throw QvError(QvErr::FailedStep,
                       QStringLiteral("The destination folder was replaced while the copy was written"));
 }

@@ -16,6 +16,6 @@ bool isTrusted(uid_t owner);
 bool isTrustedPath(const QByteArray& path);
 
 // Opens folder (O_DIRECTORY | O_CLOEXEC | flags) when its path is trusted. Answers the descriptor, or -1 with
-// errno set (ELOOP for a path through a link that is not trusted).
+// errno set (ELOOP for a path through a link that is not trusted, or one that changed while it was checked).
 int openFolder(const QByteArray& folder, int flags);
 } // namespace TrustedLinks

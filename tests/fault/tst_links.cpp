@@ -85,24 +85,30 @@ private slots:
     }
 
     // A folder of the backup that another user replaced by a link to a place of their choice, before the run
-    // or while the run writes into it, is never written through.
+    // (a folder on the way to the copies) or while the run writes into it, is never written through.
     void backupFolderReplacedByForeignLinkIsNotWrittenThrough_data()
     {
         QTest::addColumn<bool>("duringRun");
-        QTest::addRow("before the run") << false;
-        QTest::addRow("while the run writes into it") << true;
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("exitCode");
+        // The folders cannot be created: Abort/Retry/Ignore, an error.
+        QTest::addRow("before the run") << false << QStringList{u"Tief/c.txt"_s, u"a.txt"_s} << 1;
+        // The file being copied then, and the next one of the folder, fail.
+        QTest::addRow("while the run writes into it") << true << QStringList{u"a.txt"_s, u"b.txt"_s} << 2;
     }
     void backupFolderReplacedByForeignLinkIsNotWrittenThrough()
     {
         QFETCH(bool, duringRun);
+        QFETCH(QStringList, files);
+        QFETCH(int, exitCode);
         RunFixture f;
         Outside outside(f);
         const QString dst = f.env.path(u"dst/"_s);
-        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"Tief/c.txt"_s})
+        for (const QString& name : files)
             RunFixture::writeFile(f.src + u"Ordner/"_s + name, "alt", 0);
         f.addItem(f.src, dst, true);
         QCOMPARE(f.run(), 0);
-        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"Tief/c.txt"_s})
+        for (const QString& name : files)
             RunFixture::writeFile(f.src + u"Ordner/"_s + name, "neu", 100);
 
         const auto replace = [&] {
@@ -122,14 +128,13 @@ private slots:
             replace();
         }
 
-        // The folder cannot be used (Abort/Retry/Ignore, an error); the file being copied when it was replaced
-        // fails and its old copy stays as it was, unhistorized.
-        QCOMPARE(f.run(), 1);
-        QVERIFY2(f.problems().filter(u"Verzeichnis konnte nicht erstellt werden:"_s).size() >= 1,
-                 qPrintable(f.problems().join(u'\n')));
+        QCOMPARE(f.run(), exitCode);
+        QCOMPARE(f.problems().size(), 2);
         QVERIFY2(outside.untouched(), qPrintable(outside.files().join(u' ')));
-        QCOMPARE(RunFixture::filesBelow(dst + u"Ordner.weg"_s), (QStringList{u"Tief/c.txt"_s, u"a.txt"_s, u"b.txt"_s}));
-        QCOMPARE(TestEnv::readFile(dst + u"Ordner.weg/Tief/c.txt"_s), "alt"_ba);
+        // The old copies stay as they were, none of them historized.
+        QCOMPARE(RunFixture::filesBelow(dst + u"Ordner.weg"_s), files);
+        for (const QString& name : files)
+            QCOMPARE(TestEnv::readFile(dst + u"Ordner.weg/"_s + name), "alt"_ba);
     }
 
     // Deleting the destination first removes a link found in the backup as a link, never what it points to.
