@@ -3,12 +3,14 @@
 
 Set "small": many small files (default 100,000, 0..4 KiB) in a deep folder tree.
 Set "mixed": files of mixed sizes (default 20,000, about 1 GiB in total), from a few bytes to tens of MiB.
+Set "large": one large file (default 4 GiB).
 
 Names contain spaces and non-ASCII letters. The same seed and arguments always give the same names, sizes,
 contents and modification times, so runs on different machines compare.
 
     gen_data.py small OUT [--files N] [--seed S]
     gen_data.py mixed OUT [--files N] [--total-mib M] [--seed S]
+    gen_data.py large OUT [--total-mib M] [--seed S]
 """
 
 import argparse
@@ -75,10 +77,10 @@ def mixed_sizes(rng, count, total):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("set", choices=["small", "mixed"])
+    parser.add_argument("set", choices=["small", "mixed", "large"])
     parser.add_argument("out")
     parser.add_argument("--files", type=int)
-    parser.add_argument("--total-mib", type=int, default=1024, help="mixed set: total size (default 1024)")
+    parser.add_argument("--total-mib", type=int, help="mixed set: total size (default 1024); large: the file's")
     parser.add_argument("--seed", type=int, default=20240601)
     args = parser.parse_args()
 
@@ -92,10 +94,14 @@ def main():
         count = args.files or 100_000
         folders = make_tree(rng, args.out, max(1, count // 20), max_depth=14)
         sizes = [rng.randrange(4096) for _ in range(count)]
-    else:
+    elif args.set == "mixed":
         count = args.files or 20_000
         folders = make_tree(rng, args.out, max(1, count // 50), max_depth=8)
-        sizes = mixed_sizes(rng, count, args.total_mib << 20)
+        sizes = mixed_sizes(rng, count, (args.total_mib or 1024) << 20)
+    else:
+        count = 1
+        folders = [args.out]
+        sizes = [(args.total_mib or 4096) << 20]
     total = write_files(rng, folders, sizes, pool)
     print(f"{args.set}: {count} files in {len(folders)} folders, {total / (1 << 20):.1f} MiB in {args.out}")
 

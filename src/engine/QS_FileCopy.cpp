@@ -57,18 +57,80 @@ int openOrThrow(const QString& path, int flags)
     return fd;
 }
 
-// Opens a source for reading. A symbolic link or a special file that took the file's place after the walk
-// listed it is refused: the copy never reads through a link, nor waits on a pipe.
-int openSource(const QString& source)
+// What tells that a source changed: its identity, its size, its modification and change times, and whether it
+// still has a name.
+struct SourceStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool named = false;
+    bool operator==(const SourceStamp&) const = default;
+};
+
+SourceStamp stampOf(const struct stat& st)
 {
-    const int fd = openOrThrow(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw ErrnoMap::systemError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    }
-    return fd;
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim), st.st_nlink > 0};
 }
+
+// The source being copied: open for reading (once per attempt), with its status from the moment it was opened.
+class SourceFile {
+public:
+    SourceFile() = default;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile() { close(); }
+
+    // Opens path; answers 0, or the errno when it cannot be opened. Throws QvError when a symbolic link or a
+    // special file took the file's place after the walk listed it: the copy never reads through a link, nor
+    // waits on a pipe.
+    int open(const QString& path)
+    {
+        close();
+        int fd;
+        do
+            fd = ::open(nameOf(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == ELOOP)
+                throw ErrnoMap::systemError(ELOOP);
+            return errno;
+        }
+        if (::fstat(fd, &m_status) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (!S_ISREG(m_status.st_mode)) {
+            ::close(fd);
+            throw ErrnoMap::systemError(EINVAL);
+        }
+        m_fd = fd;
+        return 0;
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    const struct stat& status() const { return m_status; }
+    // Whether the file was written, truncated or removed since it was opened.
+    bool changedSinceOpen() const
+    {
+        struct stat now {};
+        return ::fstat(m_fd, &now) != 0 || !(stampOf(now) == stampOf(m_status));
+    }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+    struct stat m_status {};
+};
 
 // A source that its owner holds locked is being written and cannot be read consistently.
 void refuseLockedSource(const QString& source, const QString& description)
@@ -153,14 +215,11 @@ private:
     QElapsedTimer m_lastSecond;
 };
 
-// The kernel copy of the whole file into the open work file (copy_file_range, which clones where the
-// filesystem can; read/write where the two files do not allow it). Answers false when cancelled.
-bool kernelCopy(AppContext& ctx, int in, int out, const QString& dest)
+// The kernel copy of the whole file (size bytes when it was opened) into the open work file (copy_file_range,
+// which clones where the filesystem can; read/write where the two files do not allow it). Answers false when
+// cancelled.
+bool kernelCopy(AppContext& ctx, int in, qint64 size, int out, const QString& dest)
 {
-    struct stat st {};
-    if (::fstat(in, &st) != 0)
-        throw ErrnoMap::systemError(errno);
-    const qint64 size = st.st_size;
     CopyProgressRoutine progress(ctx, dest);
     if (!progress(size, 0))
         return false;
@@ -204,24 +263,21 @@ bool kernelCopy(AppContext& ctx, int in, int out, const QString& dest)
 // The chunked data copy with throttling: the chunk adapts to the throughput of the last second while the
 // user is idle, and the copy pauses briefly while they work. Answers false when cancelled or on an error,
 // which is kept in savedError. work receives the data; the cancel dialog names dest.
-bool fctCopyFileData(AppContext& ctx, const QString& source, const QString& work, const QString& dest,
+bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& work, const QString& dest,
                      std::optional<QvError>& savedError)
 {
-    int in = -1;
+    SourceFile source;
     int out = -1;
-    const auto closeBoth = qScopeGuard([&] {
-        if (in >= 0)
-            ::close(in);
+    const auto closeOut = qScopeGuard([&] {
         if (out >= 0)
             ::close(out);
     });
     try {
-        in = openSource(source);
+        if (const int err = source.open(sourcePath))
+            throw ErrnoMap::systemError(err);
+        const int in = source.fd();
         out = openOrThrow(work, O_WRONLY | O_CREAT | O_TRUNC);
-        struct stat st {};
-        if (::fstat(in, &st) != 0)
-            throw ErrnoMap::systemError(errno);
-        const qint64 length = st.st_size;
+        const qint64 length = source.status().st_size;
         UserActivity& activity = UserActivity::alwaysIdle();
         qint64 chunk = SmallChunk;
         std::vector<char> buffer(size_t(std::min(length, LargestChunk)) + 1);
@@ -362,26 +418,11 @@ bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& 
     return copyWithTool(ctx, source, dest, work);
 }
 
-// What tells that a source changed: its identity, its size, and its modification and change times.
-struct SourceStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 size = -1;
-    qint64 modified = 0;
-    qint64 changed = 0;
-    bool operator==(const SourceStamp&) const = default;
-};
-
-// The stamp of a source; times (when given) receive its access and modification times.
-SourceStamp stampOf(const QString& path, FileMetadata::Times* times = nullptr)
+// The stamp of a source by its path, for a copy that was made without opening it; empty when it is gone.
+SourceStamp stampOf(const QString& path)
 {
     struct stat st {};
-    if (::stat(nameOf(path).constData(), &st) != 0)
-        return {};
-    if (times)
-        *times = {st.st_atim, st.st_mtim};
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return {st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+    return ::stat(nameOf(path).constData(), &st) == 0 ? stampOf(st) : SourceStamp{};
 }
 
 // After a failed replace: when the old copy was moved away (historized) for the new one, it goes back under its
@@ -405,20 +446,29 @@ void putBackMovedCopy(const QString& dest, const struct stat& old)
     }
 }
 
-// The kernel copy of source into work. Throws QvError (21540 when cancelled).
-void primaryCopy(AppContext& ctx, const QString& source, const QString& work, const QString& dest)
+// The kernel copy of the open source into the part file. A failing close of the written descriptor (a deferred
+// write error) fails the copy: a duplicate of the part file's descriptor is written and closed, as the part file
+// itself stays open and locked until it is in place. Throws QvError (21540 when cancelled).
+void primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, const QString& dest)
 {
-    const int in = openSource(source);
-    const auto closeIn = qScopeGuard([in] { ::close(in); });
-    if (isOpenFileLocked(in))
+    if (isOpenFileLocked(in.fd()))
         throw QvError(SharingViolation,
                       u"The process cannot access the file because it is being used by another process"_s);
-    const int out = openOrThrow(work, O_WRONLY); // new and empty: truncating would make ext4 flush it on close
+    const int out = ::fcntl(work.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (out < 0)
+        throw ErrnoMap::systemError(errno);
     auto closeOut = qScopeGuard([out] { ::close(out); });
-    if (!kernelCopy(ctx, in, out, dest))
+    if (!kernelCopy(ctx, in.fd(), qint64(in.status().st_size), out, dest))
         throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
     closeOut.dismiss();
     closeWritten(out);
+}
+
+// Empties the part file for another attempt.
+void emptyPartFile(const PartFile& work)
+{
+    if (::ftruncate(work.descriptor(), 0) != 0 || ::lseek(work.descriptor(), 0, SEEK_SET) != 0)
+        throw ErrnoMap::systemError(errno);
 }
 } // namespace
 
@@ -451,12 +501,12 @@ bool fctCopyMustStop(AppContext& ctx, const QString& destinationFile)
 bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,
                  const std::function<void()>& beforeReplace)
 {
-    if (!allowOpenFiles && fctIsFileLocked(source))
+    // The source is read and described through one descriptor; a source that cannot be opened still goes
+    // through the other ways of copying, which report why it cannot be read.
+    SourceFile in;
+    int openError = in.open(source);
+    if (!allowOpenFiles && in.isOpen() && isOpenFileLocked(in.fd()))
         throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
-    // A symbolic link or special file in the source's place is read by no way of copying.
-    struct stat sourceEntry {};
-    if (::lstat(nameOf(source).constData(), &sourceEntry) == 0 && !S_ISREG(sourceEntry.st_mode))
-        throw ErrnoMap::systemError(S_ISLNK(sourceEntry.st_mode) ? ELOOP : EINVAL);
     ctx.run.lastDrive = MountTable::mediaRoot(dest);
     ctx.run.stopAfterThisFile = false;
     ctx.run.abortThisCopy = false;
@@ -467,13 +517,22 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
     // A source that changes while it is read gives a copy of no version at all: the copy is made again, and a
     // file that keeps changing fails as being in use.
     for (int attempt = 1;; ++attempt) {
+        if (attempt > 1) {
+            openError = in.open(source);
+            emptyPartFile(work);
+        }
         // The source's times before the copy reads it and moves its access time.
-        const SourceStamp before = stampOf(source, &sourceTimes);
-        haveTimes = before.size >= 0;
-        if (attempt > 1)
-            ::truncate(nameOf(work.path()).constData(), 0);
+        const SourceStamp before = in.isOpen() ? stampOf(in.status()) : stampOf(source);
+        if (in.isOpen()) {
+            sourceTimes = {in.status().st_atim, in.status().st_mtim};
+            haveTimes = true;
+        } else {
+            haveTimes = FileMetadata::readTimes(source, sourceTimes);
+        }
         try {
-            primaryCopy(ctx, source, work.path(), dest);
+            if (openError != 0)
+                throw ErrnoMap::systemError(openError);
+            primaryCopy(ctx, in, work, dest);
         } catch (const QvError& error) {
             if (ctx.run.abortThisCopy || error.number() == QvErr::UserCancelled)
                 throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
@@ -485,18 +544,21 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
                 throw failure;
             }
         }
-        if (stampOf(source) == before)
+        if (in.isOpen() ? !in.changedSinceOpen() : stampOf(source) == before)
             break;
         if (attempt == ChangingSourceAttempts)
             throw QvError(SharingViolation, u"The file changed while it was being copied"_s);
     }
 
     // Mode, owner, ACL and extended attributes, then the times; failures do not fail the copy.
-    FileMetadata::copySecurity(source, work.path());
+    if (in.isOpen())
+        FileMetadata::copySecurity(in.fd(), in.status(), work.descriptor());
+    else
+        FileMetadata::copySecurity(source, work.path());
     if (haveTimes)
-        FileMetadata::setTimes(work.path(), sourceTimes);
+        FileMetadata::setTimes(work.descriptor(), sourceTimes);
     struct stat old {};
-    const bool hadCopy = ::lstat(nameOf(dest).constData(), &old) == 0;
+    const bool hadCopy = work.placeStatus(old);
     if (beforeReplace) {
         work.checkFolder(); // the caller works on dest by its path
         beforeReplace();

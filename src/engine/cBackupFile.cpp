@@ -118,10 +118,9 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
                           ctx.tr(u"Sicherungen auf den FTP-Server sind in dieser Version noch nicht verfügbar."_s));
 
         // The old copy is historized only once the new one is complete, just before it takes its place.
-        const auto historizeOld = [&] {
-            if (historize)
-                subHistorisizeFile(ctx, DestPath);
-        };
+        std::function<void()> historizeOld;
+        if (historize)
+            historizeOld = [&] { subHistorisizeFile(ctx, DestPath); };
         if (packed)
             writePackedCopy(ctx, *this, historizeOld);
         else
@@ -129,7 +128,7 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
 
         if (run.stopAfterThisFile)
             run.CancelRequested = true;
-        if (!run.KeepArchiveBit && ArchiveBit::isSet(m_sourcePath))
+        if (!run.KeepArchiveBit)
             ArchiveBit::clear(m_sourcePath);
         if (run.VerifyRun && p_blnWriteFileToSavedList && run.verifyList)
             run.verifyList->append(*this);

@@ -16,6 +16,12 @@ QByteArray currentStamp(const QByteArray& name)
     return QByteArray::number(quint64(st.st_ino)) + ':' + QByteArray::number(mtimeNs) + ':' +
            QByteArray::number(qint64(st.st_size));
 }
+bool isStored(const QByteArray& name, const QByteArray& stamp)
+{
+    char stored[128];
+    const ssize_t n = ::getxattr(name.constData(), ArchiveBit::AttributeName, stored, sizeof stored);
+    return n >= 0 && QByteArray(stored, n) == stamp;
+}
 } // namespace
 
 namespace ArchiveBit {
@@ -24,18 +30,15 @@ bool isSet(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray stamp = currentStamp(name);
-    if (stamp.isEmpty())
-        return true;
-    char stored[128];
-    const ssize_t n = ::getxattr(name.constData(), AttributeName, stored, sizeof stored);
-    return n < 0 || QByteArray(stored, n) != stamp;
+    return stamp.isEmpty() || !isStored(name, stamp);
 }
 
 void clear(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray stamp = currentStamp(name);
-    if (!stamp.isEmpty())
+    // Written only when it changes: writing changes the file's change time and costs a journal entry.
+    if (!stamp.isEmpty() && !isStored(name, stamp))
         ::setxattr(name.constData(), AttributeName, stamp.constData(), size_t(stamp.size()), 0);
 }
 

@@ -10,6 +10,7 @@ namespace ArchiveBit {
 inline constexpr const char* AttributeName = "user.qvb.archived";
 
 bool isSet(const QString& path);
-// Records the file as archived. Failures are ignored: the bit stays set and the file is copied again.
+// Records the file as archived (when it is not yet). Failures are ignored: the bit stays set and the file is
+// copied again.
 void clear(const QString& path);
 } // namespace ArchiveBit

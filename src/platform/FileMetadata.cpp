@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <acl/libacl.h>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/acl.h>
@@ -14,14 +15,77 @@
 #include <unistd.h>
 
 namespace {
+constexpr char AccessAcl[] = "system.posix_acl_access";
+
 QByteArray nameOf(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-bool copyAccessAcl(const QByteArray& source, int dest)
+// The source of the attributes: an open descriptor, or a path when the file could not be opened (a link is
+// never followed).
+struct Source {
+    int fd = -1;
+    QByteArray path;
+
+    ssize_t list(char* names, size_t size) const
+    {
+        return fd >= 0 ? ::flistxattr(fd, names, size) : ::llistxattr(path.constData(), names, size);
+    }
+    ssize_t get(const char* name, void* value, size_t size) const
+    {
+        return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::lgetxattr(path.constData(), name, value, size);
+    }
+    acl_t accessAcl() const { return fd >= 0 ? ::acl_get_fd(fd) : ::acl_get_file(path.constData(), ACL_TYPE_ACCESS); }
+};
+
+// The names of the source's extended attributes, separated by NUL bytes; empty when it has none.
+QByteArray attributeNames(const Source& source)
 {
-    acl_t acl = ::acl_get_file(source.constData(), ACL_TYPE_ACCESS);
+    QByteArray names(256, '\0');
+    for (;;) {
+        const ssize_t got = source.list(names.data(), size_t(names.size()));
+        if (got >= 0)
+            return names.left(got);
+        if (errno != ERANGE)
+            return {};
+        const ssize_t needed = source.list(nullptr, 0);
+        if (needed <= 0)
+            return {};
+        names.resize(needed);
+    }
+}
+
+// Extended attributes other than the ACLs and the archive stamp (which describes the source file only).
+// Answers whether the source has an access ACL.
+bool copyOtherXattrs(const Source& source, int dest)
+{
+    bool hasAccessAcl = false;
+    for (const QByteArray& name : attributeNames(source).split('\0')) {
+        hasAccessAcl = hasAccessAcl || name == AccessAcl;
+        if (name.isEmpty() || name.startsWith("system.posix_acl_") || name == ArchiveBit::AttributeName)
+            continue;
+        const ssize_t valueSize = source.get(name.constData(), nullptr, 0);
+        if (valueSize < 0 || valueSize > XATTR_SIZE_MAX)
+            continue;
+        QByteArray value(valueSize, '\0');
+        const ssize_t read = source.get(name.constData(), value.data(), size_t(value.size()));
+        if (read >= 0)
+            ::fsetxattr(dest, name.constData(), value.constData(), size_t(read), 0);
+    }
+    return hasAccessAcl;
+}
+
+// The source's access ACL on dest. A source without one leaves dest with its mode bits alone: an ACL that dest
+// inherited from its folder's default ACL is removed.
+bool copyAccessAcl(const Source& source, bool sourceHasAcl, int dest)
+{
+    if (!sourceHasAcl) {
+        if (::fgetxattr(dest, AccessAcl, nullptr, 0) >= 0)
+            return ::fremovexattr(dest, AccessAcl) == 0;
+        return true;
+    }
+    acl_t acl = source.accessAcl();
     if (!acl)
         return false;
     const bool ok = ::acl_set_fd(dest, acl) == 0;
@@ -29,45 +93,15 @@ bool copyAccessAcl(const QByteArray& source, int dest)
     return ok;
 }
 
-// Extended attributes other than the ACLs (copied above) and the archive stamp (which describes the source
-// file only).
-void copyOtherXattrs(const QByteArray& source, int dest)
+bool copySecurityTo(const Source& source, const struct stat& st, int destFd)
 {
-    const ssize_t listSize = ::llistxattr(source.constData(), nullptr, 0);
-    if (listSize <= 0)
-        return;
-    QByteArray names(listSize, '\0');
-    const ssize_t got = ::llistxattr(source.constData(), names.data(), size_t(names.size()));
-    if (got <= 0)
-        return;
-    names.truncate(got);
-    for (const QByteArray& name : names.split('\0')) {
-        if (name.isEmpty() || name.startsWith("system.posix_acl_") || name == ArchiveBit::AttributeName)
-            continue;
-        const ssize_t valueSize = ::lgetxattr(source.constData(), name.constData(), nullptr, 0);
-        if (valueSize < 0 || valueSize > XATTR_SIZE_MAX)
-            continue;
-        QByteArray value(valueSize, '\0');
-        const ssize_t read = ::lgetxattr(source.constData(), name.constData(), value.data(), size_t(value.size()));
-        if (read >= 0)
-            ::fsetxattr(dest, name.constData(), value.constData(), size_t(read), 0);
-    }
-}
-
-bool copySecurityTo(const QString& source, int destFd)
-{
-    const QByteArray from = nameOf(source);
-    struct stat st {};
-    if (::stat(from.constData(), &st) != 0)
-        return false;
     // Owner first: changing it clears set-user-ID bits, which the mode below restores.
     if (::fchown(destFd, st.st_uid, st.st_gid) != 0)
         ::fchown(destFd, uid_t(-1), st.st_gid);
     // Extended attributes before the mode: a read-only mode would refuse them to an ordinary user.
-    copyOtherXattrs(from, destFd);
-    bool ok = ::fchmod(destFd, st.st_mode & 07777) == 0;
-    ok = copyAccessAcl(from, destFd) || ok;
-    return ok;
+    const bool sourceHasAcl = copyOtherXattrs(source, destFd);
+    const bool modeSet = ::fchmod(destFd, st.st_mode & 07777) == 0;
+    return copyAccessAcl(source, sourceHasAcl, destFd) || modeSet;
 }
 } // namespace
 
@@ -87,6 +121,12 @@ bool setTimes(const QString& path, const Times& times)
 {
     const timespec both[2] = {times.access, times.modification};
     return ::utimensat(AT_FDCWD, nameOf(path).constData(), both, 0) == 0;
+}
+
+bool setTimes(int fd, const Times& times)
+{
+    const timespec both[2] = {times.access, times.modification};
+    return ::futimens(fd, both) == 0;
 }
 
 bool copyTimes(const QString& source, const QString& dest)
@@ -111,12 +151,21 @@ void makeWritable(const QString& path)
 
 bool copySecurity(const QString& source, const QString& dest)
 {
+    const Source from{-1, nameOf(source)};
+    struct stat st {};
+    if (::stat(from.path.constData(), &st) != 0)
+        return false;
     const int fd = ::open(nameOf(dest).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = copySecurityTo(source, fd);
+    const bool ok = copySecurityTo(from, st, fd);
     ::close(fd);
     return ok;
+}
+
+bool copySecurity(int sourceFd, const struct stat& sourceStatus, int destFd)
+{
+    return copySecurityTo(Source{sourceFd, {}}, sourceStatus, destFd);
 }
 
 } // namespace FileMetadata

@@ -113,6 +113,11 @@ void PartFile::replaceWith(const QString& other)
         throw ErrnoMap::systemError(err);
 }
 
+bool PartFile::placeStatus(struct stat& st) const
+{
+    return ::fstatat(m_folder, m_placeName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 void PartFile::checkFolder() const
 {
     // The path may lead through links, as long as it ends at the folder that was checked when the copy began.

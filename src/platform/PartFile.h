@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct stat;
+
 // A copy being written: ".qvb-XXXXXX.part" in the folder of its place, renamed over the place only when it is
 // complete, so that a cancel, an error or a crash never leaves a cut file under the place's name.
 // The folder is opened once (through trusted symbolic links only, TrustedLinks), and the part file is created,
@@ -17,8 +19,12 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
+    // The part file, open for reading and writing.
+    int descriptor() const { return m_fd; }
     // A path that opens the part file itself (its descriptor in /proc), for writers that take a path.
     const QString& path() const { return m_path; }
+    // The status of what is at the place now (not following a link); false when nothing is there.
+    bool placeStatus(struct stat& st) const;
     // Takes the file at other (the result of an outside tool) as the part file. Throws QvError.
     void replaceWith(const QString& other);
     // Makes sure that the folder's path still leads to the folder the part file is in, before the caller
