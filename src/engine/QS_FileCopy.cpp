@@ -3,6 +3,7 @@
 #include "engine/RunPause.h"
 #include "engine/ShellAndWait.h"
 #include "platform/AppFolders.h"
+#include "platform/ArchiveBit.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FaultInjection.h"
@@ -499,7 +500,7 @@ bool fctCopyMustStop(AppContext& ctx, const QString& destinationFile)
 }
 
 bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,
-                 const std::function<void()>& beforeReplace)
+                 const std::function<void()>& beforeReplace, bool clearArchiveBit)
 {
     // The source is read and described through one descriptor; a source that cannot be opened still goes
     // through the other ways of copying, which report why it cannot be read.
@@ -569,6 +570,12 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
         if (hadCopy)
             putBackMovedCopy(dest, old);
         throw;
+    }
+    if (clearArchiveBit) {
+        if (in.isOpen())
+            ArchiveBit::clear(in.fd(), in.status());
+        else
+            ArchiveBit::clear(source);
     }
     if (ctx.run.stopAfterThisFile)
         ctx.run.CancelRequested = true;

@@ -14,11 +14,12 @@ class AppContext;
 // way is the tool vsscopy, which copies a file that another program holds locked. A source held locked
 // counts as in use (error 32) for every way but the tool, and so does a source that changed each time it was
 // copied. A source is never read through a symbolic link, nor when it is no regular file. When dest cannot
-// take the new copy after beforeReplace moved the old one away, the old one comes back under dest.
+// take the new copy after beforeReplace moved the old one away, the old one comes back under dest. With
+// clearArchiveBit the source is recorded as archived once its copy is in place, in the version that was copied.
 // Returns true. Throws QvError: 9002 a locked source without allowOpenFiles, 21540 cancelled, 112 disk
 // full, else the failure's number with "<number> - Datei konnte nicht kopiert werden.".
 bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,
-                 const std::function<void()>& beforeReplace = {});
+                 const std::function<void()>& beforeReplace = {}, bool clearArchiveBit = false);
 
 // The cancel test of a running copy to destinationFile: waits while the run is paused. When the user asked
 // to cancel a backup run, the cancel dialog decides: go on (the cancel is withdrawn), finish this file and

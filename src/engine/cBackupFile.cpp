@@ -121,15 +121,16 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
         std::function<void()> historizeOld;
         if (historize)
             historizeOld = [&] { subHistorisizeFile(ctx, DestPath); };
-        if (packed)
+        if (packed) {
             writePackedCopy(ctx, *this, historizeOld);
-        else
-            QS_FileCopy(ctx, m_sourcePath, DestPath, run.CopyOpenFiles, historizeOld);
+            if (!run.KeepArchiveBit)
+                ArchiveBit::clear(m_sourcePath);
+        } else {
+            QS_FileCopy(ctx, m_sourcePath, DestPath, run.CopyOpenFiles, historizeOld, !run.KeepArchiveBit);
+        }
 
         if (run.stopAfterThisFile)
             run.CancelRequested = true;
-        if (!run.KeepArchiveBit)
-            ArchiveBit::clear(m_sourcePath);
         if (run.VerifyRun && p_blnWriteFileToSavedList && run.verifyList)
             run.verifyList->append(*this);
         deleteTempFiles();

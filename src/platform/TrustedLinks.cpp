@@ -1,11 +1,9 @@
 #include "platform/TrustedLinks.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,19 +32,23 @@ int openFolder(const QByteArray& folder, int flags)
     QByteArray name = folder;
     while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
+    flags |= O_DIRECTORY | O_CLOEXEC;
+    // Copies open their folder once per file: the components are looked at one by one only when the path
+    // leads through a link.
+    open_how how{};
+    how.flags = quint64(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
     int fd;
     do
-        fd = ::open(name.constData(), flags | O_DIRECTORY | O_CLOEXEC);
+        fd = int(::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how));
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != ELOOP && errno != ENOSYS))
+        return fd;
+    do
+        fd = ::open(name.constData(), flags);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    // Copies open their folder once per file: the components are looked at one by one only when the open
-    // folder's own name shows that a link was followed on the way.
-    char resolved[PATH_MAX];
-    const ssize_t length =
-        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), resolved, sizeof resolved);
-    if (length > 0 && QByteArray(resolved, length) == QFile::encodeName(QDir::cleanPath(QFile::decodeName(name))))
-        return fd;
     // The folder checked must be the one that was opened.
     struct stat held {};
     struct stat named {};
