@@ -325,9 +325,11 @@ void BackupRun::subMakeBackup(const JobItem& item)
             return;
     }
     m_enteredDestination = item.BackupTo;
+    const qint64 copiedBefore = run.miAnzBackupedFiles;
     backUpSource(itemId, source, destination, item.IncludeSubFolders, item.bOption1, !item.bPreservePath,
                  item.bEncrypted, item.iZipFormat != 0);
-    if (run.RunMode == 0)
+    // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
+    if (run.RunMode == 0 && run.miAnzBackupedFiles != copiedBefore)
         FileSystemSync::syncFileSystemOf(destination);
 }
 
