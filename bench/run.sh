@@ -15,8 +15,8 @@
 #   memory    peak resident size (/usr/bin/time) of qvsafe full and no-op on the small set (a)
 # Sets: (a) 100,000 small files in a deep tree, (b) 20,000 mixed files of 1 GiB, (c) one 4 GiB file, all
 # from gen_data.py (deterministic, names with spaces and non-ASCII letters), kept in WORK/data between runs.
-# Every timed command starts from the state its reference starts from (empty or up-to-date destination, warm
-# page cache, after a sync). qvsafe is the Release build in BUILD_DIR (default /work/build-release) and runs
+# Every timed command starts from the state its reference starts from (empty or up-to-date destination, the
+# source in the page cache, after a sync; before full copies the rest of the cache is dropped when root). qvsafe is the Release build in BUILD_DIR (default /work/build-release) and runs
 # with HOME, XDG_* and QV_SYSTEM_STATE_DIR below WORK/home, so the machine's settings stay untouched. Medians
 # and ratios (qvsafe / reference) go to stdout and WORK/results.txt.
 set -euo pipefail
@@ -76,6 +76,13 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 log() { echo "$*" | tee -a "$RESULTS"; }
 fresh() { rm -rf "$1"; mkdir -p "$1"; sync; }
+# Before a full copy: the page cache holds the source and nothing else of the runs before (where the cache can
+# be dropped), so that no command pays for evicting what another one left behind.
+settle() { # SRC
+    sync
+    if [[ -w /proc/sys/vm/drop_caches ]]; then echo 3 >/proc/sys/vm/drop_caches; fi
+    find "$1" -type f -print0 | xargs -0 cat >/dev/null
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
@@ -123,10 +130,10 @@ bench_full() { # SET SRC
     fresh "$dq"; timed "$t.warm" "$QVSAFE" /start "$job"; check_copy "$src" "$dq"
     fresh "$dc"; cp -a "$src" "$dc/"
     for ((i = 1; i <= ROUNDS; i++)); do
-        fresh "$dq"; timed "$t.qvsafe" "$QVSAFE" /start "$job"
-        fresh "$dc"; timed "$t.cp" cp -a "$src" "$dc/"
-        fresh "$dc"; timed "$t.cpsync" sh -c 'cp -a "$1" "$2/" && sync' cp-sync "$src" "$dc"
-        fresh "$dr"; timed "$t.rsync" rsync -a "$src" "$dr/"
+        fresh "$dq"; settle "$src"; timed "$t.qvsafe" "$QVSAFE" /start "$job"; rm -rf "$dq"
+        fresh "$dc"; settle "$src"; timed "$t.cp" cp -a "$src" "$dc/"
+        fresh "$dc"; settle "$src"; timed "$t.cpsync" sh -c 'cp -a "$1" "$2/" && sync' cp-sync "$src" "$dc"
+        fresh "$dr"; settle "$src"; timed "$t.rsync" rsync -a "$src" "$dr/"
     done
     local q c s r
     q=$(med "$t.qvsafe"); c=$(med "$t.cp"); s=$(med "$t.cpsync"); r=$(med "$t.rsync")

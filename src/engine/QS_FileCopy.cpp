@@ -38,6 +38,7 @@ namespace {
 constexpr int SharingViolation = 32;
 constexpr int ChangingSourceAttempts = 3;      // copies of a source that changes while it is read
 constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one progress call each
+constexpr size_t WritebackAbove = 8u << 20;    // copied bytes after which a copy's writeback starts at once
 constexpr qint64 PercentShownAbove = 20000000; // the per-file percentage only for large files
 constexpr qint64 SmallChunk = 65536;
 constexpr qint64 LargestChunk = 16777216;
@@ -255,6 +256,10 @@ bool kernelCopy(AppContext& ctx, int in, qint64 size, int out, const QString& de
         }
         if (n == 0)
             return true;
+        // Large copies have their data written out while they are made, so that the sync at the end of the
+        // item does not wait for all of it.
+        if (done >= qint64(WritebackAbove))
+            ::sync_file_range(out, done, n, SYNC_FILE_RANGE_WRITE);
         done += n;
         if (!progress(size, done))
             return false;
