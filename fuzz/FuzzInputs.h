@@ -24,4 +24,17 @@ QString languageFile(const QByteArray& data);
 // destination below a folder whose "variables.backupinfo" holds the rest. Source and destination are
 // expanded in a backup run; the result must stay bounded.
 QString pathVariables(const QByteArray& data);
+
+// The pop-up menu text, the bytes read as UTF-8 and as Latin-1: numbers outside the menu choose nothing, an
+// entry chooses its key or its caption without "&" and the tab part, and the entries written out again as
+// menu text read back the same.
+QString popupMenu(const QByteArray& data);
+
+// The check of a packed copy: the bytes are the archive in a folder of its own. Its first entry is read,
+// unpacked without and with a password under a name the program chooses and under its stored name, hashed,
+// checked against a source of the entry's name and put through the change test. An encrypted entry never
+// unpacks without a password, nor any entry to more than its declared size; a copy that unpacks to its source
+// passes the check; nothing appears outside the folders the program was given, and no temporary file stays
+// behind.
+QString zipCheck(const QByteArray& data);
 } // namespace FuzzInputs

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(recordset registryhive language pathvariables)
+[ ${#targets[@]} -gt 0 ] || targets=(recordset registryhive language pathvariables popupmenu zipcheck)
 build=${QV_FUZZ_BUILD:-build-fuzz}
 # The targets write small files for every input: a memory file system keeps them fast.
 [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm

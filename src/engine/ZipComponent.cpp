@@ -76,6 +76,25 @@ bool isPlainFileName(const QString& name)
     return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
+// 8000 with libzip's text for one of its error codes.
+QvError libzipError(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    QvError failure(QvErr::FailedStep, zipText(&error));
+    zip_error_fini(&error);
+    return failure;
+}
+
+// Whether libzip can decrypt an entry: it is asked before the entry is opened with a password, as opening one
+// whose encryption it does not know leaks the source it has made so far (libzip 1.7).
+bool decryptable(zip_t* archive, zip_uint64_t index)
+{
+    zip_stat_t stat;
+    return zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 ||
+           zip_encryption_method_supported(stat.encryption_method, 0) != 0;
+}
+
 // Answers 0 when everything was written, else the errno.
 int writeAll(int fd, const char* data, qint64 length)
 {
@@ -346,8 +365,11 @@ void ZipComponent::writeEntry(int entry, int fd, const QString& password)
     const qint64 total = entrySize(entry);
     const QByteArray passwordBytes = password.toUtf8();
     const bool encrypted = entryEncrypted(entry);
-    zip_file_t* file = zip_fopen_index_encrypted(
-        m_archive, zip_uint64_t(entry - 1), 0, encrypted && !password.isEmpty() ? passwordBytes.constData() : nullptr);
+    const bool decrypting = encrypted && !password.isEmpty();
+    if (decrypting && !decryptable(m_archive, zip_uint64_t(entry - 1)))
+        throw libzipError(ZIP_ER_ENCRNOTSUPP);
+    zip_file_t* file = zip_fopen_index_encrypted(m_archive, zip_uint64_t(entry - 1), 0,
+                                                 decrypting ? passwordBytes.constData() : nullptr);
     if (file == nullptr) {
         zip_error_t* error = zip_get_error(m_archive);
         const int code = zip_error_code_zip(error);
@@ -367,6 +389,10 @@ void ZipComponent::writeEntry(int entry, int fd, const QString& password)
                 throw readError(zip_file_get_error(file));
             if (got == 0)
                 break;
+            // A damaged entry can unpack to far more than its header declares (libzip does not compare the
+            // sizes): it is refused before it fills the disk.
+            if (got > total - done)
+                throw libzipError(ZIP_ER_INCONS);
             if (const int writeErr = writeAll(fd, buffer.constData(), got); writeErr != 0)
                 throw ErrnoMap::systemError(writeErr);
             done += got;

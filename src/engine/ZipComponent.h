@@ -62,7 +62,8 @@ public:
     // Writes an entry of the opened archive into destFolder under the name set by setEntryName, else under the
     // last part of its stored name; never under a folder stored in the archive. Throws QvError: 13009 wrong or
     // missing password, 9816 the file exists and overwrite is false, 11103 aborted, errno mapped, 8000 for a
-    // refused name or a damaged entry.
+    // refused name, an encryption libzip cannot decrypt or a damaged entry (also one that unpacks to more than
+    // its declared size, refused before more is written).
     void extract(int entry, const QString& destFolder, const QString& password, bool overwrite);
 
     // Size of the archive file last saved or opened.

@@ -22,7 +22,7 @@ FailedFileRetry::FailedFileRetry(AppContext& ctx, MessageList& list, Report repo
 {
 }
 
-bool FailedFileRetry::retryRows(QList<int> rows, const QString& selectedKey, const std::function<bool()>& stopRequested)
+bool FailedFileRetry::retryRows(QList<int> rows, QString selectedKey, const std::function<bool()>& stopRequested)
 {
     std::sort(rows.begin(), rows.end());
     for (const int index : std::as_const(rows)) {

@@ -21,8 +21,9 @@ public:
     // the action; so does stopRequested() (asked after each row) or a cancel of the run. Rows whose file was
     // copied and checked are removed afterwards (the list keeps an information row when nothing else is
     // left). A file that fails again keeps its row, and its failure is reported as a new row. Answers whether
-    // the row selectedKey names was solved.
-    bool retryRows(QList<int> rows, const QString& selectedKey, const std::function<bool()>& stopRequested);
+    // the row selectedKey names was solved. The key is taken by value: the list it may come from grows and
+    // shrinks during the retry.
+    bool retryRows(QList<int> rows, QString selectedKey, const std::function<bool()>& stopRequested);
 
 private:
     // Copies and checks the file of one row; false after reporting a failure.

@@ -35,6 +35,8 @@ private slots:
             {u"registryhive"_s, FuzzInputs::registryHive},
             {u"language"_s, FuzzInputs::languageFile},
             {u"pathvariables"_s, FuzzInputs::pathVariables},
+            {u"popupmenu"_s, FuzzInputs::popupMenu},
+            {u"zipcheck"_s, FuzzInputs::zipCheck},
         };
         QVERIFY2(targets.contains(target), qPrintable(u"no fuzz target "_s + target));
         const QString problem = targets[target](data);
