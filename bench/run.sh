@@ -159,12 +159,12 @@ bench_update() { # KIND SET SRC
     fresh "$dr"; rsync -a "$src" "$dr/"; rsync -a "$src" "$dr/"
     for ((i = 1; i <= ROUNDS; i++)); do
         if [[ $kind == changed ]]; then change_one_percent "$src" "$i"; fi
-        sync
-        # Alternating which one runs first after the change.
+        # Alternating which one runs first after the change; each starts after a sync, so that neither pays
+        # for writing back what the other left (a settings file's fsync would commit it all).
         if ((i % 2)); then
-            timed "$t.qvsafe" "$QVSAFE" /start "$job"; timed "$t.rsync" rsync -a "$src" "$dr/"
+            sync; timed "$t.qvsafe" "$QVSAFE" /start "$job"; sync; timed "$t.rsync" rsync -a "$src" "$dr/"
         else
-            timed "$t.rsync" rsync -a "$src" "$dr/"; timed "$t.qvsafe" "$QVSAFE" /start "$job"
+            sync; timed "$t.rsync" rsync -a "$src" "$dr/"; sync; timed "$t.qvsafe" "$QVSAFE" /start "$job"
         fi
     done
     check_copy "$src" "$dq"

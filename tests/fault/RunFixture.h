@@ -26,7 +26,7 @@ public:
 
     AppContext& ctx() { return *env.ctx; }
 
-    qint32 addItem(const QString& from, const QString& to, bool versioned = false)
+    qint32 addItem(const QString& from, const QString& to, bool versioned = false, bool zipped = false)
     {
         JobItem item;
         item.BackupFrom = from;
@@ -35,6 +35,7 @@ public:
         item.Checked = true;
         item.bOption1 = versioned;
         item.bPreservePath = false; // the files go straight into the destination
+        item.iZipFormat = zipped ? 1 : 0;
         return JobItems::addItem(*ctx().job.table, item);
     }
 

@@ -1,6 +1,7 @@
 #include "MountedTmpfs.h"
 #include "RunFixture.h"
 #include "engine/HistorizedVersions.h"
+#include "engine/ZipComponent.h"
 
 #include <QtTest>
 
@@ -12,6 +13,16 @@ namespace {
 QByteArray filled(qsizetype size, char c)
 {
     return QByteArray(size, c);
+}
+
+// Bytes that do not compress.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
 }
 
 // Fails the call at point with ENOSPC when its path ends with name.
@@ -108,6 +119,47 @@ private slots:
         QCOMPARE(TestEnv::readFile(root + older + u"/daten.bin"_s), filled(400 << 10, 'm'));
         QCOMPARE(TestEnv::readFile(root + current + u"/daten.bin"_s), content);
         QCOMPARE(RunFixture::filesBelow(root + current), QStringList{u"daten.bin"_s});
+    }
+
+    // A zipped item on a real 1 MiB file system that holds an older generation of 600 KB: the 500 KB archive
+    // does not fit. Without the free-up it is reported and nothing of it remains; with it the oldest generation
+    // makes room.
+    void fullDiskWhilePacking_data()
+    {
+        QTest::addColumn<bool>("freeUp");
+        QTest::addRow("without free-up") << false;
+        QTest::addRow("with free-up") << true;
+    }
+    void fullDiskWhilePacking()
+    {
+        QFETCH(bool, freeUp);
+        RunFixture f;
+        MountedTmpfs disk(f.env.path(u"klein"_s), u"size=1m"_s);
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs is not permitted here");
+        const QString root = disk.path() + u'/';
+        RunFixture::writeFile(root + u"Montag/daten.bin.zip"_s, filled(600 << 10, 'o'), 0);
+        RunFixture::setModified(root + u"Montag"_s, 1000);
+        const QByteArray content = noise(500 << 10);
+        RunFixture::writeFile(f.src + u"daten.bin"_s, content, 3000);
+        f.addItem(f.src, root + (freeUp ? u"[dddd freeup]"_s : u"[dddd]"_s), false, true);
+
+        if (freeUp) {
+            QCOMPARE(f.run(), 0);
+            QCOMPARE(f.problems(), QStringList());
+            QVERIFY(!QFileInfo::exists(root + u"Montag"_s));
+            QCOMPARE(RunFixture::filesBelow(root + u"Freitag"_s), QStringList{u"daten.bin.zip"_s});
+            ZipComponent zip;
+            zip.open(root + u"Freitag/daten.bin.zip"_s);
+            QCOMPARE(zip.entrySize(1), qint64(content.size()));
+        } else {
+            QCOMPARE(f.run(), 2);
+            QCOMPARE(f.problems().size(), 1);
+            QVERIFY2(f.problems()[0].contains(f.src + u"daten.bin"_s), qPrintable(f.problems()[0]));
+            QCOMPARE(RunFixture::filesBelow(root + u"Freitag"_s), QStringList());
+            QCOMPARE(RunFixture::filesBelow(root + u"Montag"_s), QStringList{u"daten.bin.zip"_s});
+            QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files), QStringList());
+        }
     }
 
     // A file system without a free inode: the first folder of the new generation cannot be created until the
