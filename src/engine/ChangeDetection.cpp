@@ -1,6 +1,7 @@
 #include "engine/ChangeDetection.h"
 
 #include "engine/ZipComponent.h"
+#include "platform/FolderHandle.h"
 #include "util/QvError.h"
 
 #include <QFile>
@@ -14,6 +15,11 @@ constexpr qint64 NsPerSecond = 1000000000;
 bool statFile(const QString& path, struct stat& st)
 {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool statFile(const FolderHandle& folder, const QByteArray& name, struct stat& st)
+{
+    return folder.statEntry(name, st) && S_ISREG(st.st_mode);
 }
 
 // The uncompressed size of a packed copy's first entry; -1 when the archive cannot be read.
@@ -32,14 +38,11 @@ qint64 modifiedNs(const struct stat& st)
 {
     return qint64(st.st_mtim.tv_sec) * NsPerSecond + st.st_mtim.tv_nsec;
 }
-} // namespace
 
-bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, bool p_blnCompareTheZippedFile)
+
+// The test on the status of both files.
+bool isCurrentCopy(const struct stat& source, const struct stat& copy, const QString& copyPath, bool zipped)
 {
-    struct stat source {};
-    struct stat copy {};
-    if (!statFile(p_sFile1, source) || !statFile(p_sFile2, copy))
-        return false;
     const qint64 difference = std::llabs(modifiedNs(source) - modifiedNs(copy));
     if (difference == 0)
         return true;
@@ -47,7 +50,26 @@ bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, boo
     const double oneMinuteSeconds = double(float(1.0 / 1440.0)) * 86400.0;
     if (double(difference) / NsPerSecond > oneMinuteSeconds)
         return difference / NsPerSecond == 3600;
-    if (p_blnCompareTheZippedFile)
-        return source.st_size == packedSize(p_sFile2);
+    if (zipped)
+        return source.st_size == packedSize(copyPath);
     return source.st_size == copy.st_size;
+}
+} // namespace
+
+bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, bool p_blnCompareTheZippedFile)
+{
+    struct stat source {};
+    struct stat copy {};
+    return statFile(p_sFile1, source) && statFile(p_sFile2, copy) &&
+           isCurrentCopy(source, copy, p_sFile2, p_blnCompareTheZippedFile);
+}
+
+bool fctLocalFileIstGleich(const FolderHandle& sourceFolder, const QByteArray& sourceName,
+                           const FolderHandle& copyFolder, const QByteArray& copyName, const QString& copyPath,
+                           bool p_blnCompareTheZippedFile)
+{
+    struct stat source {};
+    struct stat copy {};
+    return statFile(sourceFolder, sourceName, source) && statFile(copyFolder, copyName, copy) &&
+           isCurrentCopy(source, copy, copyPath, p_blnCompareTheZippedFile);
 }

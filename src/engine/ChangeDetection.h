@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class FolderHandle;
+
 // The local change test: true when the copy in the backup (p_sFile2) is current for the source (p_sFile1).
 // Equal modification times (to the nanosecond) mean unchanged without looking at the sizes. Times more than
 // a minute apart mean changed, except a shift of exactly one hour (daylight saving time on filesystems that
@@ -9,3 +11,8 @@
 // two seconds) mean unchanged when the sizes are equal. Any error, a missing copy included, means changed.
 // p_blnCompareTheZippedFile: the copy is a zip archive whose first entry's uncompressed size is compared.
 bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, bool p_blnCompareTheZippedFile);
+// The same for a source and its copy named within their open folders; copyPath names the copy for the zip
+// branch.
+bool fctLocalFileIstGleich(const FolderHandle& sourceFolder, const QByteArray& sourceName,
+                           const FolderHandle& copyFolder, const QByteArray& copyName, const QString& copyPath,
+                           bool p_blnCompareTheZippedFile);

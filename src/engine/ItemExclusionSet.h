@@ -11,10 +11,13 @@ public:
     bool insert(const QString& key) { return m_keys.insert(key).second; }
     void clear() { m_keys.clear(); }
 
-    // Whether the set holds this key as it is.
-    bool containsKey(QStringView key) const { return m_keys.find(key) != m_keys.end(); }
+    // Whether the set holds this key as it is. (Most items exclude nothing: no key is hashed then.)
+    bool containsKey(QStringView key) const { return !m_keys.empty() && m_keys.find(key) != m_keys.end(); }
     // Whether the set holds "*" + relative.
-    bool containsRelative(QStringView relative) const { return m_keys.find(StarKey{relative}) != m_keys.end(); }
+    bool containsRelative(QStringView relative) const
+    {
+        return !m_keys.empty() && m_keys.find(StarKey{relative}) != m_keys.end();
+    }
 
 private:
     struct StarKey {

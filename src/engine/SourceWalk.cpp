@@ -13,6 +13,7 @@
 #include "engine/StoredFilesList.h"
 #include "engine/cBackupFile.h"
 #include "platform/ArchiveBit.h"
+#include "platform/FolderHandle.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
 #include "util/AppContext.h"
@@ -155,6 +156,9 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     bool folderReady = false;
     bool folderFailed = false;
     bool anyEntry = false;
+    // The change test looks the folder's files and their copies up by name in the open folders.
+    const FolderHandle sourceFolder = isFolder ? FolderHandle(from) : FolderHandle();
+    const FolderHandle copyFolder(destFolder);
     const auto handle = [&](const QString& source, const QString& name) {
         anyEntry = true;
         showSilentProgress(false, false);
@@ -162,7 +166,8 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         if (run.CancelRequested)
             return false;
         subPauseBackup(m_ctx);
-        const bool goOn = processFile(source, destFolder, name, versioned, encrypt, zip, folderReady, folderFailed);
+        const bool goOn = processFile(source, destFolder, name, {sourceFolder, copyFolder}, versioned, encrypt, zip,
+                                      folderReady, folderFailed);
         ++run.FilesWalked;
         ++run.itemFilesWalked;
         return goOn && !folderFailed;
@@ -250,12 +255,14 @@ bool SourceWalk::createDestinationRoot()
     }
 }
 
-bool SourceWalk::processFile(const QString& source, const QString& destFolder, const QString& name, bool versioned,
-                             bool encrypt, bool zip, bool& folderReady, bool& folderFailed)
+bool SourceWalk::processFile(const QString& source, const QString& destFolder, const QString& name,
+                             const OpenFolders& folders, bool versioned, bool encrypt, bool zip, bool& folderReady,
+                             bool& folderFailed)
 {
     RunState& run = m_ctx.run;
     const bool packedPlace = placeGetsZipExtension(name, encrypt, zip);
-    const QString place = destFolder + name + (packedPlace ? u".zip"_s : QString());
+    const QString placeName = name + (packedPlace ? u".zip"_s : QString());
+    const QString place = destFolder + placeName;
 
     if (isExcluded(source)) {
         ++run.FilesExcluded;
@@ -265,6 +272,9 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
     if (run.RunMode != 3 && m_item.onlyChangedFiles) {
         if (run.QuickModeRun)
             unchanged = !ArchiveBit::isSet(source);
+        else if (folders.source.isOpen())
+            unchanged = fctLocalFileIstGleich(folders.source, QFile::encodeName(name), folders.copy,
+                                              QFile::encodeName(placeName), place, packedPlace);
         else
             unchanged = fctLocalFileIstGleich(source, place, packedPlace);
     }

@@ -12,6 +12,7 @@ class cBackupFile;
 class Exclusions;
 class BackupLog;
 class StoredFilesList;
+class FolderHandle;
 
 // What stays the same for every folder of one item's walk.
 struct WalkItem {
@@ -34,8 +35,16 @@ public:
                        const QString& pattern, bool encrypt, bool zip, int level);
 
 private:
-    bool processFile(const QString& source, const QString& destFolder, const QString& name, bool versioned,
-                     bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
+    // The folder being walked and the folder of its copies, open for the change test (the source folder is
+    // closed when one file is walked).
+    struct OpenFolders {
+        const FolderHandle& source;
+        const FolderHandle& copy;
+    };
+
+    bool processFile(const QString& source, const QString& destFolder, const QString& name,
+                     const OpenFolders& folders, bool versioned, bool encrypt, bool zip, bool& folderReady,
+                     bool& folderFailed);
     bool backUpFile(cBackupFile& file);
     // The check modes: the copy is checked instead of written.
     bool checkFile(cBackupFile& file);
