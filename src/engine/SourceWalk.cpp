@@ -159,15 +159,15 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     // The change test looks the folder's files and their copies up by name in the open folders.
     const FolderHandle sourceFolder = isFolder ? FolderHandle(from) : FolderHandle();
     const FolderHandle copyFolder(destFolder);
-    const auto handle = [&](const QString& source, const QString& name) {
+    const auto handle = [&](const QString& source, const QString& name, const QByteArray& rawName) {
         anyEntry = true;
         showSilentProgress(false, false);
         EventYield::yieldIfDue();
         if (run.CancelRequested)
             return false;
         subPauseBackup(m_ctx);
-        const bool goOn = processFile(source, destFolder, name, {sourceFolder, copyFolder}, versioned, encrypt, zip,
-                                      folderReady, folderFailed);
+        const bool goOn = processFile(source, destFolder, name, {sourceFolder, copyFolder, rawName}, versioned, encrypt,
+                                      zip, folderReady, folderFailed);
         ++run.FilesWalked;
         ++run.itemFilesWalked;
         return goOn && !folderFailed;
@@ -180,11 +180,11 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
             }
             if (!matchesPattern(pattern, entry.name))
                 continue;
-            if (!handle(from + entry.name, entry.name))
+            if (!handle(from + entry.name, entry.name, entry.rawName))
                 break;
         }
     } else if (QFileInfo(from).isFile()) {
-        handle(from, from.mid(from.lastIndexOf(u'/') + 1));
+        handle(from, from.mid(from.lastIndexOf(u'/') + 1), QByteArray());
     }
     if (run.CancelRequested)
         return true;
@@ -256,13 +256,12 @@ bool SourceWalk::createDestinationRoot()
 }
 
 bool SourceWalk::processFile(const QString& source, const QString& destFolder, const QString& name,
-                             const OpenFolders& folders, bool versioned, bool encrypt, bool zip, bool& folderReady,
+                             const LookupByName& lookup, bool versioned, bool encrypt, bool zip, bool& folderReady,
                              bool& folderFailed)
 {
     RunState& run = m_ctx.run;
     const bool packedPlace = placeGetsZipExtension(name, encrypt, zip);
-    const QString placeName = name + (packedPlace ? u".zip"_s : QString());
-    const QString place = destFolder + placeName;
+    const QString place = destFolder + name + (packedPlace ? u".zip"_s : QString());
 
     if (isExcluded(source)) {
         ++run.FilesExcluded;
@@ -272,9 +271,10 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
     if (run.RunMode != 3 && m_item.onlyChangedFiles) {
         if (run.QuickModeRun)
             unchanged = !ArchiveBit::isSet(source);
-        else if (folders.source.isOpen())
-            unchanged = fctLocalFileIstGleich(folders.source, QFile::encodeName(name), folders.copy,
-                                              QFile::encodeName(placeName), place, packedPlace);
+        else if (lookup.source.isOpen())
+            unchanged = fctLocalFileIstGleich(lookup.source, lookup.rawName, lookup.copy,
+                                              packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place,
+                                              packedPlace);
         else
             unchanged = fctLocalFileIstGleich(source, place, packedPlace);
     }

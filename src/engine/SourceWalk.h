@@ -35,15 +35,16 @@ public:
                        const QString& pattern, bool encrypt, bool zip, int level);
 
 private:
-    // The folder being walked and the folder of its copies, open for the change test (the source folder is
-    // closed when one file is walked).
-    struct OpenFolders {
+    // For the change test: the folder being walked and the folder of its copies, open, and the file's name as
+    // it is stored (the source folder is closed when one file is walked).
+    struct LookupByName {
         const FolderHandle& source;
         const FolderHandle& copy;
+        const QByteArray& rawName;
     };
 
     bool processFile(const QString& source, const QString& destFolder, const QString& name,
-                     const OpenFolders& folders, bool versioned, bool encrypt, bool zip, bool& folderReady,
+                     const LookupByName& lookup, bool versioned, bool encrypt, bool zip, bool& folderReady,
                      bool& folderFailed);
     bool backUpFile(cBackupFile& file);
     // The check modes: the copy is checked instead of written.
