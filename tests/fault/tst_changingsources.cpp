@@ -1,4 +1,4 @@
-#include "RunFixture.h"
+#include "FaultRun.h"
 
 #include <QtTest>
 
@@ -49,9 +49,9 @@ private slots:
     void sourceChangedWhileReadIsCopiedAgain()
     {
         QFETCH(QByteArray, change);
-        RunFixture f;
+        FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
-        const QString source = RunFixture::writeFile(f.src + u"daten.bin"_s, QByteArray(TwoChunks, 'a'), 100);
+        const QString source = FaultRun::writeFile(f.src + u"daten.bin"_s, QByteArray(TwoChunks, 'a'), 100);
         f.addItem(f.src, dst);
         atChunk(u"/daten.bin"_s, 2, false, [&] {
             if (change == "write") {
@@ -66,7 +66,7 @@ private slots:
 
         QCOMPARE(f.run(), 0);
         QCOMPARE(TestEnv::readFile(dst + u"daten.bin"_s), TestEnv::readFile(source));
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"daten.bin"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"daten.bin"_s});
     }
 
     // A file that changes at every copy, or that vanishes, fails; the previous copy stays as it was.
@@ -81,12 +81,12 @@ private slots:
     {
         QFETCH(bool, vanishes);
         QFETCH(QString, reason);
-        RunFixture f;
+        FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
-        const QString source = RunFixture::writeFile(f.src + u"daten.bin"_s, "erste Fassung", 100);
+        const QString source = FaultRun::writeFile(f.src + u"daten.bin"_s, "erste Fassung", 100);
         f.addItem(f.src, dst, true);
         QCOMPARE(f.run(), 0);
-        RunFixture::writeFile(source, QByteArray(TwoChunks, 'b'), 200);
+        FaultRun::writeFile(source, QByteArray(TwoChunks, 'b'), 200);
         atChunk(u"/daten.bin"_s, 2, !vanishes, [&] {
             if (vanishes)
                 QFile::remove(source);
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + source), qPrintable(problems[0]));
         QVERIFY2(problems[0].contains(reason), qPrintable(problems[0]));
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"daten.bin"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"daten.bin"_s});
         QCOMPARE(TestEnv::readFile(dst + u"daten.bin"_s), "erste Fassung"_ba);
     }
 
@@ -114,11 +114,11 @@ private slots:
     void sourceReplacedAfterListingIsNotRead()
     {
         QFETCH(bool, pipe);
-        RunFixture f;
+        FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
-        const QString secret = RunFixture::writeFile(f.env.path(u"aussen/geheim.txt"_s), "geheim", 0);
-        RunFixture::writeFile(f.src + u"unter/a.bin"_s, "a", 0); // sub-folders are walked first
-        const QString b = RunFixture::writeFile(f.src + u"b.txt"_s, "b", 0);
+        const QString secret = FaultRun::writeFile(f.env.path(u"aussen/geheim.txt"_s), "geheim", 0);
+        FaultRun::writeFile(f.src + u"unter/a.bin"_s, "a", 0); // sub-folders are walked first
+        const QString b = FaultRun::writeFile(f.src + u"b.txt"_s, "b", 0);
         f.addItem(f.src, dst);
         atChunk(u"/a.bin"_s, 1, false, [&] {
             QVERIFY(QFile::remove(b));
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(f.run(), 2);
         QCOMPARE(f.problems().size(), 1);
         QVERIFY2(f.problems()[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + b), qPrintable(f.problems()[0]));
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"unter/a.bin"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"unter/a.bin"_s});
     }
 };
 

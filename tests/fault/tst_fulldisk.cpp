@@ -1,5 +1,5 @@
 #include "MountedTmpfs.h"
-#include "RunFixture.h"
+#include "FaultRun.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
 
@@ -50,12 +50,12 @@ private slots:
     void fullWhileHistorizingKeepsTheOldCopy()
     {
         QFETCH(int, point);
-        RunFixture f;
+        FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
-        RunFixture::writeFile(f.src + u"Bericht.txt"_s, "alt", 100);
+        FaultRun::writeFile(f.src + u"Bericht.txt"_s, "alt", 100);
         f.addItem(f.src, dst, true);
         QCOMPARE(f.run(), 0);
-        RunFixture::writeFile(f.src + u"Bericht.txt"_s, "neu", 200);
+        FaultRun::writeFile(f.src + u"Bericht.txt"_s, "neu", 200);
 
         failWhenFull(FaultInjection::Point(point), u"/Bericht.txt"_s);
         QCOMPARE(f.run(), 2);
@@ -63,12 +63,12 @@ private slots:
         QVERIFY2(f.problems()[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + f.src + u"Bericht.txt"_s),
                  qPrintable(f.problems()[0]));
         // The old copy is still the current one, under its own name; no version, no part file.
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"Bericht.txt"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"Bericht.txt"_s});
         QCOMPARE(TestEnv::readFile(dst + u"Bericht.txt"_s), "alt"_ba);
 
         FaultInjection::setHandler({});
         QCOMPARE(f.run(), 0);
-        const QStringList files = RunFixture::filesBelow(dst);
+        const QStringList files = FaultRun::filesBelow(dst);
         QCOMPARE(files.size(), 2);
         QCOMPARE(TestEnv::readFile(dst + u"Bericht.txt"_s), "neu"_ba);
         QVERIFY(fctIsHistorisizedItem_WithoutCheck(dst + files[1])); // "Bericht_<stamp>.txt"
@@ -98,19 +98,19 @@ private slots:
         QFETCH(QString, oldest);
         QFETCH(QString, older);
         QFETCH(QString, current);
-        RunFixture f;
+        FaultRun f;
         MountedTmpfs disk(f.env.path(u"klein"_s), u"size=1m"_s);
         if (!disk.mounted())
             QSKIP("mounting a tmpfs is not permitted here");
         const QString root = disk.path() + u'/';
-        RunFixture::writeFile(root + oldest + u"/daten.bin"_s, filled(400 << 10, 'o'), 0);
-        RunFixture::writeFile(root + older + u"/daten.bin"_s, filled(400 << 10, 'm'), 0);
-        RunFixture::setModified(root + oldest, 1000);
-        RunFixture::setModified(root + older, 2000);
+        FaultRun::writeFile(root + oldest + u"/daten.bin"_s, filled(400 << 10, 'o'), 0);
+        FaultRun::writeFile(root + older + u"/daten.bin"_s, filled(400 << 10, 'm'), 0);
+        FaultRun::setModified(root + oldest, 1000);
+        FaultRun::setModified(root + older, 2000);
         if (!counterFile.isEmpty())
-            RunFixture::writeFile(root + u"variables.backupinfo"_s, counterFile, 0);
+            FaultRun::writeFile(root + u"variables.backupinfo"_s, counterFile, 0);
         const QByteArray content = filled(400 << 10, 'n');
-        RunFixture::writeFile(f.src + u"daten.bin"_s, content, 3000);
+        FaultRun::writeFile(f.src + u"daten.bin"_s, content, 3000);
         f.addItem(f.src, root + variable);
 
         QCOMPARE(f.run(), 0);
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(root + oldest));
         QCOMPARE(TestEnv::readFile(root + older + u"/daten.bin"_s), filled(400 << 10, 'm'));
         QCOMPARE(TestEnv::readFile(root + current + u"/daten.bin"_s), content);
-        QCOMPARE(RunFixture::filesBelow(root + current), QStringList{u"daten.bin"_s});
+        QCOMPARE(FaultRun::filesBelow(root + current), QStringList{u"daten.bin"_s});
     }
 
     // A zipped item on a real 1 MiB file system that holds an older generation of 600 KB: the 500 KB archive
@@ -133,22 +133,22 @@ private slots:
     void fullDiskWhilePacking()
     {
         QFETCH(bool, freeUp);
-        RunFixture f;
+        FaultRun f;
         MountedTmpfs disk(f.env.path(u"klein"_s), u"size=1m"_s);
         if (!disk.mounted())
             QSKIP("mounting a tmpfs is not permitted here");
         const QString root = disk.path() + u'/';
-        RunFixture::writeFile(root + u"Montag/daten.bin.zip"_s, filled(600 << 10, 'o'), 0);
-        RunFixture::setModified(root + u"Montag"_s, 1000);
+        FaultRun::writeFile(root + u"Montag/daten.bin.zip"_s, filled(600 << 10, 'o'), 0);
+        FaultRun::setModified(root + u"Montag"_s, 1000);
         const QByteArray content = noise(500 << 10);
-        RunFixture::writeFile(f.src + u"daten.bin"_s, content, 3000);
+        FaultRun::writeFile(f.src + u"daten.bin"_s, content, 3000);
         f.addItem(f.src, root + (freeUp ? u"[dddd freeup]"_s : u"[dddd]"_s), false, true);
 
         if (freeUp) {
             QCOMPARE(f.run(), 0);
             QCOMPARE(f.problems(), QStringList());
             QVERIFY(!QFileInfo::exists(root + u"Montag"_s));
-            QCOMPARE(RunFixture::filesBelow(root + u"Freitag"_s), QStringList{u"daten.bin.zip"_s});
+            QCOMPARE(FaultRun::filesBelow(root + u"Freitag"_s), QStringList{u"daten.bin.zip"_s});
             ZipComponent zip;
             zip.open(root + u"Freitag/daten.bin.zip"_s);
             QCOMPARE(zip.entrySize(1), qint64(content.size()));
@@ -156,8 +156,8 @@ private slots:
             QCOMPARE(f.run(), 2);
             QCOMPARE(f.problems().size(), 1);
             QVERIFY2(f.problems()[0].contains(f.src + u"daten.bin"_s), qPrintable(f.problems()[0]));
-            QCOMPARE(RunFixture::filesBelow(root + u"Freitag"_s), QStringList());
-            QCOMPARE(RunFixture::filesBelow(root + u"Montag"_s), QStringList{u"daten.bin.zip"_s});
+            QCOMPARE(FaultRun::filesBelow(root + u"Freitag"_s), QStringList());
+            QCOMPARE(FaultRun::filesBelow(root + u"Montag"_s), QStringList{u"daten.bin.zip"_s});
             QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files), QStringList());
         }
     }
@@ -166,28 +166,28 @@ private slots:
     // oldest generation goes.
     void folderCreationFreesTheOldestGeneration()
     {
-        RunFixture f;
+        FaultRun f;
         MountedTmpfs disk(f.env.path(u"voll"_s), u"size=1m,nr_inodes=64"_s);
         if (!disk.mounted())
             QSKIP("mounting a tmpfs is not permitted here");
         const QString root = disk.path() + u'/';
-        RunFixture::writeFile(root + u"Dienstag/a.txt"_s, "Dienstag", 0);
+        FaultRun::writeFile(root + u"Dienstag/a.txt"_s, "Dienstag", 0);
         for (int i = 0;; ++i) { // the oldest generation takes every inode that is left
             QDir().mkpath(root + u"Montag"_s);
             QFile filler(root + u"Montag/%1"_s.arg(i));
             if (!filler.open(QIODevice::WriteOnly))
                 break;
         }
-        RunFixture::setModified(root + u"Montag"_s, 1000);
-        RunFixture::setModified(root + u"Dienstag"_s, 2000);
-        RunFixture::writeFile(f.src + u"a/b/c.txt"_s, "neu", 3000);
+        FaultRun::setModified(root + u"Montag"_s, 1000);
+        FaultRun::setModified(root + u"Dienstag"_s, 2000);
+        FaultRun::writeFile(f.src + u"a/b/c.txt"_s, "neu", 3000);
         f.addItem(f.src, root + u"[dddd freeup]"_s);
 
         QCOMPARE(f.run(), 0);
         QCOMPARE(f.problems(), QStringList());
         QVERIFY(!QFileInfo::exists(root + u"Montag"_s));
         QCOMPARE(TestEnv::readFile(root + u"Dienstag/a.txt"_s), "Dienstag"_ba);
-        QCOMPARE(RunFixture::filesBelow(root + u"Freitag"_s), QStringList{u"a/b/c.txt"_s});
+        QCOMPARE(FaultRun::filesBelow(root + u"Freitag"_s), QStringList{u"a/b/c.txt"_s});
     }
 };
 

@@ -1,4 +1,4 @@
-#include "RunFixture.h"
+#include "FaultRun.h"
 #include "store/JobProperties.h"
 
 #include <QtTest>
@@ -19,11 +19,11 @@ bool plantForeignLink(const QString& target, const QString& path)
 // What lies outside the backup and must stay as it is.
 struct Outside {
     QString folder;
-    explicit Outside(RunFixture& f) : folder(f.env.path(u"aussen/"_s))
+    explicit Outside(FaultRun& f) : folder(f.env.path(u"aussen/"_s))
     {
-        RunFixture::writeFile(folder + u"wichtig.txt"_s, "wichtig", 0);
+        FaultRun::writeFile(folder + u"wichtig.txt"_s, "wichtig", 0);
     }
-    QStringList files() const { return RunFixture::filesBelow(folder); }
+    QStringList files() const { return FaultRun::filesBelow(folder); }
     bool untouched() const
     {
         return files() == QStringList{u"wichtig.txt"_s} && TestEnv::readFile(folder + u"wichtig.txt"_s) == "wichtig";
@@ -39,10 +39,10 @@ class TestLinks : public QObject {
 private slots:
     void linksInTheSourceAreNeitherFollowedNorCopied()
     {
-        RunFixture f;
+        FaultRun f;
         Outside outside(f);
         const QString dst = f.env.path(u"dst/"_s);
-        RunFixture::writeFile(f.src + u"Ordner/a.txt"_s, "a", 0);
+        FaultRun::writeFile(f.src + u"Ordner/a.txt"_s, "a", 0);
         QVERIFY(QFile::link(f.src, f.src + u"Ordner/Schleife"_s));
         QVERIFY(QFile::link(outside.folder, f.src + u"nach-aussen"_s));
         QVERIFY(QFile::link(outside.folder + u"wichtig.txt"_s, f.src + u"wichtig.txt"_s));
@@ -51,18 +51,18 @@ private slots:
 
         QCOMPARE(f.run(), 0);
         QCOMPARE(f.problems(), QStringList());
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"Ordner/a.txt"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"Ordner/a.txt"_s});
         QVERIFY(outside.untouched());
     }
 
     // A source folder that another user replaced by a link after the walk listed its parent is not entered.
     void sourceFolderReplacedByForeignLinkIsNotEntered()
     {
-        RunFixture f;
+        FaultRun f;
         Outside outside(f);
         const QString dst = f.env.path(u"dst/"_s);
-        RunFixture::writeFile(f.src + u"X/x.txt"_s, "x", 0);
-        RunFixture::writeFile(f.src + u"Y/y.txt"_s, "y", 0);
+        FaultRun::writeFile(f.src + u"X/x.txt"_s, "x", 0);
+        FaultRun::writeFile(f.src + u"Y/y.txt"_s, "y", 0);
         f.addItem(f.src, dst);
         // Whichever of the two folders is copied first, the other one is replaced then.
         auto replaced = std::make_shared<QString>();
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(f.problems().size(), 1);
         QVERIFY2(f.problems()[0].contains(u"Der Ordner kann nicht gelesen werden"_s), qPrintable(f.problems()[0]));
         const QString walked = *replaced == u"Y"_s ? u"X/x.txt"_s : u"Y/y.txt"_s;
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{walked});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{walked});
     }
 
     // A folder of the backup that another user replaced by a link to a place of their choice, before the run
@@ -101,15 +101,15 @@ private slots:
         QFETCH(bool, duringRun);
         QFETCH(QStringList, files);
         QFETCH(int, exitCode);
-        RunFixture f;
+        FaultRun f;
         Outside outside(f);
         const QString dst = f.env.path(u"dst/"_s);
         for (const QString& name : files)
-            RunFixture::writeFile(f.src + u"Ordner/"_s + name, "alt", 0);
+            FaultRun::writeFile(f.src + u"Ordner/"_s + name, "alt", 0);
         f.addItem(f.src, dst, true);
         QCOMPARE(f.run(), 0);
         for (const QString& name : files)
-            RunFixture::writeFile(f.src + u"Ordner/"_s + name, "neu", 100);
+            FaultRun::writeFile(f.src + u"Ordner/"_s + name, "neu", 100);
 
         const auto replace = [&] {
             QVERIFY(QFile::rename(dst + u"Ordner"_s, dst + u"Ordner.weg"_s));
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(f.problems().size(), 2);
         QVERIFY2(outside.untouched(), qPrintable(outside.files().join(u' ')));
         // The old copies stay as they were, none of them historized.
-        QCOMPARE(RunFixture::filesBelow(dst + u"Ordner.weg"_s), files);
+        QCOMPARE(FaultRun::filesBelow(dst + u"Ordner.weg"_s), files);
         for (const QString& name : files)
             QCOMPARE(TestEnv::readFile(dst + u"Ordner.weg/"_s + name), "alt"_ba);
     }
@@ -140,10 +140,10 @@ private slots:
     // Deleting the destination first removes a link found in the backup as a link, never what it points to.
     void deletingTheDestinationFirstDoesNotDeleteThroughLinks()
     {
-        RunFixture f;
+        FaultRun f;
         Outside outside(f);
         const QString dst = f.env.path(u"dst/"_s);
-        RunFixture::writeFile(f.src + u"Ordner/a.txt"_s, "a", 0);
+        FaultRun::writeFile(f.src + u"Ordner/a.txt"_s, "a", 0);
         QVERIFY(QDir().mkpath(dst));
         QVERIFY(QFile::link(outside.folder, dst + u"Ordner"_s)); // where the first-level folder will be deleted
         f.addItem(f.src, dst);
@@ -152,23 +152,23 @@ private slots:
         QCOMPARE(f.run(), 0);
         QVERIFY(outside.untouched());
         QVERIFY(!QFileInfo(dst + u"Ordner"_s).isSymLink());
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"Ordner/a.txt"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"Ordner/a.txt"_s});
     }
 
     // A link at the place of a copy is replaced by the new copy; it is not kept as a version, whose restore
     // would bring back whatever it points to.
     void linkAtTheCopysPlaceIsNotKeptAsAVersion()
     {
-        RunFixture f;
+        FaultRun f;
         Outside outside(f);
         const QString dst = f.env.path(u"dst/"_s);
-        RunFixture::writeFile(f.src + u"a.txt"_s, "neu", 500);
+        FaultRun::writeFile(f.src + u"a.txt"_s, "neu", 500);
         QVERIFY(QDir().mkpath(dst));
         QVERIFY(QFile::link(outside.folder + u"wichtig.txt"_s, dst + u"a.txt"_s));
         f.addItem(f.src, dst, true);
 
         QCOMPARE(f.run(), 0);
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"a.txt"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"a.txt"_s});
         QVERIFY(!QFileInfo(dst + u"a.txt"_s).isSymLink());
         QCOMPARE(TestEnv::readFile(dst + u"a.txt"_s), "neu"_ba);
         QVERIFY(outside.untouched());

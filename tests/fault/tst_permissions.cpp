@@ -1,4 +1,4 @@
-#include "RunFixture.h"
+#include "FaultRun.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,11 +28,11 @@ private slots:
         const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
         if (::geteuid() != 0 || setpriv.isEmpty())
             QSKIP("running the program as another user needs root and setpriv");
-        RunFixture f;
+        FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
-        RunFixture::writeFile(f.src + u"lesbar.txt"_s, "lesbar", 0);
-        const QString secret = RunFixture::writeFile(f.src + u"geheim.txt"_s, "geheim", 0);
-        RunFixture::writeFile(f.src + u"Verschlossen/drin.txt"_s, "drin", 0);
+        FaultRun::writeFile(f.src + u"lesbar.txt"_s, "lesbar", 0);
+        const QString secret = FaultRun::writeFile(f.src + u"geheim.txt"_s, "geheim", 0);
+        FaultRun::writeFile(f.src + u"Verschlossen/drin.txt"_s, "drin", 0);
         QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(
             QFile::setPermissions(f.src + u"Verschlossen"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -62,7 +62,7 @@ private slots:
                               u"zugegriffen werden."_s),
                  qPrintable(err));
         QVERIFY2(err.contains(u"Der Ordner kann nicht gelesen werden"_s), qPrintable(err));
-        QCOMPARE(RunFixture::filesBelow(dst), QStringList{u"lesbar.txt"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"lesbar.txt"_s});
     }
 };
 

@@ -1,3 +1,4 @@
+#include "RunFixture.h"
 #include "TestEnv.h"
 #include "app/StartUp.h"
 #include "app/ui/InteractiveApp.h"
@@ -32,17 +33,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class NoPrinter final : public LogPrinter {
-public:
-    bool beginDocument() override { return false; }
-    void printLine(const QString&) override {}
-    void endDocument() override {}
-};
-
-class NoMailer final : public LogMailer {
-public:
-    void subSendEmail(const QString&, const QString&, const QString&) override {}
-};
+using runfixture::NoMailer;
+using runfixture::NoPrinter;
 
 class NoSession final : public SessionControl {
 public:

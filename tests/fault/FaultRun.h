@@ -1,14 +1,12 @@
 #pragma once
 
+#include "RunFixture.h"
 #include "TestEnv.h"
 #include "engine/BackupRun.h"
-#include "engine/LogMailer.h"
-#include "engine/LogPrinter.h"
 #include "platform/FaultInjection.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 
-#include <QDirIterator>
 #include <QFile>
 
 #include <fcntl.h>
@@ -16,13 +14,13 @@
 
 // A new job run by the engine in the test process, without printer or mail, and what the run showed.
 // Folders are created as needed; the fault-injection handler of a test is switched off again at the end.
-class RunFixture {
+class FaultRun {
 public:
     TestEnv env;
     QString src = env.path(QStringLiteral("src/"));
 
-    RunFixture() { LoadBackupSet(ctx(), QString(), true, true, QString()); }
-    ~RunFixture() { FaultInjection::setHandler({}); }
+    FaultRun() { LoadBackupSet(ctx(), QString(), true, true, QString()); }
+    ~FaultRun() { FaultInjection::setHandler({}); }
 
     AppContext& ctx() { return *env.ctx; }
 
@@ -77,29 +75,9 @@ public:
     }
 
     // Every file below folder (hidden ones and symbolic links too), relative to it, sorted.
-    static QStringList filesBelow(QString folder)
-    {
-        if (!folder.endsWith(u'/'))
-            folder += u'/';
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next().mid(folder.size());
-        files.sort();
-        return files;
-    }
+    static QStringList filesBelow(const QString& folder) { return runfixture::filesBelow(folder); }
 
 private:
-    class NoPrinter final : public LogPrinter {
-    public:
-        bool beginDocument() override { return false; }
-        void printLine(const QString&) override {}
-        void endDocument() override {}
-    };
-    class NoMailer final : public LogMailer {
-    public:
-        void subSendEmail(const QString&, const QString&, const QString&) override {}
-    };
-    NoPrinter m_printer;
-    NoMailer m_mailer;
+    runfixture::NoPrinter m_printer;
+    runfixture::NoMailer m_mailer;
 };
