@@ -1,7 +1,7 @@
+#include "engine/BackupRun.h"
 #include "engine/VerifyBackup.h"
 #include "engine/VerifyList.h"
 #include "store/EncryptionPassword.h"
-#include "engine/BackupRun.h"
 
 #include "engine/BackupLog.h"
 #include "engine/FileCount.h"

@@ -39,7 +39,6 @@ qint64 modifiedNs(const struct stat& st)
     return qint64(st.st_mtim.tv_sec) * NsPerSecond + st.st_mtim.tv_nsec;
 }
 
-
 // The test on the status of both files.
 bool isCurrentCopy(const struct stat& source, const struct stat& copy, const QString& copyPath, bool zipped)
 {

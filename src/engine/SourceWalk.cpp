@@ -13,9 +13,9 @@
 #include "engine/StoredFilesList.h"
 #include "engine/cBackupFile.h"
 #include "platform/ArchiveBit.h"
-#include "platform/FolderHandle.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
+#include "platform/FolderHandle.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
@@ -272,9 +272,9 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
         if (run.QuickModeRun)
             unchanged = !ArchiveBit::isSet(source);
         else if (lookup.source.isOpen())
-            unchanged = fctLocalFileIstGleich(lookup.source, lookup.rawName, lookup.copy,
-                                              packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place,
-                                              packedPlace);
+            unchanged =
+                fctLocalFileIstGleich(lookup.source, lookup.rawName, lookup.copy,
+                                      packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place, packedPlace);
         else
             unchanged = fctLocalFileIstGleich(source, place, packedPlace);
     }

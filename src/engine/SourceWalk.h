@@ -43,9 +43,8 @@ private:
         const QByteArray& rawName;
     };
 
-    bool processFile(const QString& source, const QString& destFolder, const QString& name,
-                     const LookupByName& lookup, bool versioned, bool encrypt, bool zip, bool& folderReady,
-                     bool& folderFailed);
+    bool processFile(const QString& source, const QString& destFolder, const QString& name, const LookupByName& lookup,
+                     bool versioned, bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
     bool backUpFile(cBackupFile& file);
     // The check modes: the copy is checked instead of written.
     bool checkFile(cBackupFile& file);

@@ -3,19 +3,19 @@
 #include "engine/ChangeDetection.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/PackedCopy.h"
-#include "engine/VerifyList.h"
 #include "engine/QS_FileCopy.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
+#include "engine/VerifyList.h"
+#include "engine/ZipComponent.h"
 #include "platform/ArchiveBit.h"
 #include "platform/FileMetadata.h"
-#include "engine/ZipComponent.h"
 #include "platform/TempFiles.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
-#include "util/cCreateMD5Hash.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
+#include "util/cCreateMD5Hash.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,8 +9,7 @@ namespace EncryptionPassword {
 QString read(Registry& registry)
 {
     const QByteArray stored = registry.RegGetBinary(registry.settingsRoot(), RegKeys::Settings, u"FTPCRT"_s);
-    return PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT,
-                                            PasswordForm::internalPassword(registry));
+    return PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
 }
 
 void store(Registry& registry, const QString& password)

@@ -31,8 +31,7 @@ Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_
         // A graphical session as the program sees it, drawn by Qt's offscreen platform.
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         environment.insert(u"DISPLAY"_s, u":qvsafe-test"_s);
-    }
-    else
+    } else
         environment.remove(u"QT_QPA_PLATFORM"_s);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), args);

@@ -1,9 +1,9 @@
 #include "TestEnv.h"
-#include "store/Registry.h"
 #include "scheduler/AutoBackupDefinitions.h"
 #include "scheduler/SilentBackupChannel.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
+#include "store/Registry.h"
 #include "store/cRecordset.h"
 
 #include <QLocalSocket>

@@ -1,5 +1,5 @@
-#include "MountedTmpfs.h"
 #include "FaultRun.h"
+#include "MountedTmpfs.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
 

@@ -31,12 +31,9 @@ private slots:
         QVERIFY(input.open(QIODevice::ReadOnly));
         const QByteArray data = input.readAll();
         const QHash<QString, QString (*)(const QByteArray&)> targets = {
-            {u"recordset"_s, FuzzInputs::recordFile},
-            {u"registryhive"_s, FuzzInputs::registryHive},
-            {u"language"_s, FuzzInputs::languageFile},
-            {u"pathvariables"_s, FuzzInputs::pathVariables},
-            {u"popupmenu"_s, FuzzInputs::popupMenu},
-            {u"zipcheck"_s, FuzzInputs::zipCheck},
+            {u"recordset"_s, FuzzInputs::recordFile},  {u"registryhive"_s, FuzzInputs::registryHive},
+            {u"language"_s, FuzzInputs::languageFile}, {u"pathvariables"_s, FuzzInputs::pathVariables},
+            {u"popupmenu"_s, FuzzInputs::popupMenu},   {u"zipcheck"_s, FuzzInputs::zipCheck},
         };
         QVERIFY2(targets.contains(target), qPrintable(u"no fuzz target "_s + target));
         const QString problem = targets[target](data);

@@ -33,8 +33,10 @@ frmExcludedFiles::frmExcludedFiles(AppContext& ctx, QWidget* owner)
     setWindowTitle(ctx.tr(u"Ausgeschlossene Dateien und -Typen"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 
-    auto* lblInfo = new QLabel(ctx.tr(u"Die folgenden Elemente werden von der Sicherung ausgeschlossen. Sie können Elemente von der Liste entfernen, indem Sie das Häkchen wegnehmen und mit OK bestätigen:"_s),
-                               this);
+    auto* lblInfo = new QLabel(
+        ctx.tr(
+            u"Die folgenden Elemente werden von der Sicherung ausgeschlossen. Sie können Elemente von der Liste entfernen, indem Sie das Häkchen wegnehmen und mit OK bestätigen:"_s),
+        this);
     lblInfo->setWordWrap(true);
     m_lvwFiles = new QTreeWidget(this);
     m_lvwFiles->setObjectName(u"lvwFiles"_s);

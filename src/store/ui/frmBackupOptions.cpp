@@ -135,12 +135,14 @@ QWidget* frmBackupOptions::buildGeneralTab()
         checkBox(u"chkOhneUnterbruch"_s, m_ctx.tr(u"&Keine Fehlermeldungen während Backup anzeigen"_s), page);
     layout->addWidget(m_chkBackupOpenFiles);
     layout->addWidget(explanation(
-        m_ctx.tr(u"Wählen Sie diese Option, wenn %Productname% versuchen soll, offene Dateien zu sichern. Dateien, die während der Sicherung von einer Anwendung geöffnet sind, können oft trotzdem fehlerfrei gesichert werden."_s),
+        m_ctx.tr(
+            u"Wählen Sie diese Option, wenn %Productname% versuchen soll, offene Dateien zu sichern. Dateien, die während der Sicherung von einer Anwendung geöffnet sind, können oft trotzdem fehlerfrei gesichert werden."_s),
         page));
     layout->addSpacing(layout->spacing());
     layout->addWidget(m_chkOhneUnterbruch);
     layout->addWidget(explanation(
-        m_ctx.tr(u"Wählen Sie diese Option, wenn Sie möchten, dass Fehlermeldungen während dem Backup nicht angezeigt werden, sondern erst bei Beendigung der Datensicherung."_s),
+        m_ctx.tr(
+            u"Wählen Sie diese Option, wenn Sie möchten, dass Fehlermeldungen während dem Backup nicht angezeigt werden, sondern erst bei Beendigung der Datensicherung."_s),
         page));
     layout->addStretch(1);
 
@@ -167,7 +169,8 @@ QWidget* frmBackupOptions::buildExpertTab()
                               m_ctx.tr(u"&Archiv-Bit überprüfen für die Auswahl der zu sichernden Dateien"_s), page);
     layout->addWidget(m_chkQuickMode);
     layout->addWidget(explanation(
-        m_ctx.tr(u"Wenn Sie diese Option einschalten, wird das Archiv-Bit geprüft, um festzustellen, ob eine Datei gesichert werden soll. Bei ausgeschalteter Option wird geprüft, ob sich die Datei bereits auf dem Backup befindet oder inzwischen geändert hat."_s),
+        m_ctx.tr(
+            u"Wenn Sie diese Option einschalten, wird das Archiv-Bit geprüft, um festzustellen, ob eine Datei gesichert werden soll. Bei ausgeschalteter Option wird geprüft, ob sich die Datei bereits auf dem Backup befindet oder inzwischen geändert hat."_s),
         page));
     layout->addWidget(explanation(m_ctx.tr(u"Gilt nicht für: Sicherung auf Tape"_s), page));
     layout->addSpacing(layout->spacing());
@@ -178,7 +181,8 @@ QWidget* frmBackupOptions::buildExpertTab()
     m_txtFTVersioning->setObjectName(u"txtFTVersioning"_s);
     layout->addWidget(m_chkFTVersioningOn);
     layout->addWidget(explanation(
-        m_ctx.tr(u"Legen Sie hier fest, welche Dateitypen beim Backup grundsätzlich immer versioniert werden sollen (nicht bei Remote/FTP Backup). Geben Sie dazu die Dateitypen Semikolon-getrennt ein. Beispiel: *.doc ; *.gif"_s),
+        m_ctx.tr(
+            u"Legen Sie hier fest, welche Dateitypen beim Backup grundsätzlich immer versioniert werden sollen (nicht bei Remote/FTP Backup). Geben Sie dazu die Dateitypen Semikolon-getrennt ein. Beispiel: *.doc ; *.gif"_s),
         page));
     layout->addWidget(m_txtFTVersioning);
     layout->addWidget(explanation(m_ctx.tr(u"Gilt nicht für: Sicherung auf FTP, CD/DVD/Blu-Ray, Tape"_s), page));
@@ -224,8 +228,10 @@ QWidget* frmBackupOptions::buildEncryptionTab()
     auto* picture = new QLabel(m_fraPasswordNote);
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize));
-    auto* note = explanation(m_ctx.tr(u"Hinweis: Bitte geben Sie oben das Passwort für die Verschlüsselung an, bevor Dateien gesichert werden!"_s),
-                             m_fraPasswordNote);
+    auto* note = explanation(
+        m_ctx.tr(
+            u"Hinweis: Bitte geben Sie oben das Passwort für die Verschlüsselung an, bevor Dateien gesichert werden!"_s),
+        m_fraPasswordNote);
     QPalette notePalette = note->palette();
     notePalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
     note->setPalette(notePalette);

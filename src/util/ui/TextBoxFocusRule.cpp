@@ -17,8 +17,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Focus that comes back with the window (a message box closed) is no new visit of the box.
-        const auto reason = event->type() == QEvent::FocusIn ? static_cast<QFocusEvent*>(event)->reason()
-                                                              : Qt::OtherFocusReason;
+        const auto reason =
+            event->type() == QEvent::FocusIn ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
         if (event->type() == QEvent::FocusIn && reason != Qt::ActiveWindowFocusReason &&
             reason != Qt::PopupFocusReason) {
             auto* box = static_cast<QLineEdit*>(watched);
