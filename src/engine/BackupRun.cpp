@@ -4,6 +4,7 @@
 #include "store/EncryptionPassword.h"
 
 #include "engine/BackupLog.h"
+#include "engine/DrivePath.h"
 #include "engine/FileCount.h"
 #include "engine/PathVariables.h"
 #include "engine/RemoteBackupPath.h"
@@ -13,8 +14,10 @@
 #include "engine/SizeText.h"
 #include "engine/SourceWalk.h"
 #include "engine/TapePath.h"
+#include "platform/DirectoryReader.h"
 #include "platform/FileSystemSync.h"
 #include "platform/MountTable.h"
+#include "platform/PathContainment.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
@@ -43,6 +46,40 @@ bool isFolder(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString withoutSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// The folder a source's files are read from: the folder itself, or the folder of a file or a pattern.
+QString sourceFolderOf(const QString& source)
+{
+    return isFolder(source) ? withSlash(source) : source.left(source.lastIndexOf(u'/') + 1);
+}
+
+// The folder below which an item's copies mirror its source folder.
+QString backupRootOf(const QString& destination, const QString& sourceFolder, bool storeDirect)
+{
+    return withoutSlash(storeDirect ? withSlash(destination) : withSlash(destination) + DrivePath::mirroredFolder(sourceFolder));
+}
+
+// True when folder can be opened and lists nothing; false when it holds anything or cannot be read.
+bool listsNothing(const QString& folder)
+{
+    DirectoryReader reader(folder);
+    DirectoryReader::Entry entry;
+    return reader.isOpen() && !reader.next(entry);
+}
+
+bool holdsAnything(const QString& folder)
+{
+    DirectoryReader reader(folder);
+    DirectoryReader::Entry entry;
+    return reader.isOpen() && reader.next(entry);
 }
 
 // The before- and after-scripts are the user's own command lines: running them is the job.
@@ -199,6 +236,12 @@ void BackupRun::subStartBackup()
         m_log.open(m_ctx, m_ctx.job.fileName);
 
     const QList<JobItem> items = JobItems::readItems(table);
+    m_items = items;
+    m_expandedDestinations.clear();
+    run.jobSources.clear();
+    for (const JobItem& item : items)
+        if (item.iOption1 == 0 && !item.BackupFrom.contains(u'['))
+            run.jobSources.append(sourceFolderOrFile(item.BackupFrom));
     m_versionedSources.clear(); // a folder that is itself an item with versions keeps them below other items too
     for (const JobItem& item : items)
         if (item.bOption1)
@@ -260,15 +303,55 @@ void BackupRun::subStartBackup()
     }
     run.LastRunCancelled = run.CancelRequested;
     run.CancelRequested = false;
+    run.backupPlaces.clear();
+    run.jobSources.clear();
+}
+
+QString BackupRun::sourceFolderOrFile(const QString& source)
+{
+    // A pattern stands for its whole folder; a file or folder for itself.
+    const QString lastPart = source.mid(source.lastIndexOf(u'/') + 1);
+    if (lastPart.contains(u'*') || lastPart.contains(u'?'))
+        return source.left(source.lastIndexOf(u'/') + 1);
+    return source;
+}
+
+void BackupRun::rememberBackupPlaces(const JobItem& current, const QString& source, const QString& destination)
+{
+    RunState& run = m_ctx.run;
+    m_expandedDestinations.insert(current.IdBackup, destination);
+    run.jobSources.append(sourceFolderOrFile(source));
+    run.backupPlaces.clear();
+    for (const JobItem& item : std::as_const(m_items)) {
+        if (item.iOption1 != 0)
+            continue;
+        // The destinations of the other items as far as they are known without asking anything: the same
+        // text expands alike within a run, a text without variables is itself.
+        QString itemDestination;
+        if (item.IdBackup == current.IdBackup || item.BackupTo == current.BackupTo)
+            itemDestination = destination;
+        else if (m_expandedDestinations.contains(item.IdBackup))
+            itemDestination = m_expandedDestinations.value(item.IdBackup);
+        else if (!item.BackupTo.contains(u'[') && item.BackupTo.startsWith(u'/'))
+            itemDestination = item.BackupTo;
+        const QString itemSource = item.IdBackup == current.IdBackup ? source : item.BackupFrom;
+        if (itemDestination.isEmpty() || itemSource.contains(u'['))
+            continue;
+        const QString folder = sourceFolderOf(sourceFolderOrFile(itemSource));
+        run.backupPlaces.append({backupRootOf(itemDestination, folder, !item.bPreservePath), folder});
+    }
 }
 
 bool BackupRun::destinationAvailable(const QString& destination)
 {
-    const QString root = MountTable::mediaRoot(destination);
-    // Below /media, /run/media or /mnt the medium must really be mounted: never write into the empty folder of
-    // an unplugged stick.
-    const bool available = isFolder(root) && (root == u"/"_s || MountTable().isMountPoint(root));
+    // A destination that is not an absolute path (a volume label that names no mounted medium, a relative
+    // path) is never written relative to the working folder. Below /media, /run/media, /mnt and the mount
+    // points of fstab the medium must really be mounted: never write into the empty folder of an unplugged
+    // disk.
+    const bool absolute = destination.startsWith(u'/');
+    const bool available = absolute && m_ctx.media.isMounted(destination, MountTable());
     if (!available) {
+        const QString root = absolute ? m_ctx.media.rootOf(destination) : destination;
         MessageRequest request;
         request.text = m_ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {root});
         request.buttons = vb::Critical;
@@ -325,12 +408,86 @@ void BackupRun::subMakeBackup(const JobItem& item)
             return;
     }
     m_enteredDestination = item.BackupTo;
+    rememberBackupPlaces(item, source, destination);
     const qint64 copiedBefore = run.miAnzBackupedFiles;
     backUpSource(itemId, source, destination, item.IncludeSubFolders, item.bOption1, !item.bPreservePath,
                  item.bEncrypted, item.iZipFormat != 0);
     // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
     if (run.RunMode == 0 && run.miAnzBackupedFiles != copiedBefore)
-        FileSystemSync::syncFileSystemOf(destination);
+        syncItem(itemId, destination, run.miAnzBackupedFiles - copiedBefore);
+}
+
+void BackupRun::syncItem(qint32 itemId, const QString& destination, qint64 copied)
+{
+    const int error = FileSystemSync::syncFileSystemOf(destination);
+    if (error == 0)
+        return;
+    // The copies may be lost with the next power cut or when the disk is pulled: none of them counts as saved.
+    RunState& run = m_ctx.run;
+    run.miAnzBackupedFiles -= copied;
+    run.giAnzFailureFiles += copied;
+    MessageRequest request;
+    request.text = m_ctx.tr(u"Die Dateien des Backups #%1 konnten nicht auf den Datenträger geschrieben werden "
+                            u"(%2): %3"_s,
+                            {QString::number(itemId), destination, QString::fromLocal8Bit(std::strerror(error))});
+    request.buttons = vb::Critical;
+    ShowMessage(m_ctx, request);
+}
+
+bool BackupRun::sourceAvailable(qint32 itemId, const QString& source)
+{
+    // An unplugged disk leaves its mount folder empty (or gone): that is no source whose files were all
+    // deleted, and its backup must stay as it is.
+    if (m_ctx.media.isMounted(source, MountTable()))
+        return true;
+    MessageRequest request;
+    request.text = m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s, {QString::number(itemId), source});
+    request.buttons = vb::Critical;
+    ShowMessage(m_ctx, request);
+    return false;
+}
+
+bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& sourceFolder, bool walksSubfolders,
+                                           const QString& destination)
+{
+    // Compared as the file system sees them ("/x/./src", "//x", a link, a bind mount): a source inside its
+    // destination would be deleted by the removal of deleted files or "delete destination first", a
+    // destination inside its source would be backed up into itself one level deeper every run.
+    const bool sourceInDestination = PathContainment::isAtOrBelow(sourceFolder, destination);
+    const bool destinationInSource = walksSubfolders && PathContainment::isAtOrBelow(destination, sourceFolder);
+    if (!sourceInDestination && !destinationInSource)
+        return true;
+    MessageRequest request;
+    if (PathContainment::isAtOrBelow(destination, sourceFolder) && sourceInDestination)
+        request.text = m_ctx.tr(u"Der Quellpfad für das Backup #%1 ist derselbe wie dessen Zielpfad. Dies wird "
+                                u"nicht unterstützt: %2"_s,
+                                {QString::number(itemId), destination});
+    else
+        request.text = m_ctx.tr(u"Quelle und Ziel des Backups #%1 liegen ineinander. Dies wird nicht "
+                                u"unterstützt: %2 und %3"_s,
+                                {QString::number(itemId), sourceFolder, destination});
+    request.buttons = vb::Critical;
+    ShowMessage(m_ctx, request);
+    return false;
+}
+
+void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot)
+{
+    RunState& run = m_ctx.run;
+    run.keepDeletedCopies = false;
+    if (run.RunMode != 0 || !(run.mblnSyncronisation || run.GenerationalItem))
+        return;
+    if (!listsNothing(source) || !holdsAnything(backupRoot))
+        return;
+    // A source that lists nothing at all while its backup holds copies is far more often a disk or share that
+    // is not there than a user who deleted everything: the clean-up wizard empties a backup on purpose.
+    run.keepDeletedCopies = true;
+    MessageRequest request;
+    request.text = m_ctx.tr(u"Die Quelle #%1 ist leer: %2. Ihre Sicherung wird nicht geleert; gelöschte Dateien "
+                            u"werden nicht entfernt."_s,
+                            {QString::number(itemId), source});
+    request.buttons = vb::Exclamation;
+    ShowMessage(m_ctx, request);
 }
 
 void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
@@ -343,6 +500,8 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
         pattern = lastPart;
         source.chop(lastPart.size());
     }
+    if (!sourceAvailable(itemId, source))
+        return;
     const QFileInfo info(source);
     if (!info.exists()) {
         MessageRequest request;
@@ -354,14 +513,11 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     const bool folder = info.isDir();
     if (folder)
         source = withSlash(source);
-    if (source.compare(destination, Qt::CaseInsensitive) == 0) {
-        MessageRequest request;
-        request.text = m_ctx.tr(u"Der Quellpfad für das Backup #%1 ist derselbe wie dessen Zielpfad. Dies wird "
-                                u"nicht unterstützt: %2"_s,
-                                {QString::number(itemId), destination});
-        request.buttons = vb::Critical;
-        ShowMessage(m_ctx, request);
-        return;
+    if (run.RunMode != 3) {
+        if (folder && !sourceApartFromDestination(itemId, source, subfolders, destination))
+            return;
+        if (folder)
+            keepCopiesOfEmptySource(itemId, source, backupRootOf(destination, source, storeDirect));
     }
     // The number of files the item's progress is measured against.
     if (!folder) {

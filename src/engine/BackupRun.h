@@ -3,12 +3,13 @@
 #include "engine/BackupLog.h"
 #include "engine/Exclusions.h"
 #include "engine/StoredFilesList.h"
+#include "store/JobItems.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 class AppContext;
-struct JobItem;
 class LogMailer;
 class LogPrinter;
 
@@ -40,6 +41,13 @@ private:
     void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
                       bool storeDirect, bool encrypt, bool zip);
     bool destinationAvailable(const QString& destination);
+    bool sourceAvailable(qint32 itemId, const QString& source);
+    bool sourceApartFromDestination(qint32 itemId, const QString& sourceFolder, bool walksSubfolders,
+                                    const QString& destination);
+    void keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot);
+    void syncItem(qint32 itemId, const QString& destination, qint64 copied);
+    static QString sourceFolderOrFile(const QString& source);
+    void rememberBackupPlaces(const JobItem& current, const QString& source, const QString& destination);
 
     AppContext& m_ctx;
     LogPrinter& m_printer;
@@ -49,4 +57,6 @@ private:
     StoredFilesList m_storedFiles;
     QSet<QString> m_versionedSources; // lower-case sources ending in "/" of the job's items that keep versions
     QString m_enteredDestination;     // the current item's destination before its variables were expanded
+    QList<JobItem> m_items;           // the job's items, read at the start of the run
+    QHash<qint32, QString> m_expandedDestinations; // of the items run so far, by item id
 };

@@ -1,4 +1,5 @@
 #include "engine/DestinationFolders.h"
+#include "engine/JobSourceGuard.h"
 
 #include "engine/ShowMessage.h"
 #include "engine/TapePath.h"
@@ -134,6 +135,14 @@ bool removeContent(AppContext& ctx, int folder, bool allowCancel)
 
 bool RemoveDirectoryTree(AppContext& ctx, const QString& folder, bool allowCancel)
 {
+    if (touchesJobSource(ctx.run, folder)) {
+        MessageRequest request;
+        request.text = ctx.tr(u"Der Ordner %1 gehört zu einer Quelle dieses Auftrags und wird nicht gelöscht."_s,
+                              {folder});
+        request.buttons = vb::Critical;
+        ShowMessage(ctx, request);
+        return false;
+    }
     QByteArray base = QFile::encodeName(folder);
     while (base.size() > 1 && base.endsWith('/'))
         base.chop(1);

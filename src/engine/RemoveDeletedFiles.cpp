@@ -3,10 +3,10 @@
 #include "engine/DestinationFolders.h"
 #include "engine/DrivePath.h"
 #include "engine/HistorizedVersions.h"
+#include "engine/JobSourceGuard.h"
 #include "engine/ShowMessage.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
-#include "platform/FileMetadata.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
@@ -31,9 +31,35 @@ bool confirmedMissing(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
 }
 
+// With the ".zip" rule: a packed copy "x.zip" stays while "x" exists.
+bool originalIsGone(const QString& original, bool file)
+{
+    if (!confirmedMissing(original))
+        return false;
+    if (file && original.endsWith(u".zip"_s, Qt::CaseInsensitive))
+        return confirmedMissing(original.chopped(4));
+    return true;
+}
+
+// Several items may keep copies in one place (two items stored straight into one folder): a copy is deleted
+// only when every item whose backup holds its place has lost the original. currentOriginal is the original
+// for the item being run.
+bool goneForEveryItem(const RunState& run, const QString& copyPath, const QString& currentOriginal, bool file)
+{
+    if (!originalIsGone(currentOriginal, file))
+        return false;
+    for (const BackupPlace& place : run.backupPlaces) {
+        if (!copyPath.startsWith(place.root + u'/'))
+            continue;
+        if (!originalIsGone(place.sourceFolder + copyPath.mid(place.root.size() + 1), file))
+            return false;
+    }
+    return true;
+}
+
+// Removing a name needs no permission on the file itself (and a mode change could follow a planted link).
 void deleteFile(const QString& path)
 {
-    FileMetadata::makeWritable(path);
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         throw ErrnoMap::systemError(errno);
 }
@@ -41,23 +67,20 @@ void deleteFile(const QString& path)
 
 bool fctIsFileDeleted(const QString& copyName, const QString& sourceFolder)
 {
-    const QString original = withSlash(sourceFolder) + copyName;
-    if (!confirmedMissing(original))
-        return false;
-    if (copyName.endsWith(u".zip"_s, Qt::CaseInsensitive))
-        return confirmedMissing(original.chopped(4));
-    return true;
+    return originalIsGone(withSlash(sourceFolder) + copyName, true);
 }
 
 bool fctIsFolderDeleted(const QString& folderName, const QString& sourceFolder)
 {
-    return confirmedMissing(withSlash(sourceFolder) + folderName);
+    return originalIsGone(withSlash(sourceFolder) + folderName, false);
 }
 
 void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QString& p_sSourcePath,
                            const QString& p_sDestPath)
 {
     RunState& run = ctx.run;
+    if (run.keepDeletedCopies)
+        return;
     try {
         ctx.ui.setStatusText(
             ctx.tr(u"Entfernen von Dateien, die auf dem Originaldatenträger nicht mehr vorhanden sind."_s));
@@ -77,13 +100,18 @@ void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QSt
             if (entry.name.isEmpty())
                 continue; // a name this program never writes
             const QString path = backupFolder + entry.name;
-            if (entry.kind == DirectoryReader::Kind::Folder) {
-                if (fctIsFolderDeleted(entry.name, source))
-                    RemoveDirectoryTree(ctx, path, true);
-            } else if (entry.kind == DirectoryReader::Kind::File) {
-                if (fctIsFileDeleted(entry.name, source) && !fctIsHistorisizedItem_WithoutCheck(path))
-                    deleteFile(path);
-            }
+            const bool folder = entry.kind == DirectoryReader::Kind::Folder;
+            // Links are backed up as links and go like files (the link itself, never what it points to).
+            if (!folder && entry.kind != DirectoryReader::Kind::File && entry.kind != DirectoryReader::Kind::SymLink)
+                continue;
+            if (!goneForEveryItem(run, path, source + entry.name, !folder))
+                continue;
+            if (!folder && fctIsHistorisizedItem_WithoutCheck(path))
+                continue;
+            if (folder)
+                RemoveDirectoryTree(ctx, path, true); // refuses a folder of a source, and says so
+            else if (!touchesJobSource(run, path))
+                deleteFile(path);
         }
     } catch (const QvError& error) {
         MessageRequest request;

@@ -6,6 +6,12 @@
 
 class VerifyList;
 
+// Where one item of the job keeps its copies (the folder that mirrors sourceFolder), for remove-deleted.
+struct BackupPlace {
+    QString root;         // cleaned, without trailing "/"
+    QString sourceFolder; // ends with "/"
+};
+
 // The program-wide state of backup runs: mode flags, the job's options for the run, pause and cancel,
 // counters and the queue of jobs requested while a run is in progress.
 struct RunState {
@@ -40,6 +46,12 @@ struct RunState {
     bool gblnIncrementVariableCounter = false;
     qint64 glngCountOfFiles = 0; // files expected in the current source
     qint64 itemFilesWalked = 0;
+    bool keepDeletedCopies = false; // the item's source listed nothing: its copies all stay
+    // Where the items of the job keep their copies, as far as they are known while the current item runs: a
+    // copy is deleted only when no item that maps to its place has its original.
+    QList<BackupPlace> backupPlaces;
+    // Every source of the job: nothing at, below or above them is ever deleted.
+    QStringList jobSources;
 
     // Copy of one file
     bool stopAfterThisFile = false; // the cancel dialog's "finish this file, then stop"
@@ -52,6 +64,7 @@ struct RunState {
     qint64 miAnzBackupedFiles = 0;
     qint64 FilesWalked = 0;
     qint64 FilesExcluded = 0;
+    qint64 messagesThisRun = 0; // rows the run gave the message window
     double totalBytes = 0; // space calculation
 
     std::shared_ptr<VerifyList> verifyList; // the files a verifying backup run wrote

@@ -34,6 +34,8 @@ int ShowMessage(AppContext& ctx, const MessageRequest& request)
         row.backupFileObject = request.backupFileObject;
         // Every message of a run names the run's job, so that the message window can open it.
         row.taskFileName = request.taskFileName.isEmpty() ? ctx.job.fileName : request.taskFileName;
+        if (!(request.buttons & vb::EndOfRunMessage))
+            ++run.messagesThisRun;
         ctx.ui.addRunMessage(row);
         return request.silentAnswer;
     }

@@ -40,5 +40,16 @@ bool subStartBackupAndShutdown(AppContext& ctx, BackupRun& run, SessionControl& 
             return false;
     }
     run.subMakeBackupNow(ctx.job.fileName);
+    // A cancelled run never powers off: the person is at the screen and stopped it.
+    if (ctx.run.LastRunCancelled)
+        return false;
+    // After errors or warnings the person reads them first and then decides; only a clean run powers off
+    // on its own.
+    const bool problems = !ctx.run.RunSucceeded || ctx.run.glngBackupErrors > 0 || ctx.run.giAnzFailureFiles > 0 ||
+                          ctx.run.messagesThisRun > 0;
+    const bool messagesWereShown = ctx.ui.waitWhileRunMessagesShown();
+    if ((problems || messagesWereShown) &&
+        ask(ctx, ctx.tr(u"Möchten Sie den Computer jetzt herunterfahren?"_s), vb::YesNo | vb::Question) != vb::Yes)
+        return false;
     return session.powerOff();
 }

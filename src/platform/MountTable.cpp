@@ -1,5 +1,7 @@
 #include "platform/MountTable.h"
 
+#include "platform/MediaPlaces.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,19 +104,8 @@ void MountTable::parse(const QByteArray& mountInfo)
 
 QString MountTable::mediaRoot(const QString& path)
 {
-    if (!path.startsWith(u'/'))
-        return u"/"_s;
-    const QStringList parts = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
-    qsizetype depth = 0;
-    if (parts.size() >= 3 && parts[0] == u"media"_s)
-        depth = 3;
-    else if (parts.size() >= 4 && parts[0] == u"run"_s && parts[1] == u"media"_s)
-        depth = 4;
-    else if (parts.size() >= 2 && parts[0] == u"mnt"_s)
-        depth = 2;
-    if (depth == 0)
-        return u"/"_s;
-    return u'/' + parts.first(depth).join(u'/');
+    const QString root = MediaPlaces(MediaPlaces::standardPrefixes(), {}).rootOf(path);
+    return root.isEmpty() ? u"/"_s : root;
 }
 
 const MountTable::Mount* MountTable::mountAt(const QString& mountPoint) const

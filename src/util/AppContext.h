@@ -2,6 +2,7 @@
 
 #include "engine/DontSayList.h"
 #include "engine/RunState.h"
+#include "platform/MediaPlaces.h"
 #include "store/CurrentJob.h"
 #include "store/Registry.h"
 #include "store/Translator.h"
@@ -25,6 +26,7 @@ public:
     QString programTitle = QStringLiteral("Quarvel Backup");
     bool ServiceMode = false;
     RunState run;
+    MediaPlaces media = MediaPlaces::system(); // where disks come and go (tests put their own)
     DontSayList dontSay; // files whose failures are counted but not reported
     CurrentJob job;
     std::unique_ptr<cRecordset> autoBackups = std::make_unique<cRecordset>(); // definitions table

@@ -100,6 +100,9 @@ public:
     // The user cancelled while this destination file is being written.
     virtual CancelCopyChoice askCancelCopy(const QString& destinationFile) = 0;
 
+    // Waits while the window of the run's messages is open; true when it was (the person had to close it).
+    virtual bool waitWhileRunMessagesShown() { return false; }
+
     // A run begins and ends: the windows that follow runs (message window, progress windows) get ready and
     // finish. Nothing by default.
     virtual void runStarted() {}

@@ -7,6 +7,7 @@
 #include "engine/LogPrinter.h"
 #include "engine/SizeText.h"
 #include "platform/AppFolders.h"
+#include "platform/MediaPlaces.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
@@ -236,11 +237,12 @@ void TestBackupRun::unavailableMediumIsNotWritten()
 {
     QFETCH(bool, emptyFolderExists);
     Fixture f;
-    const QString media = u"/media/qvtest-"_s + QString::number(QCoreApplication::applicationPid());
-    const QString stick = media + u"/STICK"_s;
-    const auto cleanup = qScopeGuard([&] { QDir(media).removeRecursively(); });
-    if (emptyFolderExists && !QDir().mkpath(stick))
-        QSKIP("/media is not writable here");
+    // Media are mounted below "media/USER/" of the test folder here.
+    const QString media = f.env.path(u"media"_s);
+    f.ctx().media = MediaPlaces({{media, 2}}, {});
+    const QString stick = media + u"/anna/STICK"_s;
+    if (emptyFolderExists)
+        QVERIFY(QDir().mkpath(stick));
     f.addItem(f.src, stick + u"/Sicherung/"_s);
     f.addItem(f.src + u"Docs/Deep"_s, f.dst);
 
@@ -441,11 +443,9 @@ void TestBackupRun::destinationInsideSourceIsNotBackedUpIntoItself()
     Fixture f;
     f.addItem(f.src, f.src + u"Sicherung/"_s);
     QVERIFY(QDir().mkpath(f.src + u"Sicherung"_s));
-    QCOMPARE(f.run(), 0);
-    QCOMPARE(f.run(), 0); // the second run finds the first run's copies below the source
+    QCOMPARE(f.run(), 1); // refused: every run would back the last one up one level deeper
     QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
-    const QString copy = f.src + u"Sicherung/ROOT$"_s + f.src;
-    QCOMPARE(filesBelow(copy), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
+    QCOMPARE(filesBelow(f.src + u"Sicherung"_s), QStringList());
 }
 
 void TestBackupRun::cancelStopsTheRun()

@@ -34,6 +34,8 @@ class TestShutdown : public QObject {
 private slots:
     void asksSavesRunsAndPowersOff_data();
     void asksSavesRunsAndPowersOff();
+    void runWithProblemsAsksAndCancelNeverPowersOff_data();
+    void runWithProblemsAsksAndCancelNeverPowersOff();
 };
 
 void TestShutdown::asksSavesRunsAndPowersOff_data()
@@ -82,6 +84,50 @@ void TestShutdown::asksSavesRunsAndPowersOff()
     QCOMPARE(QFile::exists(env.path(u"ziel/ROOT$"_s) + env.path(u"quelle/a.txt"_s)), poweredOff);
     if (!withItem)
         QCOMPARE(env.ui.boxes.value(0).buttons, vb::Critical);
+}
+
+void TestShutdown::runWithProblemsAsksAndCancelNeverPowersOff_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QList<int>>("answers"); // after the first question
+    QTest::addColumn<bool>("poweredOff");
+    QTest::addRow("a warning, the person declines") << u"warning"_s << QList<int>{vb::No} << false;
+    QTest::addRow("a warning, the person agrees") << u"warning"_s << QList<int>{vb::Yes} << true;
+    QTest::addRow("cancelled") << u"cancel"_s << QList<int>{} << false;
+}
+
+void TestShutdown::runWithProblemsAsksAndCancelNeverPowersOff()
+{
+    QFETCH(QString, outcome);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, poweredOff);
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    QVERIFY(LoadBackupSet(ctx, QString(), true, true, QString()));
+    env.writeFile(u"quelle/a.txt"_s, "a");
+    JobItem item;
+    // Cancelling the question for an "[input NAME]" variable cancels the run.
+    item.BackupFrom = outcome == u"warning"_s ? env.path(u"fehlt/"_s) : u"[input QVTEST_UNSET_FOLDER]"_s;
+    item.BackupTo = env.path(u"ziel/"_s);
+    item.Checked = true;
+    JobItems::addItem(*ctx.job.table, item);
+    QVERIFY(SaveBackupSet(ctx, env.path(u"Abend.qvb"_s)));
+    env.ui.queueAnswer(vb::Yes);
+    for (int answer : answers)
+        env.ui.queueAnswer(answer);
+    NoPrinter printer;
+    NoMailer mailer;
+    BackupRun run(ctx, printer, mailer);
+    if (outcome == u"cancel"_s)
+        env.ui.queueInput(std::nullopt);
+    RecordingSession session;
+
+    QCOMPARE(subStartBackupAndShutdown(ctx, run, session), poweredOff);
+    QCOMPARE(session.powerOffs, poweredOff ? 1 : 0);
+    QCOMPARE(env.ui.unanswered, 0);
+    QCOMPARE(env.ui.boxes.size(), 1 + answers.size());
+    if (!answers.isEmpty())
+        QCOMPARE(env.ui.boxes.last().text, u"Möchten Sie den Computer jetzt herunterfahren?"_s);
 }
 
 QTEST_GUILESS_MAIN(TestShutdown)

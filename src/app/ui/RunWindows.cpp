@@ -8,6 +8,8 @@
 #include "util/ui/BringToFront.h"
 #include "util/ui/WidgetsUi.h"
 
+#include <QCoreApplication>
+
 RunWindows::RunWindows(AppContext& ctx, WidgetsUi& ui, BackupRun& run)
     : m_ui(ui), m_messages(std::make_unique<frmAutoBackupMessages>(ctx))
 {
@@ -19,7 +21,17 @@ RunWindows::RunWindows(AppContext& ctx, WidgetsUi& ui, BackupRun& run)
     ui.setCancelCopyDialog([&ctx, &ui](const QString& destinationFile) {
         return frmCancelBackup::askCancelCopy(ctx, ui.dialogParent(), destinationFile);
     });
+    ui.setRunMessagesWait([this] { return waitWhileMessagesShown(); });
     ui.addProgressView(this);
+}
+
+bool RunWindows::waitWhileMessagesShown()
+{
+    if (!m_messages->isVisible())
+        return false;
+    while (m_messages->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return true;
 }
 
 RunWindows::~RunWindows()
@@ -27,6 +39,7 @@ RunWindows::~RunWindows()
     m_ui.removeProgressView(this);
     m_ui.setFilePasswordDialog({});
     m_ui.setCancelCopyDialog({});
+    m_ui.setRunMessagesWait({});
 }
 
 void RunWindows::addMessage(const RunMessage& message)

@@ -22,6 +22,8 @@ public:
     frmAutoBackupMessages& messageWindow() { return *m_messages; }
     void addMessage(const RunMessage& message);
     void showMessageWindow();
+    // Waits while the message window is open; true when it was.
+    bool waitWhileMessagesShown();
 
     void runStarted() override;
     void runFinished() override;

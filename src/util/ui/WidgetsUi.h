@@ -26,6 +26,7 @@ public:
     void removeProgressView(RunProgressView* view);
 
     void setRunMessageSink(std::function<void(const RunMessage&)> sink) { m_runMessages = std::move(sink); }
+    void setRunMessagesWait(std::function<bool()> wait) { m_runMessagesWait = std::move(wait); }
     void setJobChooser(std::function<QString(const QString&, bool)> chooser) { m_jobChooser = std::move(chooser); }
     void setEncryptionPasswordDialog(std::function<int()> dialog) { m_encryptionPassword = std::move(dialog); }
     void setFilePasswordDialog(std::function<FilePasswordAnswer(const QString&, const QString&)> dialog)
@@ -45,6 +46,7 @@ public:
     int askEncryptionPassword() override;
     FilePasswordAnswer askFilePassword(const QString& file, const QString& question) override;
     CancelCopyChoice askCancelCopy(const QString& destinationFile) override;
+    bool waitWhileRunMessagesShown() override { return m_runMessagesWait && m_runMessagesWait(); }
     void runStarted() override;
     void runFinished() override;
     void setStatusText(const QString& text) override;
@@ -65,6 +67,7 @@ private:
     QPointer<QWidget> m_owner;
     QList<RunProgressView*> m_views;
     std::function<void(const RunMessage&)> m_runMessages;
+    std::function<bool()> m_runMessagesWait;
     std::function<QString(const QString&, bool)> m_jobChooser;
     std::function<int()> m_encryptionPassword;
     std::function<FilePasswordAnswer(const QString&, const QString&)> m_filePassword;
