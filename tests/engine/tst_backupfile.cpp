@@ -106,6 +106,7 @@ private slots:
     void cancelKeepsTheOldCopyInPlace()
     {
         TestEnv env;
+        env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the question the cancel asks
         cBackupFile file;
         const QString source = env.path(u"big.bin"_s);
         {

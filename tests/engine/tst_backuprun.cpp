@@ -468,6 +468,7 @@ void TestBackupRun::cancelStopsTheRun()
     NoPrinter printer;
     NoMailer mailer;
     BackupRun run(ctx, printer, mailer);
+    env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // asked for the file being copied at the cancel
     run.subMakeBackupNow(QString());
 
     QCOMPARE(run.exitCode(), 1);

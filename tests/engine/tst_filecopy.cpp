@@ -83,6 +83,7 @@ private slots:
     void cancelMidCopyKeepsTheOldCopy()
     {
         TestEnv env;
+        env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the question the cancel asks
         const QString source = env.path(u"big.bin"_s);
         {
             QFile file(source);

@@ -296,6 +296,7 @@ void TestBackupSet::emptyNameAsksThroughChooserOrDialog()
     QCOMPARE(ctx.job.fileName, other);
 
     // Elsewhere: the file dialog in the given folder; cancelling keeps the job.
+    env.ui.queueFile(QString()); // cancelled
     QVERIFY(!LoadBackupSet(ctx, {}, false, false, env.path(u"jobs"_s)));
     QCOMPARE(env.ui.fileDialogs.size(), 1);
     QCOMPARE(env.ui.fileDialogs[0].initialFolder, env.path(u"jobs"_s));
@@ -307,6 +308,7 @@ void TestBackupSet::emptyNameAsksThroughChooserOrDialog()
 
     // No folder: the dialog in the default job folder, which is created first.
     QDir(jobFolder).removeRecursively();
+    env.ui.queueFile(QString()); // cancelled
     QVERIFY(!LoadBackupSet(ctx, {}, false, false, {}));
     QCOMPARE(env.ui.fileDialogs[1].initialFolder, jobFolder);
     QVERIFY(QFileInfo(jobFolder).isDir());
@@ -344,6 +346,8 @@ void TestBackupSet::unsavedChanges()
     ctx.job.mblnChanged = true;
 
     env.ui.queueAnswer(answer);
+    if (neverSaved)
+        env.ui.queueFile(QString()); // the save dialog is cancelled
     QCOMPARE(LoadBackupSet(ctx, next, false, false, {}), opened);
     QCOMPARE(env.ui.boxes[0].text, u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
     QCOMPARE(env.ui.boxes[0].buttons, vb::YesNoCancel | vb::Question);
@@ -364,6 +368,7 @@ void TestBackupSet::neverSavedJobAsksForAName()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     fillJob(ctx);
+    env.ui.queueFile(QString()); // the save dialog is cancelled
     QVERIFY(!SaveBackupSet(ctx, {}));
     QCOMPARE(env.ui.fileDialogs.size(), 1);
     const FileDialogRequest dialog = env.ui.fileDialogs[0];

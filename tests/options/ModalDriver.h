@@ -2,23 +2,42 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
 // Runs action on the next modal dialog with this object name once it is shown (the code under test is then
-// blocked in the dialog's exec()). Call before the step that opens the dialog.
-inline void onNextModal(const QString& objectName, std::function<void(QDialog*)> action)
+// blocked in the dialog's exec()). Call before the step that opens the dialog. When no such dialog shows
+// within timeoutMs the test fails and whatever modal window is open is closed, so that a test never waits for
+// ever on a dialog that did not come (or on another one).
+inline void onNextModal(const QString& objectName, std::function<void(QDialog*)> action, int timeoutMs = 20000)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, action = std::move(action)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != objectName || !dialog->isVisible())
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, waited, timeoutMs, action = std::move(action)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (dialog && dialog->objectName() == objectName && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+            return;
+        }
+        if (waited.elapsed() < timeoutMs)
             return;
         timer->stop();
         timer->deleteLater();
-        action(dialog);
+        QTest::qFail(qPrintable(QStringLiteral("The dialog %1 did not show; open instead: %2")
+                                    .arg(objectName, modal ? modal->objectName() : QStringLiteral("none"))),
+                     __FILE__, __LINE__);
+        if (dialog)
+            dialog->reject();
+        else if (modal)
+            modal->close();
     });
     timer->start();
 }

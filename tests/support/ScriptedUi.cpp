@@ -1,12 +1,23 @@
 #include "ScriptedUi.h"
 
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+void ScriptedUi::unexpected(const QString& what)
+{
+    ++unanswered;
+    if (!allowDefaultAnswers)
+        QTest::qFail(qPrintable(u"Unexpected question: "_s + what), __FILE__, __LINE__);
+}
+
 int ScriptedUi::messageBox(const QString& text, int buttons, const QString& title)
 {
     int answer = vb::defaultAnswer(buttons);
     if (!m_answers.isEmpty())
         answer = m_answers.dequeue();
     else if ((buttons & 7) != vb::OKOnly)
-        ++unanswered;
+        unexpected(text);
     boxes.append({text, buttons, title, answer});
     return answer;
 }
@@ -15,7 +26,7 @@ std::optional<QString> ScriptedUi::inputBox(const QString& prompt, const QString
 {
     prompts << prompt;
     if (m_inputs.isEmpty()) {
-        ++unanswered;
+        unexpected(prompt);
         return defaultText;
     }
     return m_inputs.dequeue();
@@ -24,7 +35,7 @@ std::optional<QString> ScriptedUi::inputBox(const QString& prompt, const QString
 QString ScriptedUi::nextFile()
 {
     if (m_files.isEmpty()) {
-        ++unanswered;
+        unexpected(u"a file or job chooser"_s);
         return {};
     }
     return m_files.dequeue();
@@ -52,7 +63,7 @@ int ScriptedUi::askEncryptionPassword()
 {
     passwordQuestions << QString();
     if (m_answers.isEmpty()) {
-        ++unanswered;
+        unexpected(u"the encryption password"_s);
         return 2;
     }
     return m_answers.dequeue();
@@ -62,7 +73,7 @@ FilePasswordAnswer ScriptedUi::askFilePassword(const QString& file, const QStrin
 {
     passwordQuestions << question + u'|' + file;
     if (m_inputs.isEmpty()) {
-        ++unanswered;
+        unexpected(question + u' ' + file);
         return {QString(), true, false};
     }
     const std::optional<QString> text = m_inputs.dequeue();
@@ -75,7 +86,7 @@ CancelCopyChoice ScriptedUi::askCancelCopy(const QString& destinationFile)
 {
     cancelCopyFiles << destinationFile;
     if (m_answers.isEmpty()) {
-        ++unanswered;
+        unexpected(u"cancel the copy of "_s + destinationFile);
         return CancelCopyChoice::DeleteFile;
     }
     return static_cast<CancelCopyChoice>(m_answers.dequeue());

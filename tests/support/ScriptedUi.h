@@ -7,7 +7,9 @@
 #include <QStringList>
 
 // A UiPort for tests: answers are queued in advance, everything shown is recorded. A question with no queued
-// answer takes the box's default answer and is counted in unanswered.
+// answer fails the running test (a question the test did not expect is a fault of the code or the test); it
+// takes the box's default answer and is counted in unanswered. A test that means to take the default answers
+// (the answer a run without a person gets) sets allowDefaultAnswers.
 class ScriptedUi final : public UiPort {
 public:
     struct Box {
@@ -32,6 +34,7 @@ public:
     QStringList trayTips;
     QList<std::pair<QString, QString>> itemPaths; // source, destination
     int unanswered = 0;
+    bool allowDefaultAnswers = false;
 
     int messageBox(const QString& text, int buttons, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
@@ -58,6 +61,7 @@ public:
 
 private:
     QString nextFile();
+    void unexpected(const QString& what);
 
     QQueue<int> m_answers;
     QQueue<std::optional<QString>> m_inputs;
