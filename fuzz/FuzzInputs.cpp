@@ -1,3 +1,4 @@
+#include "platform/PrivateFolder.h"
 #include "FuzzInputs.h"
 
 #include "engine/ChangeDetection.h"
@@ -457,6 +458,10 @@ QString zipCheck(const QByteArray& data)
         if (!existing.contains(place) && pathExists(place))
             return u"the entry \"%1\" was unpacked to %2"_s.arg(storedName, place);
     }
+    // The private folder with this process's own folder (held for the life of the process) stays; what is
+    // in it besides the lock is left behind.
+    const QString processFolder = PrivateFolder::processFolder().mid(sandbox.size() + 1);
+    allowed << processFolder.left(processFolder.lastIndexOf(u'/')) << processFolder << processFolder + u"/.lock"_s;
     for (const QString& found : entriesBelow(sandbox)) {
         if (!allowed.contains(found))
             return u"left behind: "_s + found;

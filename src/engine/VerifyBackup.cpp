@@ -2,12 +2,15 @@
 
 #include "engine/VerifyList.h"
 #include "engine/cBackupFile.h"
+#include "platform/PrivateFolder.h"
 #include "util/AppContext.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
 
-#include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -16,11 +19,19 @@ namespace {
 // closing a truncated file would make some file systems flush it each time.
 class TraceFile {
 public:
-    explicit TraceFile(const QString& path)
+    // In the user's private folder, never through a link: a run as root must not write where another user
+    // points it.
+    TraceFile()
     {
         // A trace that cannot be written is no reason to stop the check.
-        m_file.setFileName(path);
-        m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        try {
+            const int fd = PrivateFolder::open(u"qvsafe.log"_s, O_WRONLY | O_CREAT);
+            if (fd >= 0 && m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+                m_file.resize(0);
+            else if (fd >= 0)
+                ::close(fd);
+        } catch (const QvError&) {
+        }
     }
 
     void write(const QString& line)
@@ -47,7 +58,7 @@ void subVerifyLastBackup(AppContext& ctx)
     const ProgressBar bar = run.SilentMode ? ProgressBar::Silent : ProgressBar::File;
     ctx.ui.setStatusText(ctx.tr(u"Überprüfen"_s));
     ctx.ui.setProgress(bar, 0);
-    TraceFile trace(QDir(QDir::tempPath()).filePath(u"qvsafe.log"_s));
+    TraceFile trace;
 
     list.rewind();
     while (const std::optional<QString> text = list.next()) {

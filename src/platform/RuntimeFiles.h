@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// Files of the running program that belong to one user and one session: sockets and lock files in
-// $XDG_RUNTIME_DIR (a user-only folder), else in the temporary folder.
+// Files of the running program that belong to one user: sockets and lock files in the user's private folder
+// (PrivateFolder), which no other user can enter or plant a file in.
 namespace RuntimeFiles {
-// "<runtime folder>/qvsafe-<uid>-<name>"
+// "<private folder>/<name>". Throws QvError when no private folder can be made.
 QString userFile(const QString& name);
 } // namespace RuntimeFiles

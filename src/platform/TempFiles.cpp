@@ -1,8 +1,8 @@
 #include "platform/TempFiles.h"
 
 #include "platform/ErrnoMap.h"
+#include "platform/PrivateFolder.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -13,7 +13,7 @@ namespace TempFiles {
 
 QString create(const QString& prefix)
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + u'/' + prefix) + "XXXXXX";
+    QByteArray pattern = QFile::encodeName(PrivateFolder::processFolder() + u'/' + prefix) + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         throw ErrnoMap::systemError(errno);

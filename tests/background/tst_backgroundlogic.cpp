@@ -198,10 +198,10 @@ void TestBackgroundLogic::overlongLineIsRefused()
 void TestBackgroundLogic::channelIsForTheUserOnly()
 {
     TestEnv env;
-    QVERIFY(SilentBackupChannel::serverName().startsWith(env.path(u"runtime/qvsafe-"_s)));
+    QVERIFY(SilentBackupChannel::serverName().startsWith(env.path(u"runtime/qvsafe/"_s)));
     CommandServer server(*env.ctx);
     // A socket file left behind by an instance that ended does not stand in the way.
-    env.writeFile(u"runtime/"_s + QFileInfo(SilentBackupChannel::serverName()).fileName(), "alt");
+    env.writeFile(u"runtime/qvsafe/"_s + QFileInfo(SilentBackupChannel::serverName()).fileName(), "alt");
     QVERIFY(server.listen(SilentBackupChannel::serverName()));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QCOMPARE(QFileInfo(SilentBackupChannel::serverName()).permissions() & others, QFile::Permissions());

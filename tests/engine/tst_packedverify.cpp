@@ -1,3 +1,4 @@
+#include "platform/PrivateFolder.h"
 #include "ErrorOf.h"
 #include "RunFixture.h"
 #include "engine/ChangeDetection.h"
@@ -223,7 +224,7 @@ void TestPackedVerify::commaInFolderIsPackedUnderItsOwnName()
     QCOMPARE(entryContent(f.dst + u"ROOT$"_s + f.env.path(u"Daten, alt/a.txt.zip"_s), QString(), &name),
              QByteArray("Komma"));
     QCOMPARE(name, u"a.txt"_s);
-    QCOMPARE(filesBelow(QDir::tempPath()).filter(u"qvb"_s), QStringList()); // the temporary copy is gone
+    QCOMPARE(filesBelow(PrivateFolder::processFolder()).filter(u"qvb"_s), QStringList()); // the temporary copy is gone
 }
 
 void TestPackedVerify::missingPasswordIsAskedOnceAndCancelStopsTheRun()
@@ -278,7 +279,7 @@ void TestPackedVerify::verifiedRunOfAnIntactBackup()
     QCOMPARE(f.run(), 0);
     QCOMPARE(f.problems(), QStringList());
     // The trace names the last record checked, without the password.
-    const QString trace = QString::fromUtf8(TestEnv::readFile(QDir::tempPath() + u"/qvsafe.log"_s));
+    const QString trace = QString::fromUtf8(TestEnv::readFile(PrivateFolder::file(u"qvsafe.log"_s)));
     QVERIFY2(trace.contains(f.mirrored(u"Docs/Deep/c.dat.zip"_s)) || trace.contains(f.mirrored(u"Docs/b.txt.zip"_s)),
              qPrintable(trace));
     QVERIFY(!trace.contains(Password));
@@ -373,7 +374,7 @@ void TestPackedVerify::checkFileProblems()
     QCOMPARE(env.ui.runMessages.first().text, expected.arg(file.DestPath));
     QCOMPARE(env.ui.runMessages.first().iconWord, u"attention"_s);
     QVERIFY(!env.ui.runMessages.first().backupFileObject.isEmpty());
-    QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files).filter(u"qvb"_s), QStringList()); // no temp left
+    QCOMPARE(QDir(PrivateFolder::processFolder()).entryList(QDir::Files).filter(u"qvb"_s), QStringList()); // no temp left
 }
 
 void TestPackedVerify::missingPasswordAfterABackupIsAnError()

@@ -18,6 +18,8 @@ TestEnv::TestEnv()
     const QString root = m_dir.path();
     for (const char* sub : {"home", "config", "data", "runtime", "tmp", "varlib"})
         QDir().mkpath(root + u'/' + QString::fromLatin1(sub));
+    // The runtime folder is the user's own, as the session manager makes it.
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));

@@ -1,3 +1,4 @@
+#include "platform/PrivateFolder.h"
 #include "TestEnv.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FileCopy.h"
@@ -29,7 +30,7 @@ QByteArray pattern(qsizetype size)
 
 QStringList tempCopies()
 {
-    return QDir(QDir::tempPath()).entryList({u"qvb*"_s}, QDir::Files | QDir::System);
+    return QDir(PrivateFolder::processFolder()).entryList({u"qvb*"_s}, QDir::Files | QDir::System);
 }
 } // namespace
 
@@ -101,7 +102,7 @@ void TestMD5Hash::unopenableFileIsHashedThroughCopy()
     });
     QCOMPARE(hasher.fctGetHashOfFile(path), cCreateMD5Hash().fctGetHashOfFile(path));
     QCOMPARE(opened.size(), 2);
-    QCOMPARE(QFileInfo(opened[1]).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    QCOMPARE(QFileInfo(opened[1]).absolutePath(), QDir(PrivateFolder::processFolder()).absolutePath());
     QVERIFY(QFileInfo(opened[1]).fileName().startsWith(u"qvb"_s));
     QVERIFY(tempCopies().isEmpty());
 }

@@ -109,7 +109,7 @@ void TestProgramWindowChannel::onlyShowIsAccepted()
     InstanceThread thread(true);
     QVERIFY(thread.startListening());
     const QString name = ProgramWindowChannel::serverName();
-    QVERIFY(name.startsWith(env.path(u"runtime/qvsafe-"_s)));
+    QVERIFY(name.startsWith(env.path(u"runtime/qvsafe/"_s)));
     QCOMPARE(LocalCommandClient::send(name, u"SHOW"_s), std::optional<bool>(true));
     QCOMPARE(LocalCommandClient::send(name, u"reload"_s), std::optional<bool>(false));
     QCOMPARE(LocalCommandClient::send(name, QString()), std::optional<bool>(false));
@@ -123,7 +123,7 @@ void TestProgramWindowChannel::theFirstInstanceKeepsTheChannel()
 {
     TestEnv env;
     // A socket file left behind by an instance that ended does not stand in the way.
-    env.writeFile(u"runtime/"_s + QFileInfo(ProgramWindowChannel::serverName()).fileName(), "alt");
+    env.writeFile(u"runtime/qvsafe/"_s + QFileInfo(ProgramWindowChannel::serverName()).fileName(), "alt");
     auto first = std::make_unique<InstanceThread>(true);
     QVERIFY(first->startListening());
     {
