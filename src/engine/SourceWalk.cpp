@@ -3,6 +3,7 @@
 #include "engine/BackupLog.h"
 #include "engine/ChangeDetection.h"
 #include "engine/DestinationFolders.h"
+#include "engine/DriveFull.h"
 #include "engine/DrivePath.h"
 #include "engine/Exclusions.h"
 #include "engine/FileReason.h"
@@ -339,12 +340,25 @@ bool SourceWalk::backUpFile(cBackupFile& file)
             if (error.number() == QvErr::UserCancelled)
                 return true;
             const bool diskFull = error.number() == QvErr::DiskFull || error.number() == 61;
-            if (diskFull && run.FreeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
-                continue; // an old generation made room: the same file again
-            if (diskFull && run.CancelRequested)
+            if (!diskFull) {
+                reportFailure(file, error.number(), error.description());
                 return true;
-            reportFailure(file, error.number(), error.description());
-            return true;
+            }
+            if (run.FreeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
+                continue; // an old generation made room: the same file again
+            if (run.CancelRequested)
+                return true;
+            // Every later file would fail the same way: the user decides once.
+            switch (askDriveFull(m_ctx, source, place)) {
+            case DriveFullAnswer::Retry:
+                continue;
+            case DriveFullAnswer::Stop:
+                run.CancelRequested = true;
+                ++run.glngBackupErrors;
+                return true;
+            case DriveFullAnswer::GoOn:
+                return true;
+            }
         }
     }
 }
