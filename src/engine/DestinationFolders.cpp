@@ -6,7 +6,6 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FaultInjection.h"
 #include "platform/MountTable.h"
-#include "platform/PartFile.h"
 #include "platform/TrustedLinks.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
@@ -115,8 +114,6 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
             ctx.run.CancelRequested = true;
         throw QvError(QvErr::NotCompatible, text + u"\r\n\r\n"_s + folder);
     }
-    // Copies that a process which ended (a crash, a power loss) left unfinished here are of no use.
-    PartFile::removeStale(folder);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/GenerationFreeUp.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/RemoveDeletedFiles.h"
+#include "engine/RunLeftovers.h"
 #include "engine/RunPause.h"
 #include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
@@ -105,8 +106,12 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     }
     if (isExcluded(from))
         return true;
-    if (run.RunMode == 0 && isFolder)
-        removeLinkCopiesOnTheWay(level == 0 ? m_item.destinationRoot : folderOf(destFolder.chopped(1)), destFolder);
+    if (run.RunMode == 0) {
+        if (isFolder)
+            removeLinkCopiesOnTheWay(level == 0 ? m_item.destinationRoot : folderOf(destFolder.chopped(1)), destFolder);
+        // What a run of the item that ended before its time left in this folder goes.
+        RunLeftovers::remove(destFolder);
+    }
     // A destination inside the source is not backed up into itself again.
     if (isFolder && from.compare(m_item.destinationRoot, Qt::CaseSensitive) == 0)
         return true;
