@@ -210,12 +210,15 @@ private slots:
     void fullDiskStopsTheRunWithOneMessage_data()
     {
         QTest::addColumn<bool>("silentSwitch");
-        QTest::addRow("asked") << false;
-        QTest::addRow("started with /silent") << true;
+        QTest::addColumn<QString>("variable");
+        QTest::addRow("asked") << false << QString();
+        QTest::addRow("started with /silent") << true << QString();
+        QTest::addRow("free-up with nothing to delete") << false << u"[dddd freeup]/"_s;
     }
     void fullDiskStopsTheRunWithOneMessage()
     {
         QFETCH(bool, silentSwitch);
+        QFETCH(QString, variable);
         FaultRun f;
         MountedTmpfs disk(f.env.path(u"klein"_s), u"size=1m"_s);
         if (!disk.mounted())
@@ -223,7 +226,7 @@ private slots:
         const QString dst = disk.path() + u"/Sicherung/"_s;
         for (int i = 0; i < FullDiskFiles; ++i)
             FaultRun::writeFile(f.src + u"f%1.bin"_s.arg(i, 2, 10, QChar(u'0')), noise(64 << 10), i);
-        f.addItem(f.src, dst);
+        f.addItem(f.src, dst + variable);
         f.ctx().run.SilentSwitch = silentSwitch;
         if (!silentSwitch)
             f.env.ui.queueAnswer(vb::Cancel); // "stop"
@@ -240,7 +243,7 @@ private slots:
             QVERIFY2(told[0].endsWith(u"Der Pfad wurde nicht weiter gesichert."_s), qPrintable(told[0]));
         const RunMessage& end = f.env.ui.runMessages.last();
         QVERIFY2(end.text.contains(u"konnte nicht abgeschlossen werden"_s), qPrintable(end.text));
-        expectCompleteCopies(f.src, dst);
+        expectCompleteCopies(f.src, variable.isEmpty() ? dst : dst + u"Freitag/"_s); // the clock's day
     }
 
     // A folder of the backup that cannot be created on a full disk: the same one question, and the run stops
