@@ -56,7 +56,8 @@ private:
     // user decides (retry, stop the run or go on); any other error is reported with file's object when given.
     bool writeCopy(const QString& source, const QString& place, const cBackupFile* file,
                    const std::function<void()>& write);
-    // Removes the program's own symbolic links (link copies) at the levels of folder below the folder below.
+    // Removes the program's own symbolic links (link copies) found at the levels of folder that lie deeper than
+    // below: the walk needs real folders there.
     void removeLinkCopiesOnTheWay(const QString& below, const QString& folder);
     // The check modes: the copy is checked instead of written.
     bool checkFile(cBackupFile& file);
