@@ -2,6 +2,7 @@
 
 #include "engine/ZipComponent.h"
 #include "platform/FolderHandle.h"
+#include "platform/LinkCopy.h"
 #include "util/QvError.h"
 
 #include <QFile>
@@ -12,9 +13,16 @@
 namespace {
 constexpr qint64 NsPerSecond = 1000000000;
 
-bool statFile(const QString& path, struct stat& st)
+// A source named by the user may be a symbolic link to the file; a copy must be the file itself (a link at its
+// place is no copy).
+bool statSource(const QString& path, struct stat& st)
 {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool statCopy(const QString& path, struct stat& st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool statFile(const FolderHandle& folder, const QByteArray& name, struct stat& st)
@@ -59,7 +67,7 @@ bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, boo
 {
     struct stat source {};
     struct stat copy {};
-    return statFile(p_sFile1, source) && statFile(p_sFile2, copy) &&
+    return statSource(p_sFile1, source) && statCopy(p_sFile2, copy) &&
            isCurrentCopy(source, copy, p_sFile2, p_blnCompareTheZippedFile);
 }
 
@@ -71,4 +79,11 @@ bool fctLocalFileIstGleich(const FolderHandle& sourceFolder, const QByteArray& s
     struct stat copy {};
     return statFile(sourceFolder, sourceName, source) && statFile(copyFolder, copyName, copy) &&
            isCurrentCopy(source, copy, copyPath, p_blnCompareTheZippedFile);
+}
+
+bool isCurrentLinkCopy(const QString& link, const QString& copy)
+{
+    const std::optional<QByteArray> target = LinkCopy::target(link);
+    const std::optional<QByteArray> copied = LinkCopy::target(copy);
+    return target && copied && *target == *copied;
 }

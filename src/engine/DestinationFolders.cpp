@@ -1,12 +1,12 @@
 #include "engine/DestinationFolders.h"
 #include "engine/JobSourceGuard.h"
 
+#include "engine/DriveFull.h"
 #include "engine/ShowMessage.h"
 #include "engine/TapePath.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FaultInjection.h"
 #include "platform/MountTable.h"
-#include "platform/PartFile.h"
 #include "platform/TrustedLinks.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
@@ -40,6 +40,11 @@ Level levelOf(const QString& path)
     return S_ISDIR(st.st_mode) ? Level::Folder : Level::Other;
 }
 
+bool isDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // Creates one level; the errno of a failure, 0 on success.
 int makeFolder(const QString& path)
 {
@@ -50,8 +55,9 @@ int makeFolder(const QString& path)
     return errno;
 }
 
-// Creates the missing levels of path (ending in "/"); false when one could not be created or is no folder.
-bool createLevels(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp)
+// Creates the missing levels of path (ending in "/"): 0 when it is a folder now, else the errno of the level that
+// could not be created (ENOTDIR for one that is no folder).
+int createLevels(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp)
 {
     QString current = path.startsWith(u'/') ? u"/"_s : QString();
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
@@ -59,17 +65,17 @@ bool createLevels(AppContext& ctx, const QString& path, const std::function<bool
         Level level = levelOf(current);
         if (level == Level::Missing) {
             int error = makeFolder(current);
-            while ((error == ENOSPC || error == EDQUOT) && ctx.run.FreeUpSpace && freeUp && freeUp())
+            while (isDiskFull(error) && ctx.run.FreeUpSpace && freeUp && freeUp())
                 error = makeFolder(current);
             if (error != 0)
-                return false;
+                return error;
             level = levelOf(current);
         }
         if (level != Level::Folder)
-            return false;
+            return ENOTDIR;
         current += u'/';
     }
-    return true;
+    return 0;
 }
 } // namespace
 
@@ -80,10 +86,23 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
         folder += u'/';
     if (isTapeDestination(folder))
         return;
-    while (!createLevels(ctx, folder, freeUp)) {
+    for (;;) {
+        const int error = createLevels(ctx, folder, freeUp);
+        if (error == 0)
+            break;
+        const QString cannotCreate = ctx.tr(u"Verzeichnis konnte nicht erstellt werden:"_s);
+        if (isDiskFull(error)) {
+            const DriveFullAnswer answer = askDriveFull(ctx, folder, folder);
+            if (answer == DriveFullAnswer::Retry)
+                continue;
+            if (answer == DriveFullAnswer::Stop) {
+                ctx.run.CancelRequested = true;
+                throw QvError(QvErr::NotCompatible, cannotCreate + u"\r\n\r\n"_s + folder);
+            }
+        }
         const QString root = MountTable::mediaRoot(folder);
-        const QString text = QFileInfo::exists(root) ? ctx.tr(u"Verzeichnis konnte nicht erstellt werden:"_s)
-                                                     : ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {root});
+        const QString text =
+            QFileInfo::exists(root) ? cannotCreate : ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {root});
         MessageRequest request;
         request.text = text + u"\r\n\r\n"_s + folder;
         request.windowText = text + u"\r\n"_s + folder + u"\r\n"_s;
@@ -96,8 +115,6 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
             ctx.run.CancelRequested = true;
         throw QvError(QvErr::NotCompatible, text + u"\r\n\r\n"_s + folder);
     }
-    // Copies that a process which ended (a crash, a power loss) left unfinished here are of no use.
-    PartFile::removeStale(folder);
 }
 
 namespace {

@@ -6,9 +6,10 @@
 class AppContext;
 
 // Makes sure a destination folder exists, creating each missing level. A full disk calls freeUp (when given
-// and the item allows it), which answers whether it made room. When a level cannot be created, or is a
-// symbolic link that is not trusted (TrustedLinks), the user chooses Abort (cancels the run), Retry or Ignore;
-// Abort and Ignore throw QvError 8027. Unfinished copies that an ended process left in the folder are removed.
+// and the item allows it), which answers whether it made room; when it made none, the drive-full question
+// (askDriveFull) follows, and stopping cancels the run and throws QvError 8027. When a level cannot be created
+// otherwise, or is a symbolic link that is not trusted (TrustedLinks), the user chooses Abort (cancels the run),
+// Retry or Ignore; Abort and Ignore throw QvError 8027.
 void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp = {}); // throws QvError
 
 // Deletes a folder with everything in it, never following symbolic links (a link in the folder's place goes as

@@ -3,11 +3,14 @@
 #include "engine/BackupLog.h"
 #include "engine/ChangeDetection.h"
 #include "engine/DestinationFolders.h"
+#include "engine/DriveFull.h"
 #include "engine/DrivePath.h"
 #include "engine/Exclusions.h"
 #include "engine/FileReason.h"
 #include "engine/GenerationFreeUp.h"
+#include "engine/HistorizedVersions.h"
 #include "engine/RemoveDeletedFiles.h"
+#include "engine/RunLeftovers.h"
 #include "engine/RunPause.h"
 #include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
@@ -16,6 +19,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FolderHandle.h"
+#include "platform/LinkCopy.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
@@ -102,6 +106,12 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     }
     if (isExcluded(from))
         return true;
+    if (run.RunMode == 0) {
+        if (isFolder)
+            removeLinkCopiesOnTheWay(level == 0 ? m_item.destinationRoot : folderOf(destFolder.chopped(1)), destFolder);
+        // What a run of the item that ended before its time left in this folder goes.
+        RunLeftovers::remove(destFolder);
+    }
     // A destination inside the source is not backed up into itself again.
     if (isFolder && from.compare(m_item.destinationRoot, Qt::CaseSensitive) == 0)
         return true;
@@ -110,8 +120,8 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     showSilentProgress(true, level == 0);
     const auto showProgressAtEnd = qScopeGuard([this, level] { showSilentProgress(true, level == 0); });
 
-    // One read of the folder: its sub-folders and its files (symbolic links and special files are never
-    // followed). Only this folder's names are held, never the tree's.
+    // One read of the folder: its sub-folders, and its files and symbolic links (a link is backed up as a link,
+    // never followed; special files are left out). Only this folder's names are held, never the tree's.
     QList<DirectoryReader::Entry> folders;
     QList<DirectoryReader::Entry> files;
     if (isFolder) {
@@ -128,7 +138,7 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         while (reader.next(entry)) {
             if (entry.kind == DirectoryReader::Kind::Folder)
                 folders.append(entry);
-            else if (entry.kind == DirectoryReader::Kind::File)
+            else if (entry.kind == DirectoryReader::Kind::File || entry.kind == DirectoryReader::Kind::SymLink)
                 files.append(entry);
         }
     }
@@ -159,15 +169,15 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     // The change test looks the folder's files and their copies up by name in the open folders.
     const FolderHandle sourceFolder = isFolder ? FolderHandle(from) : FolderHandle();
     const FolderHandle copyFolder(destFolder);
-    const auto handle = [&](const QString& source, const QString& name, const QByteArray& rawName) {
+    const auto handle = [&](const QString& source, const QString& name, const QByteArray& rawName, bool link) {
         anyEntry = true;
         showSilentProgress(false, false);
         EventYield::yieldIfDue();
         if (run.CancelRequested)
             return false;
         subPauseBackup(m_ctx);
-        const bool goOn = processFile(source, destFolder, name, {sourceFolder, copyFolder, rawName}, versioned, encrypt,
-                                      zip, folderReady, folderFailed);
+        const bool goOn = processFile(source, destFolder, name, {sourceFolder, copyFolder, rawName, link}, versioned,
+                                      encrypt, zip, folderReady, folderFailed);
         ++run.FilesWalked;
         ++run.itemFilesWalked;
         return goOn && !folderFailed;
@@ -180,11 +190,11 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
             }
             if (!matchesPattern(pattern, entry.name))
                 continue;
-            if (!handle(from + entry.name, entry.name, entry.rawName))
+            if (!handle(from + entry.name, entry.name, entry.rawName, entry.kind == DirectoryReader::Kind::SymLink))
                 break;
         }
     } else if (QFileInfo(from).isFile()) {
-        handle(from, from.mid(from.lastIndexOf(u'/') + 1), QByteArray());
+        handle(from, from.mid(from.lastIndexOf(u'/') + 1), QByteArray(), false);
     }
     if (run.CancelRequested)
         return true;
@@ -260,7 +270,8 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
                              bool& folderFailed)
 {
     RunState& run = m_ctx.run;
-    const bool packedPlace = placeGetsZipExtension(name, encrypt, zip);
+    // A link is stored as a link, never packed.
+    const bool packedPlace = !lookup.isLink && placeGetsZipExtension(name, encrypt, zip);
     const QString place = destFolder + name + (packedPlace ? u".zip"_s : QString());
 
     if (isExcluded(source)) {
@@ -269,7 +280,9 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
     }
     bool unchanged = false;
     if (run.RunMode != 3 && m_item.onlyChangedFiles) {
-        if (run.QuickModeRun)
+        if (lookup.isLink)
+            unchanged = isCurrentLinkCopy(source, place);
+        else if (run.QuickModeRun)
             unchanged = !ArchiveBit::isSet(source);
         else if (lookup.source.isOpen())
             unchanged =
@@ -298,9 +311,12 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
     m_ctx.ui.setFileText(source.mid(m_item.sourceRoot.size()));
 
     if (run.RunMode == 3) {
-        run.totalBytes += static_cast<double>(fileSize(source));
+        if (!lookup.isLink)
+            run.totalBytes += static_cast<double>(fileSize(source));
         return true;
     }
+    if (lookup.isLink)
+        return run.RunMode == 0 ? backUpLink(source, place, versioned) : checkLink(source, place);
     cBackupFile file;
     file.setSourcePath(source);
     file.DestPath = place;
@@ -326,12 +342,46 @@ bool SourceWalk::checkFile(cBackupFile& file)
 
 bool SourceWalk::backUpFile(cBackupFile& file)
 {
+    return writeCopy(file.SourcePath(), file.DestPath, &file, [this, &file] { file.BackItUp(m_ctx, true); });
+}
+
+bool SourceWalk::backUpLink(const QString& source, const QString& place, bool versioned)
+{
+    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+    const bool historize = versioned || fctMustBeHistorizisedGlobally(m_ctx.run, name);
+    return writeCopy(source, place, nullptr, [&] {
+        const std::optional<QByteArray> target = LinkCopy::target(source);
+        if (!target) // gone or replaced since the folder was read
+            throw ErrnoMap::systemError(errno);
+        // An older copy that is a file is kept as a version; a link never is.
+        LinkCopy::make(place, *target, [&] {
+            if (historize)
+                subHistorisizeFile(m_ctx, place);
+        });
+    });
+}
+
+bool SourceWalk::checkLink(const QString& source, const QString& place)
+{
+    if (isCurrentLinkCopy(source, place))
+        return true;
+    const QFileInfo copy(place);
+    RunMessage message;
+    message.time = m_ctx.clock.now();
+    message.text = copy.exists() || copy.isSymLink() ? m_ctx.tr(u"Datei ist unterschiedlich: [newline]%1"_s, {place})
+                                                     : m_ctx.tr(u"Datei fehlt: [newline]%1"_s, {place});
+    message.iconWord = u"attention"_s;
+    m_ctx.ui.addRunMessage(message);
+    return true;
+}
+
+bool SourceWalk::writeCopy(const QString& source, const QString& place, const cBackupFile* file,
+                           const std::function<void()>& write)
+{
     RunState& run = m_ctx.run;
-    const QString& source = file.SourcePath();
-    const QString& place = file.DestPath;
     for (;;) {
         try {
-            file.BackItUp(m_ctx, true);
+            write();
             ++run.miAnzBackupedFiles;
             m_log.subAddFileToList(run, m_storedFiles, source, m_item.sourceRoot.size());
             return true;
@@ -339,14 +389,38 @@ bool SourceWalk::backUpFile(cBackupFile& file)
             if (error.number() == QvErr::UserCancelled)
                 return true;
             const bool diskFull = error.number() == QvErr::DiskFull || error.number() == 61;
-            if (diskFull && run.FreeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
-                continue; // an old generation made room: the same file again
-            if (diskFull && run.CancelRequested)
+            if (!diskFull) {
+                reportFailure(source, place, error.number(), error.description(),
+                              file ? file->GetObjectAsString() : QString());
                 return true;
-            reportFailure(file, error.number(), error.description());
-            return true;
+            }
+            if (run.FreeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
+                continue; // an old generation made room: the same file again
+            if (run.CancelRequested)
+                return true;
+            // Every later file would fail the same way: the user decides once.
+            switch (askDriveFull(m_ctx, source, place)) {
+            case DriveFullAnswer::Retry:
+                continue;
+            case DriveFullAnswer::Stop:
+                run.CancelRequested = true;
+                ++run.glngBackupErrors;
+                return true;
+            case DriveFullAnswer::GoOn:
+                return true;
+            }
         }
     }
+}
+
+void SourceWalk::removeLinkCopiesOnTheWay(const QString& below, const QString& folder)
+{
+    if (!folder.startsWith(below))
+        return;
+    // A folder of the source that was a symbolic link before has the link's copy at its place; it goes, so that
+    // the folder is written as a folder and nothing is ever written or compared through the link.
+    for (qsizetype end = folder.indexOf(u'/', below.size()); end > 0; end = folder.indexOf(u'/', end + 1))
+        LinkCopy::removeOwnLink(folder.left(end));
 }
 
 void SourceWalk::reportFailure(const QString& source, const QString& place, int number, const QString& text,

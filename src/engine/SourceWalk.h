@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class AppContext;
@@ -35,17 +36,29 @@ public:
                        const QString& pattern, bool encrypt, bool zip, int level);
 
 private:
-    // For the change test: the folder being walked and the folder of its copies, open, and the file's name as
-    // it is stored (the source folder is closed when one file is walked).
+    // For the change test: the folder being walked and the folder of its copies, open, the file's name as it is
+    // stored (the source folder is closed when one file is walked), and whether the file is a symbolic link.
     struct LookupByName {
         const FolderHandle& source;
         const FolderHandle& copy;
         const QByteArray& rawName;
+        bool isLink;
     };
 
     bool processFile(const QString& source, const QString& destFolder, const QString& name, const LookupByName& lookup,
                      bool versioned, bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
     bool backUpFile(cBackupFile& file);
+    // A symbolic link is backed up as a link with the same target text, never followed.
+    bool backUpLink(const QString& source, const QString& place, bool versioned);
+    // The check modes: a link's copy must be a link with the same target text.
+    bool checkLink(const QString& source, const QString& place);
+    // Writes one copy with write and counts it. A full disk frees up space where the item allows it, else the
+    // user decides (retry, stop the run or go on); any other error is reported with file's object when given.
+    bool writeCopy(const QString& source, const QString& place, const cBackupFile* file,
+                   const std::function<void()>& write);
+    // Removes the program's own symbolic links (link copies) found at the levels of folder that lie deeper than
+    // below: the walk needs real folders there.
+    void removeLinkCopiesOnTheWay(const QString& below, const QString& folder);
     // The check modes: the copy is checked instead of written.
     bool checkFile(cBackupFile& file);
     void reportFailure(const QString& source, const QString& place, int number, const QString& text,

@@ -22,5 +22,5 @@ FolderHandle::~FolderHandle()
 
 bool FolderHandle::statEntry(const QByteArray& name, struct stat& st) const
 {
-    return m_fd >= 0 && ::fstatat(m_fd, name.constData(), &st, 0) == 0;
+    return m_fd >= 0 && ::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }

@@ -17,8 +17,8 @@ public:
     FolderHandle& operator=(const FolderHandle&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    // The status of the entry name (following a final symbolic link, as stat does); false when there is none
-    // or the handle is closed.
+    // The status of the entry name itself (a symbolic link is not followed, as lstat does); false when there is
+    // none or the handle is closed.
     bool statEntry(const QByteArray& name, struct stat& st) const;
 
 private:

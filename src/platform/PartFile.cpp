@@ -1,6 +1,5 @@
 #include "platform/PartFile.h"
 
-#include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FaultInjection.h"
 #include "platform/TrustedLinks.h"
@@ -29,22 +28,13 @@ QByteArray randomName()
     return name + Suffix;
 }
 
-bool isPartFileName(const QByteArray& name)
+} // namespace
+
+bool PartFile::isPartFileName(const QByteArray& name)
 {
     return name.size() == int(sizeof Prefix - 1 + RandomLength + sizeof Suffix - 1) && name.startsWith(Prefix) &&
            name.endsWith(Suffix);
 }
-
-// Takes the lock of a part file; false when it is held by another process.
-bool tryLock(int fd)
-{
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-} // namespace
 
 PartFile::PartFile(const QString& place) : m_place(place)
 {
@@ -137,26 +127,4 @@ void PartFile::putInPlace()
     if (err != 0)
         throw ErrnoMap::systemError(err);
     m_placed = true;
-}
-
-void PartFile::removeStale(const QString& folder)
-{
-    DirectoryReader reader(folder);
-    DirectoryReader::Entry entry;
-    while (reader.next(entry)) {
-        if (entry.kind != DirectoryReader::Kind::File || !isPartFileName(entry.rawName))
-            continue;
-        const int fd =
-            ::openat(reader.descriptor(), entry.rawName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Unlocked, and still under that name (not renamed into place meanwhile): left by a process that ended.
-        struct stat held {};
-        struct stat named {};
-        if (tryLock(fd) && ::fstat(fd, &held) == 0 &&
-            ::fstatat(reader.descriptor(), entry.rawName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-            ::unlinkat(reader.descriptor(), entry.rawName.constData(), 0);
-        ::close(fd);
-    }
 }

@@ -33,8 +33,8 @@ public:
     // Renames the part file over the place. Throws QvError.
     void putInPlace();
 
-    // Removes the part files in folder that no process holds.
-    static void removeStale(const QString& folder);
+    // Whether name is that of a part file: those that nobody holds were left by a process that ended.
+    static bool isPartFileName(const QByteArray& name);
 
 private:
     static void lock(int fd);

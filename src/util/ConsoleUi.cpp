@@ -1,6 +1,7 @@
 #include "util/ConsoleUi.h"
 
 #include <QDateTime>
+#include <QList>
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +17,12 @@ void ConsoleUi::print(const QString& text)
 int ConsoleUi::messageBox(const QString& text, int buttons, const QString& title)
 {
     print(title.isEmpty() ? text : title + u": "_s + text);
-    return vb::defaultAnswer(buttons);
+    // Nobody can free space or plug a disk in between: a retry would only fail again, for ever. A box that
+    // would retry takes its way out instead.
+    const int answer = vb::defaultAnswer(buttons);
+    if (answer != vb::Retry)
+        return answer;
+    return vb::possibleAnswers(buttons).contains(vb::Cancel) ? vb::Cancel : vb::Abort;
 }
 
 std::optional<QString> ConsoleUi::inputBox(const QString& prompt, const QString& title, const QString& defaultText)

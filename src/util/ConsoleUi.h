@@ -5,7 +5,8 @@
 #include <cstdio>
 
 // The UiPort for runs without a display: messages go to standard error, questions take the box's default
-// answer (the answer a run without a person gives), dialogs are cancelled, progress is not shown.
+// answer (the answer a run without a person gives) except Retry, which becomes Cancel or Abort (a full disk
+// stops the run), dialogs are cancelled, progress is not shown.
 class ConsoleUi final : public UiPort {
 public:
     explicit ConsoleUi(std::FILE* out = stderr) : m_out(out) {}

@@ -98,7 +98,7 @@ private slots:
     void unavailableMediumIsNotWritten();
     void storeDirectlyAndPatternSource();
     void emptySubfolderIsCreated();
-    void symbolicLinksAreNeitherFollowedNorCopied();
+    void symbolicLinksAreCopiedAsLinksNeverFollowed();
     void destinationThroughSymbolicLink();
     void nameNotUtf8FailsAndIsNotWrittenMangled();
     void spaceCalculationWritesNothing();
@@ -277,7 +277,7 @@ void TestBackupRun::emptySubfolderIsCreated()
     QVERIFY(QFileInfo(f.mirrored(u"Leer/Leerer"_s)).isDir());
 }
 
-void TestBackupRun::symbolicLinksAreNeitherFollowedNorCopied()
+void TestBackupRun::symbolicLinksAreCopiedAsLinksNeverFollowed()
 {
     Fixture f;
     f.env.writeFile(u"outside/secret.txt"_s, "geheim");
@@ -285,9 +285,11 @@ void TestBackupRun::symbolicLinksAreNeitherFollowedNorCopied()
     QVERIFY(QFile::link(f.env.path(u"outside/secret.txt"_s), f.src + u"verweis.txt"_s));
     f.addSourceItem();
     QCOMPARE(f.run(), 0);
-    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
-    QVERIFY(!QFileInfo::exists(f.mirrored(u"Verweis"_s)));
-    QCOMPARE(f.endMessage(), endText(QString(), true, 3, 3));
+    QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src),
+             (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s, u"verweis.txt"_s}));
+    QCOMPARE(QFileInfo(f.mirrored(u"Verweis"_s)).symLinkTarget(), f.env.path(u"outside"_s));
+    QCOMPARE(QFileInfo(f.mirrored(u"verweis.txt"_s)).symLinkTarget(), f.env.path(u"outside/secret.txt"_s));
+    QCOMPARE(f.endMessage(), endText(QString(), true, 5, 5));
 }
 
 void TestBackupRun::destinationThroughSymbolicLink()
@@ -529,13 +531,14 @@ void TestBackupRun::diskFullFailsTheFileWithoutPartialCopy()
     f.env.writeFile(u"src/Docs/gross.bin"_s, QByteArray(2 * 1024 * 1024, 'g'));
     f.addItem(f.src, small + u"/"_s, true, false, false);
 
+    f.env.ui.queueAnswer(0); // the drive-full question closed: go on with the next file
     QCOMPARE(f.run(), 2);
     QCOMPARE(f.ctx().run.giAnzFailureFiles, 1);
     QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
-    const QStringList problems = f.problems();
-    QCOMPARE(problems.size(), 1);
-    QVERIFY2(problems[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + f.src + u"Docs/gross.bin"_s),
-             qPrintable(problems[0]));
+    QCOMPARE(f.problems(), QStringList());
+    QCOMPARE(f.env.ui.boxes.size(), 1);
+    QVERIFY2(f.env.ui.boxes[0].text.contains(f.src + u"Docs/gross.bin"_s), qPrintable(f.env.ui.boxes[0].text));
+    QVERIFY2(f.env.ui.boxes[0].text.endsWith(u" ist voll."_s), qPrintable(f.env.ui.boxes[0].text));
     QCOMPARE(filesBelow(small), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
 }
 
@@ -551,11 +554,10 @@ void TestBackupRun::folderThatCannotBeCreatedIsReported()
     const auto unmount = qScopeGuard([&] { runCommand(u"umount"_s, {small}); });
     f.addItem(f.src, small + u"/"_s, true, false, false);
 
-    QCOMPARE(f.run(), 1); // the folder message asks Abort/Retry/Ignore and counts as an error
-    const QStringList problems = f.problems();
-    QVERIFY2(std::any_of(problems.begin(), problems.end(),
-                         [](const QString& p) { return p.startsWith(u"Verzeichnis konnte nicht erstellt werden:"_s); }),
-             qPrintable(problems.join(u'\n')));
+    f.env.ui.queueAnswer(vb::Cancel); // the drive-full question: stop
+    QCOMPARE(f.run(), 1);
+    QCOMPARE(f.env.ui.boxes.size(), 1);
+    QVERIFY2(f.env.ui.boxes[0].text.endsWith(u" ist voll."_s), qPrintable(f.env.ui.boxes[0].text));
     QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
     QVERIFY(filesBelow(small).isEmpty());
 }

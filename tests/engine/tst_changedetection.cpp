@@ -9,7 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The local change test: times to the nanosecond, the one-minute window with sizes, the one-hour shift.
+// The local change test: times to the nanosecond, the one-minute window with sizes, the one-hour shift; and the
+// test of symbolic links.
 class TestChangeDetection : public QObject {
     Q_OBJECT
 
@@ -67,6 +68,43 @@ private slots:
         QVERIFY(!fctLocalFileIstGleich(source, dir.filePath(u"none"_s), false));
         QVERIFY(!fctLocalFileIstGleich(dir.filePath(u"none"_s), source, false));
         QVERIFY(!fctLocalFileIstGleich(source, dir.path(), false)); // a folder in the copy's place
+    }
+
+    // A symbolic link's copy is current only when it is a link with the same target text; nothing is followed.
+    void linkCopies_data()
+    {
+        QTest::addColumn<QString>("copyKind");
+        QTest::addColumn<bool>("unchanged");
+        QTest::addRow("link with the same target") << u"same"_s << true;
+        QTest::addRow("link to elsewhere") << u"elsewhere"_s << false;
+        QTest::addRow("a file at the copy's place") << u"file"_s << false;
+        QTest::addRow("no copy") << u"none"_s << false;
+    }
+    void linkCopies()
+    {
+        QFETCH(QString, copyKind);
+        QFETCH(bool, unchanged);
+        const QString link = dir.filePath(u"link-"_s + copyKind);
+        const QString copy = dir.filePath(u"copy-"_s + copyKind);
+        QVERIFY(QFile::link(u"../../etc/passwd"_s, link));
+        if (copyKind == u"same"_s)
+            QVERIFY(QFile::link(u"../../etc/passwd"_s, copy));
+        else if (copyKind == u"elsewhere"_s)
+            QVERIFY(QFile::link(u"../etc/passwd"_s, copy));
+        else if (copyKind == u"file"_s)
+            make(u"copy-file"_s, 3, 0);
+        QCOMPARE(isCurrentLinkCopy(link, copy), unchanged);
+    }
+
+    // A file whose copy's place holds a link to a file of the same time and size: the link is no copy.
+    void linkAtTheCopysPlaceMeansChanged()
+    {
+        const QString source = make(u"s3"_s, 5, 1000000000);
+        const QString twin = make(u"twin"_s, 5, 1000000000);
+        const QString copy = dir.filePath(u"copy-link"_s);
+        QVERIFY(QFile::link(twin, copy));
+        QVERIFY(fctLocalFileIstGleich(source, twin, false));
+        QVERIFY(!fctLocalFileIstGleich(source, copy, false));
     }
 };
 

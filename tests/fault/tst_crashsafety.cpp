@@ -1,6 +1,8 @@
+#include "FaultRun.h"
 #include "MountedTmpfs.h"
 #include "TestEnv.h"
 #include "engine/HistorizedVersions.h"
+#include "engine/ZipComponent.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/RegistryHive.h"
@@ -249,6 +251,53 @@ private slots:
         world.checkBackup();
         world.checkBackupEqualsSource();
         world.checkJobAndSettings();
+    }
+
+    // The real program killed while it packs a large file: the zip writer's temporary files stay behind, and the
+    // next run removes them and writes the archive whole.
+    void killedPackingLeavesNothingAfterTheNextRun()
+    {
+        FaultRun f;
+        MountedTmpfs disk(f.env.path(u"disk"_s), u"size=256m"_s);
+        const QString dst = f.env.path(u"disk/dst/"_s);
+        QByteArray content(48 << 20, Qt::Uninitialized);
+        QRandomGenerator random(3);
+        for (qsizetype i = 0; i + 4 <= content.size(); i += 4)
+            qToUnaligned(random.generate(), content.data() + i);
+        FaultRun::writeFile(f.src + u"gross.bin"_s, content, 0);
+        f.addItem(f.src, dst, false, true);
+        const QString jobFile = f.env.path(u"Gepackt.qvb"_s);
+        SaveBackupSet(f.ctx(), jobFile);
+        const auto temporaries = [&dst] { return QDir(dst).entryList({u".qvb*"_s}, QDir::Files | QDir::Hidden); };
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_s);
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), {u"/start"_s, jobFile, u"--console"_s});
+        QVERIFY(process.waitForStarted());
+        // Killed once the packing has written part of the archive.
+        for (;;) {
+            const QStringList written = temporaries();
+            if (written.size() >= 2 || std::any_of(written.begin(), written.end(), [&](const QString& name) {
+                    return QFileInfo(dst + name).size() > 0;
+                }))
+                break;
+            if (process.waitForFinished(2))
+                QSKIP("the run ended before it could be killed while packing");
+        }
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(!temporaries().isEmpty());
+        QVERIFY(!QFileInfo::exists(dst + u"gross.bin.zip"_s));
+
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(temporaries(), QStringList());
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"gross.bin.zip"_s});
+        ZipComponent zip;
+        zip.open(dst + u"gross.bin.zip"_s);
+        QCOMPARE(zip.entrySize(1), qint64(content.size()));
     }
 };
 

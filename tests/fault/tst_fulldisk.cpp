@@ -2,6 +2,7 @@
 #include "MountedTmpfs.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
+#include "store/BackupSet.h"
 
 #include <QtTest>
 
@@ -44,12 +45,16 @@ private slots:
     void fullWhileHistorizingKeepsTheOldCopy_data()
     {
         QTest::addColumn<int>("point");
-        QTest::addRow("renaming the old copy") << int(FaultInjection::Point::Rename);
-        QTest::addRow("putting the new copy in its place") << int(FaultInjection::Point::ReplaceCopy);
+        QTest::addColumn<bool>("driveFull");
+        // The version cannot be made: a failed file.
+        QTest::addRow("renaming the old copy") << int(FaultInjection::Point::Rename) << false;
+        // The new copy does not fit: the drive-full question.
+        QTest::addRow("putting the new copy in its place") << int(FaultInjection::Point::ReplaceCopy) << true;
     }
     void fullWhileHistorizingKeepsTheOldCopy()
     {
         QFETCH(int, point);
+        QFETCH(bool, driveFull);
         FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
         FaultRun::writeFile(f.src + u"Bericht.txt"_s, "alt", 100);
@@ -58,10 +63,18 @@ private slots:
         FaultRun::writeFile(f.src + u"Bericht.txt"_s, "neu", 200);
 
         failWhenFull(FaultInjection::Point(point), u"/Bericht.txt"_s);
-        QCOMPARE(f.run(), 2);
-        QCOMPARE(f.problems().size(), 1);
-        QVERIFY2(f.problems()[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + f.src + u"Bericht.txt"_s),
-                 qPrintable(f.problems()[0]));
+        if (driveFull) {
+            f.env.ui.queueAnswer(vb::Cancel); // stop
+            QCOMPARE(f.run(), 1);
+            QCOMPARE(f.problems(), QStringList());
+            QCOMPARE(f.env.ui.boxes.size(), 1);
+            QVERIFY2(f.env.ui.boxes[0].text.contains(f.src + u"Bericht.txt"_s), qPrintable(f.env.ui.boxes[0].text));
+        } else {
+            QCOMPARE(f.run(), 2);
+            QCOMPARE(f.problems().size(), 1);
+            QVERIFY2(f.problems()[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + f.src + u"Bericht.txt"_s),
+                     qPrintable(f.problems()[0]));
+        }
         // The old copy is still the current one, under its own name; no version, no part file.
         QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"Bericht.txt"_s});
         QCOMPARE(TestEnv::readFile(dst + u"Bericht.txt"_s), "alt"_ba);
@@ -153,9 +166,10 @@ private slots:
             zip.open(root + u"Freitag/daten.bin.zip"_s);
             QCOMPARE(zip.entrySize(1), qint64(content.size()));
         } else {
-            QCOMPARE(f.run(), 2);
-            QCOMPARE(f.problems().size(), 1);
-            QVERIFY2(f.problems()[0].contains(f.src + u"daten.bin"_s), qPrintable(f.problems()[0]));
+            f.env.ui.queueAnswer(vb::Cancel); // the drive-full question: stop
+            QCOMPARE(f.run(), 1);
+            QCOMPARE(f.env.ui.boxes.size(), 1);
+            QVERIFY2(f.env.ui.boxes[0].text.contains(f.src + u"daten.bin"_s), qPrintable(f.env.ui.boxes[0].text));
             QCOMPARE(FaultRun::filesBelow(root + u"Freitag"_s), QStringList());
             QCOMPARE(FaultRun::filesBelow(root + u"Montag"_s), QStringList{u"daten.bin.zip"_s});
             QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files), QStringList());
@@ -188,6 +202,112 @@ private slots:
         QVERIFY(!QFileInfo::exists(root + u"Montag"_s));
         QCOMPARE(TestEnv::readFile(root + u"Dienstag/a.txt"_s), "Dienstag"_ba);
         QCOMPARE(FaultRun::filesBelow(root + u"Freitag"_s), QStringList{u"a/b/c.txt"_s});
+    }
+
+    // A real 1 MiB file system and a source of 2.5 MB, without free-up: the full disk is told once (asked where a
+    // person can answer, in the message window of a "/silent" run), the run stops and fails, and every file copied
+    // before is complete.
+    void fullDiskStopsTheRunWithOneMessage_data()
+    {
+        QTest::addColumn<bool>("silentSwitch");
+        QTest::addColumn<QString>("variable");
+        QTest::addRow("asked") << false << QString();
+        QTest::addRow("started with /silent") << true << QString();
+        QTest::addRow("free-up with nothing to delete") << false << u"[dddd freeup]/"_s;
+    }
+    void fullDiskStopsTheRunWithOneMessage()
+    {
+        QFETCH(bool, silentSwitch);
+        QFETCH(QString, variable);
+        FaultRun f;
+        MountedTmpfs disk(f.env.path(u"klein"_s), u"size=1m"_s);
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs is not permitted here");
+        const QString dst = disk.path() + u"/Sicherung/"_s;
+        for (int i = 0; i < FullDiskFiles; ++i)
+            FaultRun::writeFile(f.src + u"f%1.bin"_s.arg(i, 2, 10, QChar(u'0')), noise(64 << 10), i);
+        f.addItem(f.src, dst + variable);
+        f.ctx().run.SilentSwitch = silentSwitch;
+        if (!silentSwitch)
+            f.env.ui.queueAnswer(vb::Cancel); // "stop"
+
+        QCOMPARE(f.run(), 1);
+        const QString full = u"Der Datenträger "_s + disk.path() + u" ist voll."_s;
+        QStringList told;
+        for (const ScriptedUi::Box& box : std::as_const(f.env.ui.boxes))
+            told << box.text;
+        told << f.problems();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(full), qPrintable(told[0]));
+        if (silentSwitch)
+            QVERIFY2(told[0].endsWith(u"Der Pfad wurde nicht weiter gesichert."_s), qPrintable(told[0]));
+        const RunMessage& end = f.env.ui.runMessages.last();
+        QVERIFY2(end.text.contains(u"konnte nicht abgeschlossen werden"_s), qPrintable(end.text));
+        expectCompleteCopies(f.src, variable.isEmpty() ? dst : dst + u"Freitag/"_s); // the clock's day
+    }
+
+    // A folder of the backup that cannot be created on a full disk: the same one question, and the run stops
+    // before any further folder.
+    void fullDiskWhileCreatingAFolder()
+    {
+        FaultRun f;
+        const QString dst = f.env.path(u"dst/"_s);
+        for (const QString& folder : {u"a"_s, u"b"_s, u"c"_s})
+            FaultRun::writeFile(f.src + folder + u"/x.txt"_s, "x", 0);
+        f.addItem(f.src, dst);
+        FaultInjection::setHandler([](FaultInjection::Point point, const QString&) {
+            return point == FaultInjection::Point::MakeFolder ? ENOSPC : 0;
+        });
+        QVERIFY(QDir().mkpath(dst));
+        f.env.ui.queueAnswer(vb::Cancel); // stop
+
+        QCOMPARE(f.run(), 1);
+        QCOMPARE(f.env.ui.boxes.size(), 1);
+        QVERIFY2(f.env.ui.boxes[0].text.contains(u" ist voll."_s), qPrintable(f.env.ui.boxes[0].text));
+        QCOMPARE(f.problems(), QStringList());
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList());
+    }
+
+    // The real program on the console, as a script or a server starts it: nobody can answer, so the full disk
+    // stops the run (no retry for ever), with one message and exit code 1.
+    void consoleRunStopsOnAFullDisk()
+    {
+        FaultRun f;
+        MountedTmpfs disk(f.env.path(u"klein"_s), u"size=1m"_s);
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs is not permitted here");
+        const QString dst = disk.path() + u"/Sicherung/"_s;
+        for (int i = 0; i < FullDiskFiles; ++i)
+            FaultRun::writeFile(f.src + u"f%1.bin"_s.arg(i, 2, 10, QChar(u'0')), noise(64 << 10), i);
+        f.addItem(f.src, dst);
+        const QString jobFile = f.env.path(u"Voll.qvb"_s);
+        SaveBackupSet(f.ctx(), jobFile);
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_s);
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), {u"/start"_s, jobFile, u"--console"_s});
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(err.count(u"ist voll."_s), 1);
+        QVERIFY2(!err.contains(u"Konnte nicht kopiert werden"_s), qPrintable(err));
+        expectCompleteCopies(f.src, dst);
+    }
+
+private:
+    static constexpr int FullDiskFiles = 40;
+
+    // Some files of the source were copied before the disk ran full, each of them whole; nothing else is there.
+    static void expectCompleteCopies(const QString& src, const QString& dst)
+    {
+        const QStringList copies = FaultRun::filesBelow(dst);
+        QVERIFY2(!copies.isEmpty() && copies.size() < FullDiskFiles, qPrintable(copies.join(u' ')));
+        for (const QString& copy : copies)
+            QVERIFY2(TestEnv::readFile(dst + copy) == TestEnv::readFile(src + copy), qPrintable(copy));
     }
 };
 

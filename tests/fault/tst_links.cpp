@@ -1,8 +1,10 @@
 #include "FaultRun.h"
+#include "engine/HistorizedVersions.h"
 #include "store/JobProperties.h"
 
 #include <QtTest>
 
+#include <cerrno>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -14,6 +16,22 @@ constexpr uid_t Nobody = 65534;
 bool plantForeignLink(const QString& target, const QString& path)
 {
     return QFile::link(target, path) && ::lchown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0;
+}
+
+// The target text of the symbolic link at path; empty when it is none.
+QString linkTarget(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(buffer, length));
+}
+
+// The number of saved files that the run's end message gives.
+int savedFiles(const FaultRun& f)
+{
+    static const QRegularExpression count(u"Anzahl gesicherte Dateien: (\\d+)"_s);
+    const QRegularExpressionMatch match = count.match(f.env.ui.runMessages.last().text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 // What lies outside the backup and must stay as it is.
@@ -37,22 +55,105 @@ class TestLinks : public QObject {
     Q_OBJECT
 
 private slots:
-    void linksInTheSourceAreNeitherFollowedNorCopied()
+    // Links in the source are backed up as links with their target texts as they are: to a file, to a folder,
+    // dangling, leading out of the source, into a loop. Nothing is followed; a packed item stores them unpacked.
+    // A second run copies nothing, a changed target is copied again.
+    void linksInTheSourceAreBackedUpAsLinks_data()
     {
+        QTest::addColumn<bool>("zipped");
+        QTest::addRow("plain") << false;
+        QTest::addRow("zipped") << true;
+    }
+    void linksInTheSourceAreBackedUpAsLinks()
+    {
+        QFETCH(bool, zipped);
         FaultRun f;
         Outside outside(f);
         const QString dst = f.env.path(u"dst/"_s);
         FaultRun::writeFile(f.src + u"Ordner/a.txt"_s, "a", 0);
-        QVERIFY(QFile::link(f.src, f.src + u"Ordner/Schleife"_s));
-        QVERIFY(QFile::link(outside.folder, f.src + u"nach-aussen"_s));
-        QVERIFY(QFile::link(outside.folder + u"wichtig.txt"_s, f.src + u"wichtig.txt"_s));
-        QVERIFY(QFile::link(f.env.path(u"gibt-es-nicht"_s), f.src + u"kaputt"_s));
-        f.addItem(f.src, dst);
+        const QList<std::pair<QString, QString>> links = {
+            {u"zur-datei"_s, u"Ordner/a.txt"_s},
+            {u"zum-ordner"_s, u"Ordner"_s},
+            {u"kaputt"_s, f.env.path(u"gibt-es-nicht"_s)},
+            {u"raus"_s, u"../../etc/passwd"_s},
+            {u"nach-aussen"_s, outside.folder},
+            {u"Ordner/Schleife"_s, u".."_s},
+        };
+        for (const auto& [name, target] : links)
+            QVERIFY(QFile::link(target, f.src + name));
+        f.addItem(f.src, dst, false, zipped);
 
         QCOMPARE(f.run(), 0);
         QCOMPARE(f.problems(), QStringList());
-        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"Ordner/a.txt"_s});
+        QVERIFY2(savedFiles(f) == 7, qPrintable(f.env.ui.runMessages.last().text));
+        for (const auto& [name, target] : links)
+            QCOMPARE(linkTarget(dst + name), target);
+        QCOMPARE(TestEnv::readFile(dst + (zipped ? u"Ordner/a.txt.zip"_s : u"Ordner/a.txt"_s)).isEmpty(), false);
+        QVERIFY(!QFileInfo::exists(dst + u"Ordner/Schleife/Ordner"_s) ||
+                QFileInfo(dst + u"Ordner/Schleife"_s).isSymLink());
         QVERIFY(outside.untouched());
+
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(savedFiles(f), 0);
+
+        QVERIFY(QFile::remove(f.src + u"raus"_s));
+        QVERIFY(QFile::link(u"../etc/shadow"_s, f.src + u"raus"_s));
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(savedFiles(f), 1);
+        QCOMPARE(linkTarget(dst + u"raus"_s), u"../etc/shadow"_s);
+        QVERIFY(outside.untouched());
+    }
+
+    // A link that became a folder in the source: the link's copy goes and the folder is written as a folder,
+    // never through the old link (which points out of the backup).
+    void linkThatBecameAFolderIsNotWrittenThrough()
+    {
+        FaultRun f;
+        Outside outside(f);
+        const QString dst = f.env.path(u"dst/"_s);
+        QVERIFY(QDir().mkpath(f.src));
+        QVERIFY(QFile::link(outside.folder, f.src + u"Ordner"_s));
+        f.addItem(f.src, dst);
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(linkTarget(dst + u"Ordner"_s), outside.folder);
+
+        QVERIFY(QFile::remove(f.src + u"Ordner"_s));
+        FaultRun::writeFile(f.src + u"Ordner/wichtig.txt"_s, "neu", 100);
+        FaultRun::writeFile(f.src + u"Ordner/b.txt"_s, "b", 100);
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(f.problems(), QStringList());
+        QVERIFY(outside.untouched());
+        QVERIFY(!QFileInfo(dst + u"Ordner"_s).isSymLink());
+        QCOMPARE(FaultRun::filesBelow(dst), (QStringList{u"Ordner/b.txt"_s, u"Ordner/wichtig.txt"_s}));
+        QCOMPARE(TestEnv::readFile(dst + u"Ordner/wichtig.txt"_s), "neu"_ba);
+    }
+
+    // A link whose copy cannot be made is reported like a file; a file copy in its place is kept as a version.
+    void linkThatCannotBeCopiedIsReported()
+    {
+        FaultRun f;
+        const QString dst = f.env.path(u"dst/"_s);
+        FaultRun::writeFile(f.src + u"a.txt"_s, "datei", 0);
+        f.addItem(f.src, dst, true);
+        QCOMPARE(f.run(), 0);
+        QVERIFY(QFile::remove(f.src + u"a.txt"_s));
+        QVERIFY(QFile::link(u"b.txt"_s, f.src + u"a.txt"_s));
+
+        FaultInjection::setHandler([](FaultInjection::Point point, const QString& path) {
+            return point == FaultInjection::Point::ReplaceCopy && path.endsWith(u"/a.txt"_s) ? EACCES : 0;
+        });
+        QCOMPARE(f.run(), 2);
+        QCOMPARE(f.problems().size(), 1);
+        QVERIFY2(f.problems()[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + f.src + u"a.txt"_s),
+                 qPrintable(f.problems()[0]));
+
+        FaultInjection::setHandler({});
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(linkTarget(dst + u"a.txt"_s), u"b.txt"_s);
+        const QStringList files = FaultRun::filesBelow(dst);
+        QCOMPARE(files.size(), 2); // the link (dangling in the backup too) and the version of the file
+        QVERIFY(fctIsHistorisizedItem_WithoutCheck(dst + files[0]) ||
+                fctIsHistorisizedItem_WithoutCheck(dst + files[1]));
     }
 
     // A source folder that another user replaced by a link after the walk listed its parent is not entered.

@@ -1,0 +1,52 @@
+#include "engine/DriveFull.h"
+
+#include "engine/BackupLog.h"
+#include "engine/ShowMessage.h"
+#include "platform/MountTable.h"
+#include "util/AppContext.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The mount point of the file system that holds path: the disk the user knows.
+QString diskOf(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QString best = u"/"_s;
+    for (const MountTable::Mount& mount : MountTable().mounts()) {
+        const QString& point = mount.mountPoint;
+        if (point.size() > best.size() && (clean == point || clean.startsWith(point + u'/')))
+            best = point;
+    }
+    return best;
+}
+} // namespace
+
+DriveFullAnswer askDriveFull(AppContext& ctx, const QString& file, const QString& place)
+{
+    RunState& run = ctx.run;
+    ++run.giAnzFailureFiles;
+    const QString full = ctx.tr(u"Der Datenträger %1 ist voll."_s, {diskOf(place)});
+    const QString given = full + u" - "_s + ctx.tr(u"Der Pfad wurde nicht weiter gesichert."_s);
+    if (run.SilentSwitch) {
+        MessageRequest request;
+        request.text = given;
+        request.buttons = vb::Critical;
+        request.warningInSilentMode = true;
+        request.silentAnswer = vb::Yes;
+        ShowMessage(ctx, request);
+        return DriveFullAnswer::Stop;
+    }
+    BackupLog::addMessageLine(run, ctx.clock.now().time(), given);
+    const QString text = ctx.tr(u"Datei:"_s) + u"\r\n\r\n"_s + file + u"\r\n\r\n"_s + full;
+    switch (ctx.ui.messageBox(text, vb::RetryCancel | vb::Critical, ctx.tr(u"Datenträger voll"_s))) {
+    case vb::Retry:
+        return DriveFullAnswer::Retry;
+    case vb::Cancel:
+        return DriveFullAnswer::Stop;
+    default:
+        return DriveFullAnswer::GoOn;
+    }
+}
