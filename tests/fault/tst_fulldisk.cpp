@@ -1,3 +1,4 @@
+#include "platform/PrivateFolder.h"
 #include "FaultRun.h"
 #include "MountedTmpfs.h"
 #include "engine/HistorizedVersions.h"
@@ -172,7 +173,7 @@ private slots:
             QVERIFY2(f.env.ui.boxes[0].text.contains(f.src + u"daten.bin"_s), qPrintable(f.env.ui.boxes[0].text));
             QCOMPARE(FaultRun::filesBelow(root + u"Freitag"_s), QStringList());
             QCOMPARE(FaultRun::filesBelow(root + u"Montag"_s), QStringList{u"daten.bin.zip"_s});
-            QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files), QStringList());
+            QCOMPARE(QDir(PrivateFolder::processFolder()).entryList(QDir::Files), QStringList());
         }
     }
 
