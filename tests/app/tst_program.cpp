@@ -83,6 +83,7 @@ private slots:
     void anErrorEscapingTheRunEndsWithExitCodeOne();
     void demoWorksOnlyInAFolderOfItsOwn();
     void aSecondRunOfTheSameJobIsRefused();
+    void aJobFileCutShortDoesNotRun();
 };
 
 void TestProgram::versionAndHelp()
@@ -250,6 +251,23 @@ void TestProgram::aSecondRunOfTheSameJobIsRefused()
     const Result afterwards = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
     QCOMPARE(afterwards.exitCode, 0);
     QCOMPARE(TestEnv::readFile(copy), "a"_ba);
+}
+
+void TestProgram::aJobFileCutShortDoesNotRun()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const QString job = saveJob(env, u"Auftrag"_s);
+    const QByteArray whole = TestEnv::readFile(job);
+    env.writeFile(u"Auftrag.qvb"_s, whole.chopped(1));
+    const Result cut = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
+    QCOMPARE(cut.exitCode, 1);
+    QVERIFY2(cut.err.contains(u"Die Datei ist beschädigt; Eintrag 2 konnte nicht gelesen werden."_s),
+             qPrintable(cut.err));
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));
+
+    env.writeFile(u"Auftrag.qvb"_s, whole);
+    QCOMPARE(runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
