@@ -14,12 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QvError failureAt(const QString& path, int err)
-{
-    const QvError system = ErrnoMap::systemError(err);
-    return QvError(system.number(), path + u": "_s + system.description());
-}
-
 // $XDG_RUNTIME_DIR, else "<temporary folder>/qvsafe-<uid>", made private to the user.
 QString privateRuntimeFolder()
 {
@@ -29,13 +23,13 @@ QString privateRuntimeFolder()
     const QString folder = QDir::tempPath() + u"/qvsafe-"_s + QString::number(::getuid());
     const QByteArray name = QFile::encodeName(folder);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        throw failureAt(folder, errno);
+        throw ErrnoMap::systemErrorAt(folder, errno);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0)
-        throw failureAt(folder, errno);
+        throw ErrnoMap::systemErrorAt(folder, errno);
     // Somebody else's folder, or one that others may write into, could hand us a lock file of theirs.
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw failureAt(folder, EACCES);
+        throw ErrnoMap::systemErrorAt(folder, EACCES);
     return folder;
 }
 } // namespace
@@ -68,7 +62,7 @@ std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& ke
     const QString path = lockFilePath(key);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw failureAt(path, errno);
+        throw ErrnoMap::systemErrorAt(path, errno);
     // A lock is held per open file description: a second open, even in this process, does not get it.
     int result;
     while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -79,7 +73,7 @@ std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& ke
     ::close(fd);
     if (err == EWOULDBLOCK)
         return std::nullopt;
-    throw failureAt(path, err);
+    throw ErrnoMap::systemErrorAt(path, err);
 }
 
 std::optional<QString> ExclusiveFileLock::identityKey(const QString& kind, const QString& path)

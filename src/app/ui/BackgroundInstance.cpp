@@ -1,6 +1,6 @@
 #include "app/ui/BackgroundInstance.h"
 
-#include "app/JobRunLock.h"
+#include "app/ui/JobRunLock.h"
 #include "app/ui/RunWindows.h"
 #include "app/ui/SilentRunDisplay.h"
 #include "app/ui/frmSilentBackup.h"

@@ -1,4 +1,4 @@
-#include "app/JobRunLock.h"
+#include "app/ui/JobRunLock.h"
 
 #include "platform/ExclusiveFileLock.h"
 #include "util/AppContext.h"
