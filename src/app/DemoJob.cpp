@@ -111,7 +111,9 @@ int runBackup(AppContext& ctx, const QString& jobFile)
 
 int runDemo(const QString& folder, const QString& programFolder)
 {
-    const QString root = QDir::cleanPath(folder.isEmpty() ? QDir::tempPath() + u"/qvsafe-demo"_s : folder) + u'/';
+    const QString temporary = QDir::tempPath(); // empty when $TMPDIR names no folder: never the root folder then
+    const QString defaultFolder = (temporary.isEmpty() ? u"/tmp"_s : temporary) + u"/qvsafe-demo"_s;
+    const QString root = QDir::cleanPath(folder.isEmpty() ? defaultFolder : folder) + u'/';
     const QString source = root + u"Quelle/"_s;
     const QString target = root + u"Ziel/"_s;
     const QString jobFile = root + u"Demo.qvb"_s;

@@ -14,21 +14,28 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// $XDG_RUNTIME_DIR, else "<temporary folder>/qvsafe-<uid>", made private to the user.
+// A folder of this user that nobody else may write into: nobody else can place or replace a lock file in it.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is private to the user (one inherited from another user is not), else
+// "<temporary folder>/qvsafe-<uid>", made for the user alone.
 QString privateRuntimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
         return runtime;
-    const QString folder = QDir::tempPath() + u"/qvsafe-"_s + QString::number(::getuid());
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+    const QString temporary = QDir::tempPath(); // empty when $TMPDIR names no folder
+    if (temporary.isEmpty())
+        throw ErrnoMap::systemErrorAt(qEnvironmentVariable("TMPDIR"), ENOENT);
+    const QString folder = temporary + u"/qvsafe-"_s + QString::number(::getuid());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
         throw ErrnoMap::systemErrorAt(folder, errno);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
-        throw ErrnoMap::systemErrorAt(folder, errno);
-    // Somebody else's folder, or one that others may write into, could hand us a lock file of theirs.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if (!isPrivateFolder(folder))
         throw ErrnoMap::systemErrorAt(folder, EACCES);
     return folder;
 }

@@ -4,10 +4,11 @@
 #include <optional>
 
 // A lock that one process of the user holds on something named by a key (a job file, a destination folder):
-// an flock on "<private runtime folder>/qvsafe-<key>.lock". The runtime folder is $XDG_RUNTIME_DIR, else a
-// folder of the user's own below the temporary folder (created with mode 0700; refused when another user owns
-// it or others may write into it). The lock file is opened without following a link, mode 0600. The lock ends
-// with the object, or with the process.
+// an flock on "<private runtime folder>/qvsafe-<key>.lock". The runtime folder is $XDG_RUNTIME_DIR when it
+// belongs to the user and nobody else may write into it, else a folder of the user's own below the temporary
+// folder ("qvsafe-<uid>", created with mode 0700; refused when another user owns it or others may write into
+// it). The lock file is opened without following a link, mode 0600. The lock ends with the object, or with the
+// process.
 //
 //   const std::optional<QString> key = ExclusiveFileLock::identityKey(u"dest"_s, folder);
 //   std::optional<ExclusiveFileLock> lock = key ? ExclusiveFileLock::tryAcquire(*key) : std::nullopt;

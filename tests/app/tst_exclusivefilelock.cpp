@@ -36,7 +36,7 @@ class TestExclusiveFileLock : public QObject {
 
 private slots:
     void oneHolderPerKeyUntilReleased();
-    void withoutRuntimeFolderAFolderOfTheUserIsMade();
+    void withoutAPrivateRuntimeFolderAFolderOfTheUserIsMade();
     void aLinkInPlaceOfTheLockFileIsRefused();
 };
 
@@ -59,14 +59,18 @@ void TestExclusiveFileLock::oneHolderPerKeyUntilReleased()
     QVERIFY(ExclusiveFileLock::tryAcquire(*key));
 }
 
-void TestExclusiveFileLock::withoutRuntimeFolderAFolderOfTheUserIsMade()
+void TestExclusiveFileLock::withoutAPrivateRuntimeFolderAFolderOfTheUserIsMade()
 {
     TestEnv env;
-    qunsetenv("XDG_RUNTIME_DIR"); // TestEnv sets it back
     const QString folder = QDir::tempPath() + u"/qvsafe-"_s + QString::number(::getuid());
+    // None, or one that others may write into (inherited from another user): not used.
+    QCOMPARE(::chmod(QFile::encodeName(env.path(u"runtime"_s)).constData(), 0777), 0);
     QVERIFY(ExclusiveFileLock::tryAcquire(u"job-1-2"_s));
+    qunsetenv("XDG_RUNTIME_DIR"); // TestEnv sets it back
+    QVERIFY(ExclusiveFileLock::tryAcquire(u"job-5-6"_s));
     QCOMPARE(modeOf(folder), mode_t(0700));
-    QVERIFY(QFileInfo::exists(folder + u"/qvsafe-job-1-2.lock"_s));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({u"qvsafe-job-1-2.lock"_s, u"qvsafe-job-5-6.lock"_s}));
+    QVERIFY(QDir(env.path(u"runtime"_s)).isEmpty());
 
     // A folder that others may write into could hand out a lock file of theirs.
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);

@@ -197,14 +197,16 @@ void TestProgram::anErrorEscapingTheRunEndsWithExitCodeOne()
 {
     TestEnv env;
     env.writeFile(u"Quelle/a.txt"_s, "a");
-    env.writeFile(u"kein Ordner"_s, "x");
     const QString job = saveJob(env, u"Auftrag"_s);
-    // The run's lock file cannot be made: its folder lies below a file.
-    const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console,
-                                  {{u"XDG_RUNTIME_DIR"_s, env.path(u"kein Ordner/laufend"_s)}});
+    // The run's lock file cannot be made: without a runtime folder, a file stands where the program's own
+    // folder in the temporary folder belongs.
+    const QString ownFolder = QDir::tempPath() + u"/qvsafe-"_s + QString::number(::getuid());
+    QVERIFY(ownFolder.startsWith(env.path(u"tmp/"_s)));
+    env.writeFile(u"tmp/qvsafe-"_s + QString::number(::getuid()), "x");
+    const Result run =
+        runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console, {{u"XDG_RUNTIME_DIR"_s, QString()}});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(u"Der Fehler "_s) && run.err.contains(env.path(u"kein Ordner/laufend/"_s)) &&
-                 run.err.contains(u"Not a directory"_s),
+    QVERIFY2(run.err.contains(u"Der Fehler 5 ist aufgetreten: "_s + ownFolder + u": Permission denied"_s),
              qPrintable(run.err));
     QVERIFY2(!run.err.contains(u"terminate"_s), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));
