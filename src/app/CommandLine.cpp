@@ -87,6 +87,19 @@ CommandLine parseCommandLine(const QString& commandLine)
     return result;
 }
 
+QString unknownProgramOption(const QStringList& arguments)
+{
+    static const QStringList known{u"--console"_s, u"--demo"_s, u"--help"_s, u"--version"_s};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == u"--demo"_s)
+            ++i;
+        else if (arg.startsWith(u"--"_s) && !known.contains(arg))
+            return arg;
+    }
+    return {};
+}
+
 QString joinArguments(const QStringList& arguments)
 {
     QStringList parts;

@@ -29,6 +29,10 @@ QStringList subRelaxCommandLine(const QString& commandLine);
 // Parses a whole command line (pure: no settings, no files).
 CommandLine parseCommandLine(const QString& commandLine);
 
+// The first argument that is written like an option of the program ("--name") but is none of its options
+// (--console, --demo, --help, --version); empty when there is none. The folder after "--demo" is no option.
+QString unknownProgramOption(const QStringList& arguments);
+
 // The command line as one text from the arguments the system passed: arguments with blanks are quoted, so
 // that parseCommandLine sees what the user typed.
 QString joinArguments(const QStringList& arguments);

@@ -27,10 +27,10 @@ bool writeFile(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-void print(const QString& line)
+void print(const QString& line, std::FILE* stream = stdout)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    std::fputs(line.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
 }
 
 QString yesNo(AppContext& ctx, bool value)
@@ -79,6 +79,25 @@ void printLogs(AppContext& ctx, const QString& logFolder)
     }
 }
 
+// The demo starts afresh in a folder it made itself, marked by a file inside: a new folder is made and marked,
+// an empty one is marked, a marked one is emptied. Any other folder holds the user's files and stays as it is
+// (false).
+bool prepareDemoFolder(const QString& root)
+{
+    const QString marker = root + u".qvsafe-demo"_s;
+    const QFileInfo folder(root);
+    if (folder.exists() || folder.isSymLink()) {
+        const bool ours = folder.isDir() && !folder.isSymLink() && QFileInfo(marker).isFile();
+        const bool empty = folder.isDir() && !folder.isSymLink() &&
+                           QDir(root).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!ours && !empty)
+            return false;
+        if (ours && !QDir(root).removeRecursively())
+            return false;
+    }
+    return writeFile(marker, QByteArray());
+}
+
 int runBackup(AppContext& ctx, const QString& jobFile)
 {
     QPrinterLogPrinter printer;
@@ -92,11 +111,12 @@ int runBackup(AppContext& ctx, const QString& jobFile)
 
 int runDemo(const QString& folder, const QString& programFolder)
 {
-    const QString root = QDir::cleanPath(folder.isEmpty() ? QDir::tempPath() + u"/qvsafe-demo"_s : folder) + u'/';
+    const QString temporary = QDir::tempPath(); // empty when $TMPDIR names no folder: never the root folder then
+    const QString defaultFolder = (temporary.isEmpty() ? u"/tmp"_s : temporary) + u"/qvsafe-demo"_s;
+    const QString root = QDir::cleanPath(folder.isEmpty() ? defaultFolder : folder) + u'/';
     const QString source = root + u"Quelle/"_s;
     const QString target = root + u"Ziel/"_s;
     const QString jobFile = root + u"Demo.qvb"_s;
-    QDir(root).removeRecursively(); // a fresh demo each time
     ConsoleUi ui(stdout);
     SystemClock clock;
     AppContext ctx(ui, clock,
@@ -104,6 +124,13 @@ int runDemo(const QString& folder, const QString& programFolder)
                                  root + u"settings/machine-user.reg"_s},
                    programFolder);
     LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+    if (!prepareDemoFolder(root)) {
+        print(ctx.tr(u"Der Ordner %1 wurde nicht von der Vorführung angelegt und bleibt unverändert; wählen Sie einen "
+                     u"neuen oder leeren Ordner."_s,
+                     {root}),
+              stderr);
+        return 2;
+    }
     ctx.registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"LoggingOn"_s, 1);
     ctx.registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"LoggingEachFile"_s, 1);
     ctx.registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s, root + u"LOG/"_s);

@@ -1,10 +1,12 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineItem.h"
 #include "app/DemoJob.h"
+#include "app/EntryPoint.h"
 #include "app/StartUp.h"
 #include "app/UnavailableLogMailer.h"
 #include "app/ui/BackgroundInstance.h"
 #include "app/ui/InteractiveApp.h"
+#include "app/ui/JobRunLock.h"
 #include "app/ui/WindowedOneShot.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
@@ -65,40 +67,86 @@ std::unique_ptr<LogMailer> logMailer(AppContext& ctx)
 int runInteractive(QString commandLine, const Clock& clock)
 {
     InteractiveApp app(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
-    for (;;) {
-        const StartOutcome outcome = StartUp(app.context()).Main(commandLine);
-        if (outcome.role != StartRole::Interactive && outcome.role != StartRole::AddItem)
-            return outcome.exitCode;
-        const int exitCode = app.run(outcome);
-        if (!app.restartRequested())
-            return exitCode;
-        commandLine = app.restartCommandLine();
-    }
+    return runEntryPoint(app.context(), [&] {
+        for (;;) {
+            const StartOutcome outcome = StartUp(app.context()).Main(commandLine);
+            if (outcome.role != StartRole::Interactive && outcome.role != StartRole::AddItem)
+                return outcome.exitCode;
+            const int exitCode = app.run(outcome);
+            if (!app.restartRequested())
+                return exitCode;
+            commandLine = app.restartCommandLine();
+        }
+    });
 }
 // The background instance has a context of its own (with a display: boxes, tray icon, progress window,
 // message window; without: the console), and the start runs on it.
 int runBackground(const QString& commandLine, const Clock& clock, bool windows)
 {
     BackgroundInstance background(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer, windows);
-    const StartOutcome start = StartUp(background.context()).Main(commandLine);
-    return start.role == StartRole::Background ? background.run() : start.exitCode;
+    return runEntryPoint(background.context(), [&] {
+        const StartOutcome start = StartUp(background.context()).Main(commandLine);
+        return start.role == StartRole::Background ? background.run() : start.exitCode;
+    });
 }
 // "/start" in a graphical session: the start and the run on a context of their own, with boxes, the small
 // progress window and the message window.
 int runOneShotWithWindows(const QString& commandLine, const Clock& clock)
 {
     WindowedOneShot oneShot(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
-    const StartOutcome start = StartUp(oneShot.context()).Main(commandLine);
-    return start.role == StartRole::OneShot ? oneShot.run(start.jobFile) : start.exitCode;
+    AppContext& ctx = oneShot.context();
+    return runEntryPoint(ctx, [&] {
+        const StartOutcome start = StartUp(ctx).Main(commandLine);
+        if (start.role != StartRole::OneShot)
+            return start.exitCode;
+        return runLockedJob(ctx, start.jobFile, [&] { return oneShot.run(start.jobFile); });
+    });
+}
+
+// "/start" on the console (without a display, or with "--console"), and the other starts that need no windows.
+int runWithoutWindows(AppContext& ctx, const QString& commandLine)
+{
+    const StartOutcome outcome = StartUp(ctx).Main(commandLine);
+    switch (outcome.role) {
+    case StartRole::Ended:
+        return outcome.exitCode;
+    case StartRole::AddItem: // with "/close"; the starts with windows went to runInteractive
+        return addItemAndClose(ctx, outcome.commandLine);
+    case StartRole::OneShot:
+        return runLockedJob(ctx, outcome.jobFile, [&] {
+            QPrinterLogPrinter printer;
+            UnavailableLogMailer mailer(ctx);
+            BackupRun run(ctx, printer, mailer);
+            run.subMakeBackupNow(outcome.jobFile);
+            return run.exitCode();
+        });
+    case StartRole::Background:
+    case StartRole::Interactive:
+        break; // those starts went to runBackground and runInteractive
+    }
+    print(stderr, ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s));
+    return 1;
+}
+
+// Arguments that only print or work on the console never need the display, even where one is named that
+// cannot be reached.
+bool needsNoDisplay(const QStringList& args)
+{
+    const QString first = args.value(0);
+    return args.contains(u"--console"_s) || first == u"-h"_s || first.startsWith(u"--"_s) ||
+           !unknownProgramOption(args).isEmpty();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Without a display the program works on the console; Qt still needs a platform for printing.
+    QStringList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
     const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     const bool windowsPossible = hasDisplay || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    if (!hasDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (needsNoDisplay(rawArgs) || (!hasDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"qvsafe"_s);
@@ -110,6 +158,15 @@ int main(int argc, char** argv)
     ConsoleUi ui;
     SystemClock clock;
     AppContext ctx(ui, clock, RegistryFiles::standard(), AppFolders::programFolder());
+
+    if (const QString unknown = unknownProgramOption(args); !unknown.isEmpty()) {
+        LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+        print(stderr,
+              ctx.tr(
+                  u"Unbekannter Schalter %1. Aufruf: qvsafe [AUFTRAG] [Schalter]; alle Schalter zeigt qvsafe --help."_s,
+                  {unknown}));
+        return 2;
+    }
 
     const QString first = args.value(0);
     if (first == u"--version"_s) {
@@ -142,24 +199,5 @@ int main(int argc, char** argv)
     if (parsed.start && !parsed.uninstall && !parsed.svcinit && !console && hasDisplay)
         return runOneShotWithWindows(commandLine, clock);
 
-    StartUp startUp(ctx);
-    const StartOutcome outcome = startUp.Main(commandLine);
-    switch (outcome.role) {
-    case StartRole::Ended:
-        return outcome.exitCode;
-    case StartRole::AddItem: // with "/close"; the starts with windows went to runInteractive above
-        return addItemAndClose(ctx, outcome.commandLine);
-    case StartRole::OneShot: { // without a display, or with "--console"
-        QPrinterLogPrinter printer;
-        UnavailableLogMailer mailer(ctx);
-        BackupRun run(ctx, printer, mailer);
-        run.subMakeBackupNow(outcome.jobFile);
-        return run.exitCode();
-    }
-    case StartRole::Background:
-    case StartRole::Interactive:
-        break; // those starts went to runBackground and runInteractive above
-    }
-    print(stderr, ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s));
-    return 1;
+    return runEntryPoint(ctx, [&] { return runWithoutWindows(ctx, commandLine); });
 }

@@ -32,3 +32,9 @@ QvError systemError(int err)
 }
 
 } // namespace ErrnoMap
+
+QvError ErrnoMap::systemErrorAt(const QString& path, int err)
+{
+    const QvError system = systemError(err);
+    return QvError(system.number(), path + QStringLiteral(": ") + system.description());
+}

@@ -8,4 +8,6 @@ namespace ErrnoMap {
 int toErrorNumber(int err);
 // The error to throw for a failed system call: the mapped number with the system's text (strerror).
 QvError systemError(int err);
+// The same for a call on path: the description is the path, ": " and the system's text.
+QvError systemErrorAt(const QString& path, int err);
 } // namespace ErrnoMap

@@ -109,6 +109,13 @@ QvError unexpectedFieldType(Translator& tr)
     return QvError(QvErr::FailedStep, tr.Translate(u"Unerwarteter Feldtyp"_s));
 }
 
+QvError damagedRow(Translator& tr, qsizetype row)
+{
+    return QvError(
+        QvErr::FailedStep,
+        tr.Translate(u"Die Datei ist beschädigt; Eintrag %1 konnte nicht gelesen werden."_s, {QString::number(row)}));
+}
+
 QByteArray identifierBytes(const QByteArray& identifier)
 {
     return identifier.left(IdentifierSize).leftJustified(IdentifierSize, ' ');

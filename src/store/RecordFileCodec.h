@@ -27,6 +27,10 @@ QvError notCompatible(Translator& tr);
 // 8000 "Unerwarteter Feldtyp": a column type code outside the type table.
 QvError unexpectedFieldType(Translator& tr);
 
+// 8000 "Die Datei ist beschädigt; Eintrag <row> konnte nicht gelesen werden.": the file ends inside a row (row
+// counted from 1 in the order of the file).
+QvError damagedRow(Translator& tr, qsizetype row);
+
 // The identifier as it stands in a file: exactly 3 bytes, blank-padded or cut.
 QByteArray identifierBytes(const QByteArray& identifier);
 // Text as a blank-padded field of exactly width bytes (UTF-8, cut only between characters).

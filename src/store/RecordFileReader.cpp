@@ -70,8 +70,8 @@ void RecordFileReader::readRows(cRecordsetColumns& columns) const
             row.append(readValue(column->DataType, data + next, width));
             next += width;
         }
-        if (row.size() < columns.columns.size())
-            return;      // the last row is cut short by the end of the file
+        if (row.size() < columns.columns.size()) // the file was cut short: the row's item is lost, never silently
+            throw damagedRow(m_tr, columns.columns.first()->Data.size() + 1);
         if (next == pos) // rows of zero width: the bytes left can belong to no row
             throw notCompatible(m_tr);
         for (qsizetype i = 0; i < row.size(); ++i)

@@ -26,8 +26,8 @@ public:
     // The column directory. Throws QvError 8027 when the header or the directory is damaged.
     QList<ColumnEntry> directory() const;
     // Appends the rows after the directory to columns (made from the directory, which was read before), in
-    // their order and types. A row cut short by the end of the file is dropped. Throws QvError 8000 for an
-    // unknown type code, 8027 when bytes are left that no row can take.
+    // their order and types. Throws QvError 8000 for an unknown type code and for a row cut short by the end of
+    // the file (the complete rows before it are appended), 8027 when bytes are left that no row can take.
     void readRows(cRecordsetColumns& columns) const;
 
 private:

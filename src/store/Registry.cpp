@@ -27,6 +27,48 @@ RegistryHive& Registry::hive(RegRoot root)
     return root == RegRoot::LocalMachine ? *m_machine : *m_user;
 }
 
+void Registry::write(RegRoot root, const std::function<void(RegistryHive&)>& change)
+{
+    try {
+        change(hive(root));
+    } catch (const QvError& error) {
+        if (m_writingTogether && !m_failedWrite)
+            m_failedWrite = error;
+    }
+}
+
+void Registry::writeTogether(const std::function<void()>& writes)
+{
+    const auto abandon = [this] {
+        m_writingTogether = false;
+        m_failedWrite.reset();
+        m_user->abandonBatch();
+        m_machine->abandonBatch();
+    };
+    m_user->beginBatch();
+    m_machine->beginBatch();
+    m_writingTogether = true;
+    try {
+        writes();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    if (m_failedWrite) {
+        const QvError failure = *m_failedWrite;
+        abandon();
+        throw failure;
+    }
+    m_writingTogether = false;
+    try {
+        m_user->commitBatch();
+    } catch (const QvError&) {
+        m_machine->abandonBatch();
+        throw;
+    }
+    m_machine->commitBatch();
+}
+
 qint32 Registry::RegGetDword(RegRoot root, const QString& key, const QString& name, qint32 defaultValue)
 {
     const RegValueData* value = hive(root).value(key, name);
@@ -39,7 +81,7 @@ void Registry::RegSetDword(RegRoot root, const QString& key, const QString& name
     value.name = name;
     value.type = RegType::Dword;
     value.dword = static_cast<quint32>(number);
-    hive(root).setValue(key, value);
+    write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
 QString Registry::RegGetText(RegRoot root, const QString& key, const QString& name, const QString& defaultValue)
@@ -66,7 +108,7 @@ void Registry::RegSetText(RegRoot root, const QString& key, const QString& name,
     value.name = name;
     value.type = RegType::Sz;
     value.text = text;
-    hive(root).setValue(key, value);
+    write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
 QByteArray Registry::RegGetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& defaultValue)
@@ -81,7 +123,7 @@ void Registry::RegSetBinary(RegRoot root, const QString& key, const QString& nam
     value.name = name;
     value.type = RegType::Binary;
     value.bytes = bytes;
-    hive(root).setValue(key, value);
+    write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
 void Registry::RegSetRaw(RegRoot root, const QString& key, const QString& name, RegType type, const QByteArray& data)
@@ -95,7 +137,7 @@ void Registry::RegSetRaw(RegRoot root, const QString& key, const QString& name, 
         value.dword = data.size() == 4 ? qFromLittleEndian<quint32>(data.constData()) : 0;
     else
         value.text = QString::fromUtf8(data);
-    hive(root).setValue(key, value);
+    write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
 RegType Registry::RegValueType(RegRoot root, const QString& key, const QString& name)
@@ -106,12 +148,12 @@ RegType Registry::RegValueType(RegRoot root, const QString& key, const QString& 
 
 void Registry::RegDeleteValueName(RegRoot root, const QString& key, const QString& name)
 {
-    hive(root).deleteValue(key, name);
+    write(root, [&](RegistryHive& target) { target.deleteValue(key, name); });
 }
 
 void Registry::RegDeleteKeyPath(RegRoot root, const QString& key)
 {
-    hive(root).deleteKey(key);
+    write(root, [&](RegistryHive& target) { target.deleteKey(key); });
 }
 bool Registry::RegKeyExists(RegRoot root, const QString& key)
 {
@@ -119,7 +161,7 @@ bool Registry::RegKeyExists(RegRoot root, const QString& key)
 }
 void Registry::RegCreateKeyPath(RegRoot root, const QString& key)
 {
-    hive(root).createKey(key);
+    write(root, [&](RegistryHive& target) { target.createKey(key); });
 }
 QStringList Registry::RegEnumSubkeys(RegRoot root, const QString& key)
 {
@@ -141,6 +183,6 @@ void Registry::RegCopyValues(RegRoot sourceRoot, const QString& sourceKey, RegRo
             if (zero >= 0)
                 value.text.truncate(zero);
         }
-        hive(targetRoot).setValue(targetKey, value);
+        write(targetRoot, [&](RegistryHive& target) { target.setValue(targetKey, value); });
     }
 }

@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include "util/QvError.h"
 
 class RegistryHive;
 
@@ -25,9 +29,10 @@ struct RegistryFiles {
 };
 
 // The settings store: the registry's key and value names, types and case-insensitive lookups, kept in
-// .reg-format text files, one per hive. No operation throws: reads give the default, failed writes do
-// nothing. Writes are atomic and serialised between processes with a lock file; a hive whose file changed
-// since it was read is read again.
+// .reg-format text files, one per hive. Reads give the default when a value is missing or unreadable. Writes
+// are atomic and serialised between processes with a lock file; a hive whose file changed since it was read is
+// read again. A write that the user asked for (a dialog's OK) goes through writeTogether, which throws when it
+// fails; elsewhere (window places, recent lists, counters) a failed write does nothing.
 class Registry {
 public:
     explicit Registry(RegistryFiles files);
@@ -38,6 +43,11 @@ public:
     // The root that the program's settings live under (CurrentUser, or LocalMachine in service mode).
     RegRoot settingsRoot() const { return m_settingsRoot; }
     void setSettingsRoot(RegRoot root) { m_settingsRoot = root; }
+
+    // Runs writes (calls of the setters below) so that they are written together, once per settings file, and
+    // throws QvError (the file's name and the system's reason) when they cannot be: nothing of them is written
+    // then, and reads see the files as they were. Not nested.
+    void writeTogether(const std::function<void()>& writes);
 
     qint32 RegGetDword(RegRoot root, const QString& key, const QString& name, qint32 defaultValue = 0);
     void RegSetDword(RegRoot root, const QString& key, const QString& name, qint32 value);
@@ -61,11 +71,15 @@ public:
 
 private:
     RegistryHive& hive(RegRoot root);
+    // Applies a write to the hive of root: a failure is kept for writeTogether, else ignored.
+    void write(RegRoot root, const std::function<void(RegistryHive&)>& change);
 
     RegistryFiles m_files;
     RegRoot m_settingsRoot = RegRoot::CurrentUser;
     std::unique_ptr<RegistryHive> m_user;
     std::unique_ptr<RegistryHive> m_machine;
+    bool m_writingTogether = false;
+    std::optional<QvError> m_failedWrite; // the first failure inside writeTogether
 };
 
 // Key paths of the program's settings.

@@ -1,5 +1,6 @@
 #include "store/RegistryHive.h"
 
+#include "platform/ErrnoMap.h"
 #include "platform/WholeFile.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
@@ -329,16 +330,16 @@ const QMap<QString, RegKeyData>& RegistryHiveFile::keys()
 
 int RegistryHiveFile::lockFile() const
 {
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
-        return -1;
-    const QByteArray lockPath = QFile::encodeName(m_filePath + u".lock"_s);
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath()); // a folder that cannot be made fails the open below
+    const QString lockPath = m_filePath + u".lock"_s;
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return -1;
+        throw ErrnoMap::systemErrorAt(lockPath, errno);
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            const int err = errno;
             ::close(fd);
-            return -1;
+            throw ErrnoMap::systemErrorAt(lockPath, err);
         }
     }
     return fd;
@@ -350,20 +351,66 @@ void RegistryHiveFile::unlockFile(int fd)
     ::close(fd);
 }
 
-bool RegistryHiveFile::writeFile()
+int RegistryHiveFile::lockForChange()
+{
+    if (m_batchLock >= 0)
+        return m_batchLock;
+    const int lock = lockFile();
+    m_loaded = false; // another process may have written since our last read
+    reloadIfChanged();
+    if (m_inBatch)
+        m_batchLock = lock;
+    return lock;
+}
+
+void RegistryHiveFile::writeFile()
 {
     const bool existed = QFileInfo::exists(m_filePath);
     try {
         WholeFile::replace(m_filePath, serialize(m_keys, m_rootName));
-    } catch (const QvError&) {
-        return false;
+    } catch (const QvError& error) {
+        throw QvError(error.number(), m_filePath + u": "_s + error.description());
     }
     if (!existed) // stored password forms live here: only the owner reads a private file
         QFile::setPermissions(m_filePath, m_readableByAll ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                                 QFile::ReadOther
                                                           : QFile::ReadOwner | QFile::WriteOwner);
     m_stamp = currentStamp();
-    return true;
+}
+
+void RegistryHiveFile::beginBatch()
+{
+    m_inBatch = true;
+    m_batchDirty = false;
+}
+
+void RegistryHiveFile::commitBatch()
+{
+    const int lock = std::exchange(m_batchLock, -1);
+    const bool dirty = std::exchange(m_batchDirty, false);
+    m_inBatch = false;
+    if (lock < 0)
+        return;
+    try {
+        if (dirty)
+            writeFile();
+    } catch (const QvError&) {
+        m_loaded = false;
+        unlockFile(lock);
+        throw;
+    }
+    unlockFile(lock);
+}
+
+void RegistryHiveFile::abandonBatch()
+{
+    const int lock = std::exchange(m_batchLock, -1);
+    m_inBatch = false;
+    m_batchDirty = false;
+    if (lock < 0)
+        return;
+    m_loaded = false; // the batch's changes are dropped at the next read
+    unlockFile(lock);
 }
 
 RegistryHive::RegistryHive(const QString& rootName, const QString& mainFile, const QString& overlayFile)
@@ -496,6 +543,32 @@ void RegistryHive::deleteKey(const QString& key)
     if (lookup.isEmpty() || !subkeys(key).isEmpty()) // like the registry: a key with subkeys stays
         return;
     writeTarget().modify([&](QMap<QString, RegKeyData>& keys) { keys.remove(lookup); });
+}
+
+void RegistryHive::beginBatch()
+{
+    for (RegistryHiveFile* file : readOrder())
+        file->beginBatch();
+}
+
+void RegistryHive::commitBatch()
+{
+    const QList<RegistryHiveFile*> files = readOrder();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        try {
+            files[i]->commitBatch();
+        } catch (const QvError&) {
+            for (qsizetype j = i + 1; j < files.size(); ++j)
+                files[j]->abandonBatch();
+            throw;
+        }
+    }
+}
+
+void RegistryHive::abandonBatch()
+{
+    for (RegistryHiveFile* file : readOrder())
+        file->abandonBatch();
 }
 
 void RegistryHive::createKey(const QString& key)

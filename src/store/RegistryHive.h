@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Registry.h"
+#include "util/QvError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -36,8 +37,18 @@ public:
     const QString& filePath() const { return m_filePath; }
     // Current content (re-read when the file changed).
     const QMap<QString, RegKeyData>& keys();
-    // Applies change under the lock and writes the file; false (and nothing written) on failure.
-    template <typename Change> bool modify(Change&& change);
+    // Applies change under the lock and writes the file. Throws QvError (the file's name and the system's reason)
+    // when the lock or the file cannot be written; the change is then dropped. Within a batch the change is kept
+    // in memory, under the lock taken by the first change, until the batch ends.
+    template <typename Change> void modify(Change&& change);
+
+    // A batch: the changes made between its beginning and commitBatch are written together, once.
+    void beginBatch();
+    // Writes the batch's changes (when there are any) and ends it. Throws QvError as modify; nothing of the
+    // batch is written then.
+    void commitBatch();
+    // Drops the batch's changes and ends it.
+    void abandonBatch();
 
     static QString normalizeKey(const QString& key);
     static QString lookupName(const QString& keyOrValue) { return keyOrValue.toLower(); }
@@ -56,9 +67,11 @@ private:
     };
     std::optional<Stamp> currentStamp() const;
     void reloadIfChanged();
-    bool writeFile();
-    int lockFile() const; // returns the lock's descriptor, -1 on failure
+    void writeFile();
+    int lockFile() const; // returns the lock's descriptor; throws QvError on failure
     static void unlockFile(int fd);
+    // The lock for a change: the batch's (taken at its first change, with the file read again), else a new one.
+    int lockForChange();
 
     QString m_filePath;
     QString m_rootName;
@@ -66,21 +79,27 @@ private:
     std::optional<Stamp> m_stamp;
     bool m_loaded = false;
     bool m_readableByAll = false;
+    bool m_inBatch = false;
+    int m_batchLock = -1; // the lock held by the batch, -1 before its first change
+    bool m_batchDirty = false;
 };
 
-template <typename Change> bool RegistryHiveFile::modify(Change&& change)
+template <typename Change> void RegistryHiveFile::modify(Change&& change)
 {
-    const int lock = lockFile();
-    if (lock < 0)
-        return false;
-    m_loaded = false; // another process may have written since our last read
-    reloadIfChanged();
+    const int lock = lockForChange();
     change(m_keys);
-    const bool written = writeFile();
-    if (!written)
+    if (m_inBatch) {
+        m_batchDirty = true;
+        return;
+    }
+    try {
+        writeFile();
+    } catch (const QvError&) {
         m_loaded = false; // drop the unwritten change at the next read
+        unlockFile(lock);
+        throw;
+    }
     unlockFile(lock);
-    return written;
 }
 
 // A hive: the machine hive (given an overlay file) reads its per-user overlay file first, then the machine-wide file,
@@ -95,11 +114,17 @@ public:
     QStringList valueNames(const QString& key);
     QList<RegValueData> values(const QString& key);
 
+    // The changes throw QvError when the file cannot be written (RegistryHiveFile::modify).
     // A key or value name holding a line break cannot be written to the file: such a value is not stored.
     void setValue(const QString& key, const RegValueData& value);
     void deleteValue(const QString& key, const QString& name);
     void deleteKey(const QString& key);
     void createKey(const QString& key);
+
+    // A batch over the hive's files (RegistryHiveFile::beginBatch).
+    void beginBatch();
+    void commitBatch();
+    void abandonBatch();
 
 private:
     QList<RegistryHiveFile*> readOrder();

@@ -58,7 +58,8 @@ public:
 
     // Replaces the content with the file's (the columns of clones made before stay as they were). Throws
     // QvError: 8027 identifier differs or damaged file, 9005 newer version declined (the question goes through
-    // ShowMessage of ctx), 8000 unknown type code, system errors (errno mapped).
+    // ShowMessage of ctx), 8000 unknown type code or a row cut short by the end of the file, system errors
+    // (errno mapped).
     void OpenFile(const QString& fileName, const QByteArray& fileId, float version, AppContext& ctx);
     // Writes the whole table to a temporary file beside fileName and renames it into place. Throws QvError:
     // 8000 unknown type code (nothing written), system errors (errno mapped).

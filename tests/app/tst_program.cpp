@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "platform/ExclusiveFileLock.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 
@@ -18,21 +19,31 @@ struct Result {
     QString err;
 };
 
-// Runs the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder), on the
-// console, or with display on Qt's offscreen platform.
-Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s, bool display = false)
+enum class Session {
+    Console,            // no display at all
+    Offscreen,          // a graphical session as the program sees it, drawn by Qt's offscreen platform
+    UnreachableDisplay, // DISPLAY names a server that does not answer
+};
+
+// Runs the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder), with
+// the session given and the extra variables.
+Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s, Session session = Session::Console,
+                  const QList<std::pair<QString, QString>>& extraEnvironment = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, language);
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
-    if (display) {
-        // A graphical session as the program sees it, drawn by Qt's offscreen platform.
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    if (session == Session::Offscreen) {
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         environment.insert(u"DISPLAY"_s, u":qvsafe-test"_s);
-    } else
-        environment.remove(u"QT_QPA_PLATFORM"_s);
+    } else if (session == Session::UnreachableDisplay) {
+        environment.insert(u"DISPLAY"_s, u"unix:/nonexistent/qvsafe-test"_s);
+    }
+    for (const auto& [name, value] : extraEnvironment)
+        environment.insert(name, value);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), args);
     process.closeWriteChannel();
@@ -40,6 +51,21 @@ Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A saved job of one active item that backs up the folder "Quelle" of the test into "Ziel".
+QString saveJob(TestEnv& env, const QString& name, bool preservePath = true)
+{
+    LoadBackupSet(*env.ctx, QString(), true, true, QString());
+    JobItem item;
+    item.BackupFrom = env.path(u"Quelle/"_s);
+    item.BackupTo = env.path(u"Ziel/"_s);
+    item.IncludeSubFolders = true;
+    item.Checked = true;
+    item.bPreservePath = preservePath;
+    JobItems::addItem(*env.ctx->job.table, item);
+    const QString jobFile = env.path(name + u".qvb"_s);
+    return SaveBackupSet(*env.ctx, jobFile) ? jobFile : QString();
 }
 } // namespace
 
@@ -52,6 +78,12 @@ private slots:
     void addWithCloseWritesTheJobFile();
     void startRunsTheJobWithItsExitCode();
     void startWithADisplayEndsOnItsOwn();
+    void unknownSwitchesAreRefusedAtOnce_data();
+    void unknownSwitchesAreRefusedAtOnce();
+    void anErrorEscapingTheRunEndsWithExitCodeOne();
+    void demoWorksOnlyInAFolderOfItsOwn();
+    void aSecondRunOfTheSameJobIsRefused();
+    void aJobFileCutShortDoesNotRun();
 };
 
 void TestProgram::versionAndHelp()
@@ -95,18 +127,7 @@ void TestProgram::startRunsTheJobWithItsExitCode()
 {
     TestEnv env;
     env.writeFile(u"Quelle/a.txt"_s, "a");
-    const auto saveJob = [&](const QString& name) {
-        LoadBackupSet(*env.ctx, QString(), true, true, QString());
-        JobItem item;
-        item.BackupFrom = env.path(u"Quelle/"_s);
-        item.BackupTo = env.path(u"Ziel/"_s);
-        item.IncludeSubFolders = true;
-        item.Checked = true;
-        JobItems::addItem(*env.ctx->job.table, item);
-        const QString jobFile = env.path(name + u".qvb"_s);
-        return SaveBackupSet(*env.ctx, jobFile) ? jobFile : QString();
-    };
-    const QString good = saveJob(u"Gut"_s);
+    const QString good = saveJob(env, u"Gut"_s);
     QVERIFY(!good.isEmpty());
     const Result run = runProgram({u"/start"_s, good}, u"de_DE.UTF-8"_s);
     QCOMPARE(run.exitCode, 0);
@@ -122,7 +143,7 @@ void TestProgram::startRunsTheJobWithItsExitCode()
     const QByteArray bad = QFile::encodeName(env.path(u"Quelle/"_s)) + "Gr\xfc\xdf.txt";
     QCOMPARE(::close(::creat(bad.constData(), 0644)), 0);
     const auto cleanup = qScopeGuard([&] { ::unlink(bad.constData()); }); // QTemporaryDir cannot remove it
-    const QString failing = saveJob(u"Fehlerhaft"_s);
+    const QString failing = saveJob(env, u"Fehlerhaft"_s);
     const Result failed = runProgram({u"/start"_s, failing}, u"de_DE.UTF-8"_s);
     QCOMPARE(failed.exitCode, 2);
     QVERIFY2(failed.err.contains(u"Konnte nicht kopiert werden:"_s), qPrintable(failed.err));
@@ -132,22 +153,123 @@ void TestProgram::startWithADisplayEndsOnItsOwn()
 {
     TestEnv env;
     env.writeFile(u"Quelle/a.txt"_s, "a");
-    LoadBackupSet(*env.ctx, QString(), true, true, QString());
-    JobItem item;
-    item.BackupFrom = env.path(u"Quelle/"_s);
-    item.BackupTo = env.path(u"Ziel/"_s);
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bPreservePath = false;
-    JobItems::addItem(*env.ctx->job.table, item);
-    const QString job = env.path(u"Fenster.qvb"_s);
-    QVERIFY(SaveBackupSet(*env.ctx, job));
+    const QString job = saveJob(env, u"Fenster"_s, false);
+    QVERIFY(!job.isEmpty());
 
     // The run shows its windows, and with nothing to report the process ends without waiting for a click.
-    const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, true);
+    const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Offscreen);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.contains(u"Das Backup Fenster wurde durchgeführt."_s), qPrintable(run.err));
     QCOMPARE(TestEnv::readFile(env.path(u"Ziel/a.txt"_s)), "a"_ba);
+}
+
+void TestProgram::unknownSwitchesAreRefusedAtOnce_data()
+{
+    QTest::addColumn<Session>("session");
+    QTest::addRow("no display") << Session::Console;
+    QTest::addRow("unreachable display") << Session::UnreachableDisplay;
+}
+
+void TestProgram::unknownSwitchesAreRefusedAtOnce()
+{
+    QFETCH(Session, session);
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const QString job = saveJob(env, u"Auftrag"_s);
+    for (const QStringList& args : {QStringList{u"--frob"_s}, QStringList{u"/start"_s, job, u"--frob"_s}}) {
+        const Result refused = runProgram(args, u"en_US.UTF-8"_s, session);
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains(u"Unknown switch --frob. Usage: qvsafe [JOB] [switches]"_s),
+                 qPrintable(refused.err));
+        QCOMPARE(refused.out, QString());
+    }
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s))); // the job did not run
+
+    // The switches of the program still work, also where the display cannot be reached.
+    QCOMPARE(runProgram({u"--version"_s}, u"en_US.UTF-8"_s, session).exitCode, 0);
+    QCOMPARE(runProgram({u"--help"_s}, u"en_US.UTF-8"_s, session).exitCode, 0);
+    const Result console = runProgram({u"--console"_s, u"/start"_s, job}, u"en_US.UTF-8"_s, session);
+    QCOMPARE(console.exitCode, 0);
+    QCOMPARE(TestEnv::readFile(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt"_s)), "a"_ba);
+}
+
+void TestProgram::anErrorEscapingTheRunEndsWithExitCodeOne()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const QString job = saveJob(env, u"Auftrag"_s);
+    // The run's lock file cannot be made: without a runtime folder, a file stands where the program's own
+    // folder in the temporary folder belongs.
+    const QString ownFolder = QDir::tempPath() + u"/qvsafe-"_s + QString::number(::getuid());
+    QVERIFY(ownFolder.startsWith(env.path(u"tmp/"_s)));
+    env.writeFile(u"tmp/qvsafe-"_s + QString::number(::getuid()), "x");
+    const Result run =
+        runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console, {{u"XDG_RUNTIME_DIR"_s, QString()}});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(u"Der Fehler 5 ist aufgetreten: "_s + ownFolder + u": Permission denied"_s),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(u"terminate"_s), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));
+}
+
+void TestProgram::demoWorksOnlyInAFolderOfItsOwn()
+{
+    TestEnv env;
+    env.writeFile(u"Meins/Brief.txt"_s, "meine Daten");
+    const Result refused = runProgram({u"--demo"_s, env.path(u"Meins"_s)}, u"de_DE.UTF-8"_s);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains(u"Der Ordner "_s + env.path(u"Meins/"_s) + u" wurde nicht von der Vorführung"_s),
+             qPrintable(refused.err));
+    QCOMPARE(QDir(env.path(u"Meins"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Brief.txt"_s});
+    QCOMPARE(TestEnv::readFile(env.path(u"Meins/Brief.txt"_s)), "meine Daten"_ba);
+
+    // A folder of the demo is used again; the default folder (in the temporary folder) works as well.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(runProgram({u"--demo"_s, env.path(u"Vorführung"_s)}).exitCode, 0);
+    QVERIFY(QFileInfo::exists(env.path(u"Vorführung/.qvsafe-demo"_s)));
+    QCOMPARE(runProgram({u"--demo"_s}).exitCode, 0);
+    QVERIFY(QFileInfo::exists(QDir::tempPath() + u"/qvsafe-demo/Demo.qvb"_s));
+}
+
+void TestProgram::aSecondRunOfTheSameJobIsRefused()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const QString job = saveJob(env, u"Auftrag"_s);
+    const QString copy = env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt"_s);
+    {
+        // This test holds the job's lock, as a first run in another process would (also through a link).
+        QVERIFY(QFile::link(job, env.path(u"Verweis.qvb"_s)));
+        const std::optional<QString> key = ExclusiveFileLock::identityKey(u"job"_s, env.path(u"Verweis.qvb"_s));
+        QVERIFY(key);
+        const std::optional<ExclusiveFileLock> first = ExclusiveFileLock::tryAcquire(*key);
+        QVERIFY(first);
+        const Result second = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(second.err.contains(u"Der Auftrag "_s + job + u" wird bereits ausgeführt."_s), qPrintable(second.err));
+        QVERIFY(!QFileInfo::exists(copy));
+    }
+    const Result afterwards = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
+    QCOMPARE(afterwards.exitCode, 0);
+    QCOMPARE(TestEnv::readFile(copy), "a"_ba);
+}
+
+void TestProgram::aJobFileCutShortDoesNotRun()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const QString job = saveJob(env, u"Auftrag"_s);
+    const QByteArray whole = TestEnv::readFile(job);
+    env.writeFile(u"Auftrag.qvb"_s, whole.chopped(1));
+    const Result cut = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
+    QCOMPARE(cut.exitCode, 1);
+    QVERIFY2(cut.err.contains(u"Die Datei ist beschädigt; Eintrag 2 konnte nicht gelesen werden."_s),
+             qPrintable(cut.err));
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));
+
+    env.writeFile(u"Auftrag.qvb"_s, whole);
+    QCOMPARE(runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

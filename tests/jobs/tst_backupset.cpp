@@ -93,6 +93,8 @@ private slots:
     void missingFile_data();
     void missingFile();
     void incompatibleFileStartsAnEmptyJob();
+    void jobFileCutShortIsNeverLoadedShort_data();
+    void jobFileCutShortIsNeverLoadedShort();
     void newerVersion_data();
     void newerVersion();
     void emptyNameAsksThroughChooserOrDialog();
@@ -241,6 +243,66 @@ void TestBackupSet::incompatibleFileStartsAnEmptyJob()
     QVERIFY(QFile::exists(path)); // a job file is left where it is
     QVERIFY(ctx.job.fileName.isEmpty());
     QCOMPARE(ctx.job.table->RecordCount(), 0);
+}
+
+void TestBackupSet::jobFileCutShortIsNeverLoadedShort_data()
+{
+    // Cut positions: a byte count, or (from the rows on) a row number and the bytes of it that are kept.
+    QTest::addColumn<qint64>("cutInHeader");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("bytesOfRow");
+    QTest::addColumn<QString>("message"); // %1: the file
+    const QString incompatible = u"%1: Datei nicht kompatibel"_s;
+    const QString damaged = u"Fehler beim Öffnen des Auftrages: %1 (Die Datei ist beschädigt; Eintrag %2 konnte "
+                            u"nicht gelesen werden.)"_s;
+    QTest::addRow("inside the header") << 150LL << 0 << 0 << incompatible;
+    QTest::addRow("inside the column directory") << 211LL + 44 * 3 + 10 << 0 << 0 << incompatible;
+    QTest::addRow("inside the first row") << 0LL << 1 << 1 << damaged.arg(u"%1"_s, u"1"_s);
+    QTest::addRow("inside the third row") << 0LL << 3 << 300 << damaged.arg(u"%1"_s, u"3"_s);
+    QTest::addRow("last byte missing") << 0LL << -1 << -1 << damaged;
+}
+
+// A job file cut short (a copy to a full disk, a transfer broken off) loses its last items: it is refused with
+// a message naming the item, never loaded with the items that could be read. (A cut exactly between two rows
+// leaves a whole file of fewer rows: the format has no row count to tell.)
+void TestBackupSet::jobFileCutShortIsNeverLoadedShort()
+{
+    QFETCH(qint64, cutInHeader);
+    QFETCH(int, row);
+    QFETCH(int, bytesOfRow);
+    QFETCH(QString, message);
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    fillJob(ctx);
+    const QString whole = env.path(u"ganz.qvb"_s);
+    QVERIFY(SaveBackupSet(ctx, whole));
+    const int rows = ctx.job.table->RecordCount();
+    const QByteArray bytes = TestEnv::readFile(whole);
+    const qint64 rowsStart = 211 + 44 * jobColumns.size();
+    const qint64 rowWidth = (bytes.size() - rowsStart) / rows;
+    QCOMPARE(rowsStart + rowWidth * rows, bytes.size());
+
+    qint64 cut = cutInHeader;
+    if (row > 0)
+        cut = rowsStart + rowWidth * (row - 1) + bytesOfRow;
+    else if (row < 0)
+        cut = bytes.size() - 1;
+    if (row < 0)
+        message = message.arg(u"%1"_s, QString::number(rows));
+    const QString path = env.writeFile(u"gekürzt.qvb"_s, bytes.left(cut));
+    resetJob(ctx);
+    env.ui.boxes.clear();
+    QVERIFY(!LoadBackupSet(ctx, path, false, false, {}));
+    QCOMPARE(env.ui.boxes.size(), 1);
+    QCOMPARE(env.ui.boxes[0].text, message.arg(path));
+    QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
+    QCOMPARE(ctx.job.table->RecordCount(), 0);
+    QVERIFY(ctx.job.fileName.isEmpty());
+    QCOMPARE(TestEnv::readFile(path), bytes.left(cut)); // the file is left as it is
+
+    // The whole file loads with all its rows.
+    QVERIFY(LoadBackupSet(ctx, whole, false, false, {}));
+    QCOMPARE(ctx.job.table->RecordCount(), rows);
 }
 
 void TestBackupSet::newerVersion_data()

@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 #include "TestEnv.h"
 
+#include "platform/AppFolders.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
@@ -77,6 +78,7 @@ private slots:
     void taskOptionsEmailAddress();
 
     void passwordMismatchKeepsDialogOpen();
+    void settingsThatCannotBeWrittenKeepTheDialogsOpen();
     void emptyEqualPasswordsAccepted();
     void getPasswordCancelAndGiven();
     void getPasswordRequiresBothBoxes();
@@ -295,15 +297,79 @@ void TestOptionDialogs::passwordMismatchKeepsDialogOpen()
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes.first().text, u"Das Passwort stimmt nicht mit der Passwort-Bestätigung überein."_s);
     QCOMPARE(env.ui.boxes.first().buttons & vb::Critical, vb::Critical);
-    // The other options are already stored, the password is not.
-    QCOMPARE(dword(ctx, u"QuickMode"_s), 1);
-    QCOMPARE(dword(ctx, u"BackupOpenFiles"_s), 1);
+    // Nothing is stored while the dialog stays open.
+    QCOMPARE(dword(ctx, u"QuickMode"_s), -1);
+    QCOMPARE(dword(ctx, u"BackupOpenFiles"_s), -1);
     QCOMPARE(ctx.registry.RegValueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
 
-    // Set right, the password is stored and the dialog hides.
+    // Set right, the options and the password are stored and the dialog hides.
     typeInto(child<QLineEdit>(&dialog, u"txtPasswortBestaetigung"_s), u"geheim"_s);
     click(&dialog, u"cmdOK"_s);
     QVERIFY(!dialog.isVisible());
+    QCOMPARE(dword(ctx, u"QuickMode"_s), 1);
+    QCOMPARE(dword(ctx, u"BackupOpenFiles"_s), 1);
+    QCOMPARE(EncryptionPassword::read(ctx.registry), u"geheim"_s);
+}
+
+void TestOptionDialogs::settingsThatCannotBeWrittenKeepTheDialogsOpen()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    JobItems::appendJobColumns(*ctx.job.table);
+    setDword(ctx, u"QuickMode"_s, 0);
+    setDword(ctx, u"EjectDriveCD"_s, 1);
+    const QString settingsFile = AppFolders::configFolder() + u"user.reg"_s;
+    const QByteArray before = TestEnv::readFile(settingsFile);
+    // A folder where the settings' lock file belongs: no write can take place, not even as root.
+    QFile::remove(settingsFile + u".lock"_s);
+    QVERIFY(QDir().mkpath(settingsFile + u".lock"_s));
+    const QString told =
+        u"Die Einstellungen können nicht gespeichert werden:\r\n"_s + settingsFile + u".lock: Is a directory"_s;
+    const auto toldOnce = [&] {
+        const bool once = env.ui.boxes.size() == 1 && env.ui.boxes[0].text == told &&
+                          (env.ui.boxes[0].buttons & vb::Critical) == vb::Critical;
+        if (!once)
+            qWarning() << "boxes:" << (env.ui.boxes.isEmpty() ? QString() : env.ui.boxes.last().text);
+        env.ui.boxes.clear();
+        return once;
+    };
+
+    frmBackupOptions options(ctx, nullptr);
+    options.show();
+    click(&options, u"chkQuickMode"_s);
+    typeInto(child<QLineEdit>(&options, u"txtPasswort"_s), u"geheim"_s);
+    typeInto(child<QLineEdit>(&options, u"txtPasswortBestaetigung"_s), u"geheim"_s);
+    click(&options, u"cmdOK"_s);
+    QVERIFY(options.isVisible());
+    QVERIFY(toldOnce());
+    QCOMPARE(properties(ctx), u"<none>"_s); // the job does not follow a setting that was not stored
+
+    frmVerhalten behaviour(ctx, nullptr);
+    behaviour.show();
+    click(&behaviour, u"chkEjectCD"_s);
+    click(&behaviour, u"cmdOK"_s);
+    QVERIFY(behaviour.isVisible());
+    QVERIFY(toldOnce());
+
+    frmTaskOptionen task(ctx, nullptr);
+    task.show();
+    env.ui.queueInput(u"a@example.org"_s);
+    click(&task, u"cmdEmail"_s);
+    QVERIFY(toldOnce());
+    QCOMPARE(task.propertyBox(u"LOGMAIL"_s)->checkState(), Qt::Unchecked);
+    QVERIFY(!ctx.job.mblnChanged);
+
+    QCOMPARE(TestEnv::readFile(settingsFile), before);
+    QCOMPARE(dword(ctx, u"QuickMode"_s), 0);
+    QCOMPARE(dword(ctx, u"EjectDriveCD"_s), 1);
+    QCOMPARE(ctx.registry.RegValueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
+
+    // Once the settings can be written, the same OK stores them all.
+    QVERIFY(QDir(settingsFile + u".lock"_s).removeRecursively());
+    click(&options, u"cmdOK"_s);
+    QVERIFY(!options.isVisible());
+    QVERIFY(env.ui.boxes.isEmpty());
+    QCOMPARE(dword(ctx, u"QuickMode"_s), 1);
     QCOMPARE(EncryptionPassword::read(ctx.registry), u"geheim"_s);
 }
 

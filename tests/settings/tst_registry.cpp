@@ -26,6 +26,8 @@ private slots:
     void machineWritesFallBackToTheUserOverlay();
     void copyValuesConvertsTypesAndSkipsSubkeys();
     void keysEnumerateAndDeleteLikeTheRegistry();
+    void writesTogetherAreAllOrNothing_data();
+    void writesTogetherAreAllOrNothing();
 };
 
 void TestRegistry::typedValuesRoundTripThroughTheFile_data()
@@ -217,6 +219,57 @@ void TestRegistry::keysEnumerateAndDeleteLikeTheRegistry()
     QVERIFY(!reg.RegKeyExists(RegRoot::CurrentUser, RegKeys::Forms));
     reg.RegDeleteValueName(RegRoot::CurrentUser, RegKeys::RecentFiles, u"X"_s);
     QVERIFY(reg.RegEnumValueNames(RegRoot::CurrentUser, RegKeys::RecentFiles).isEmpty());
+}
+
+void TestRegistry::writesTogetherAreAllOrNothing_data()
+{
+    // What stands where the store writes; a folder cannot be opened or replaced as a file, not even by root.
+    QTest::addColumn<QString>("folderAt");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("lock file") << u"user.reg.lock"_s << u"user.reg.lock: Is a directory"_s;
+    QTest::addRow("settings file") << u"user.reg"_s << u"user.reg: Is a directory"_s;
+}
+
+void TestRegistry::writesTogetherAreAllOrNothing()
+{
+    QFETCH(QString, folderAt);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString folder = env.path(u"settings/"_s);
+    Registry registry(RegistryFiles{folder + u"user.reg"_s, folder + u"machine.reg"_s, QString()});
+    registry.writeTogether([&] {
+        registry.RegSetDword(RegRoot::CurrentUser, key, u"A"_s, 1);
+        QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, key, u"A"_s), 1); // seen before the batch is written
+        QVERIFY(!QFileInfo::exists(folder + u"user.reg"_s));
+        registry.RegSetText(RegRoot::CurrentUser, key, u"B"_s, u"eins"_s);
+    });
+    QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, key, u"A"_s), 1);
+    const QByteArray before = TestEnv::readFile(folder + u"user.reg"_s);
+
+    if (folderAt == u"user.reg"_s)
+        QVERIFY(QFile::rename(folder + u"user.reg"_s, folder + u"user.reg.saved"_s));
+    QFile::remove(folder + folderAt);
+    QVERIFY(QDir().mkpath(folder + folderAt));
+    QvError failure(0, {});
+    try {
+        registry.writeTogether([&] {
+            registry.RegSetDword(RegRoot::CurrentUser, key, u"A"_s, 2);
+            registry.RegSetText(RegRoot::CurrentUser, key, u"B"_s, u"zwei"_s);
+        });
+        QFAIL("the writes did not fail");
+    } catch (const QvError& error) {
+        failure = error;
+    }
+    QCOMPARE(failure.description(), folder + reason);
+    registry.RegSetDword(RegRoot::CurrentUser, key, u"A"_s, 3); // outside writeTogether a failure does nothing
+
+    // Nothing of the failed writes is seen or stored.
+    QVERIFY(QDir(folder + folderAt).removeRecursively());
+    if (folderAt == u"user.reg"_s)
+        QVERIFY(QFile::rename(folder + u"user.reg.saved"_s, folder + u"user.reg"_s));
+    QCOMPARE(TestEnv::readFile(folder + u"user.reg"_s), before);
+    QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, key, u"A"_s), 1);
+    QCOMPARE(registry.RegGetText(RegRoot::CurrentUser, key, u"B"_s), u"eins"_s);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

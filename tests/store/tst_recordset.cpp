@@ -94,7 +94,7 @@ private slots:
     void tablesWithoutRowsOrColumns();
     void damagedFilesGiveErrors_data();
     void damagedFilesGiveErrors();
-    void rowsCutShortAreDroppedAndUnreadTypesDoNotMatter();
+    void rowsCutShortAreReportedAndUnreadTypesDoNotMatter();
     void newerVersionAsksAndNoRefuses();
     void lowerVersionAndSilentRunsLoadWithoutAQuestion();
     void saveReplacesTheFileWhole();
@@ -315,19 +315,20 @@ void TestRecordset::damagedFilesGiveErrors()
     QVERIFY(env.ui.boxes.isEmpty()); // no question before the identifier and the header are known good
 }
 
-void TestRecordset::rowsCutShortAreDroppedAndUnreadTypesDoNotMatter()
+void TestRecordset::rowsCutShortAreReportedAndUnreadTypesDoNotMatter()
 {
     TestEnv env;
     const QByteArray twoColumns = header(2) + entry("A", 0, 20) + entry("B", 0, 3);
     const QString cut = env.writeFile(u"cut.qvb"_s, twoColumns + i32(1) + i16(2) + i32(3) + "\x01"_ba);
     cRecordset table;
-    table.OpenFile(cut, "qvb", 210.0f, *env.ctx);
-    QCOMPARE(table.RecordCount(), 1);
+    QString description;
+    QCOMPARE(errorOf([&] { table.OpenFile(cut, "qvb", 210.0f, *env.ctx); }, &description), 8000);
+    QCOMPARE(description, u"Die Datei ist beschädigt; Eintrag 2 konnte nicht gelesen werden."_s);
+    QCOMPARE(table.columnList()->columns[0]->Data.size(), 1); // the complete row only, in every column
     QCOMPARE(table.columnList()->columns[1]->Data.size(), 1);
-    QCOMPARE(table.Fields(u"B"_s), QVariant::fromValue<qint16>(2));
 
-    // The file ends before the column of unknown type is reached: nothing of that type is read.
-    const QString unread = env.writeFile(u"unread.qvb"_s, header(2) + entry("A", 0, 20) + entry("X", 0, 99) + i32(1));
+    // A file without rows never reads a value of the column of unknown type.
+    const QString unread = env.writeFile(u"unread.qvb"_s, header(2) + entry("A", 0, 20) + entry("X", 0, 99));
     table.OpenFile(unread, "qvb", 210.0f, *env.ctx);
     QCOMPARE(table.columnNames(), QStringList({u"A"_s, u"X"_s}));
     QCOMPARE(table.RecordCount(), 0);

@@ -1,5 +1,6 @@
 #include "app/ui/BackgroundInstance.h"
 
+#include "app/ui/JobRunLock.h"
 #include "app/ui/RunWindows.h"
 #include "app/ui/SilentRunDisplay.h"
 #include "app/ui/frmSilentBackup.h"
@@ -104,10 +105,13 @@ void BackgroundInstance::runJob(const QString& jobFile)
     if (m_quitRequested)
         return;
     try {
-        if (m_display)
-            m_display->runJob(jobFile);
-        else
-            m_run->subMakeBackupNow(jobFile);
+        runLockedJob(*m_ctx, jobFile, [&] {
+            if (m_display)
+                m_display->runJob(jobFile);
+            else
+                m_run->subMakeBackupNow(jobFile);
+            return 0;
+        });
     } catch (const QvError& error) {
         ShowProcedureError(*m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
     }

@@ -7,6 +7,7 @@
 #include "store/OptionRules.h"
 #include "store/ui/ChooseFolder.h"
 #include "store/ui/LogPrinterChoice.h"
+#include "store/ui/SaveSettings.h"
 #include "store/ui/frmVerhalten.h"
 #include "util/AppContext.h"
 #include "util/QvError.h"
@@ -465,34 +466,6 @@ void frmBackupOptions::showHelpMenu(QWidget* control, const QPoint& position)
 
 void frmBackupOptions::cmdOK_Click()
 {
-    Registry& registry = m_ctx.registry;
-    const RegRoot root = registry.settingsRoot();
-    cRecordset& job = *m_ctx.job.table;
-    const auto setFlag = [&](const QString& name, bool on) {
-        registry.RegSetDword(root, RegKeys::Settings, name, on ? 1 : 0);
-    };
-    // A job that held its own value of a changed option follows the program-wide one from now on.
-    const auto follow = [&](bool clicked, const QString& property, const QCheckBox* box) {
-        if (clicked && OptionRules::followProgramSetting(job, property, box->isChecked() ? 1 : 0))
-            m_ctx.job.mblnChanged = true;
-    };
-
-    setFlag(u"QuickMode"_s, m_chkQuickMode->isChecked());
-    follow(m_quickModeClicked, u"NAP"_s, m_chkQuickMode);
-    setFlag(u"Ohne Unterbruch"_s, m_chkOhneUnterbruch->isChecked());
-    setFlag(u"BackupOpenFiles"_s, m_chkBackupOpenFiles->isChecked());
-    registry.RegSetText(root, RegKeys::Settings, u"FTVersioning"_s, m_txtFTVersioning->text());
-    setFlag(u"FTVersioningOn"_s, m_chkFTVersioningOn->isChecked());
-    registry.RegSetText(root, RegKeys::Settings, u"LogfilePath"_s, m_txtLogPath->text());
-    setFlag(u"LoggingOn"_s, m_chkLoggingOn->isChecked());
-    setFlag(u"LoggingEachFile"_s, m_chkLoggingEachFile->isChecked());
-    setFlag(u"LogFileEmail"_s, m_chkLogFileEmail->isChecked());
-    setFlag(u"LogFileEmailAlways"_s, m_optEmailAlways->isChecked());
-    follow(m_mailClicked, u"LOGMAIL"_s, m_chkLogFileEmail);
-    setFlag(u"LogFilePrint"_s, m_chkLogFilePrint->isChecked());
-    setFlag(u"LogFilePrintAlways"_s, m_optPrintAlways->isChecked());
-    follow(m_printClicked, u"LOGPRINT"_s, m_chkLogFilePrint);
-
     // The first box gets the focus before the boxes are marked: the focus would take the mark away.
     const auto markPasswords = [this] {
         selectTab(EncryptionTab);
@@ -513,15 +486,41 @@ void frmBackupOptions::cmdOK_Click()
         markPasswords();
         return;
     }
-    if (m_passwordEdited) {
-        try {
+
+    Registry& registry = m_ctx.registry;
+    const RegRoot root = registry.settingsRoot();
+    const auto setFlag = [&](const QString& name, bool on) {
+        registry.RegSetDword(root, RegKeys::Settings, name, on ? 1 : 0);
+    };
+    const bool saved = saveSettings(m_ctx, [&] {
+        setFlag(u"QuickMode"_s, m_chkQuickMode->isChecked());
+        setFlag(u"Ohne Unterbruch"_s, m_chkOhneUnterbruch->isChecked());
+        setFlag(u"BackupOpenFiles"_s, m_chkBackupOpenFiles->isChecked());
+        registry.RegSetText(root, RegKeys::Settings, u"FTVersioning"_s, m_txtFTVersioning->text());
+        setFlag(u"FTVersioningOn"_s, m_chkFTVersioningOn->isChecked());
+        registry.RegSetText(root, RegKeys::Settings, u"LogfilePath"_s, m_txtLogPath->text());
+        setFlag(u"LoggingOn"_s, m_chkLoggingOn->isChecked());
+        setFlag(u"LoggingEachFile"_s, m_chkLoggingEachFile->isChecked());
+        setFlag(u"LogFileEmail"_s, m_chkLogFileEmail->isChecked());
+        setFlag(u"LogFileEmailAlways"_s, m_optEmailAlways->isChecked());
+        setFlag(u"LogFilePrint"_s, m_chkLogFilePrint->isChecked());
+        setFlag(u"LogFilePrintAlways"_s, m_optPrintAlways->isChecked());
+        if (m_passwordEdited)
             EncryptionPassword::store(registry, m_txtPasswort->text());
-        } catch (const QvError& error) {
-            ShowProcedureError(m_ctx, u"frmBackupOptions.cmdOK_Click"_s, error.number(), error.description());
-            return;
-        }
-        m_passwordEdited = false;
-    }
+    });
+    if (!saved)
+        return;
+    m_passwordEdited = false;
+
+    // A job that held its own value of a changed option follows the program-wide one from now on.
+    cRecordset& job = *m_ctx.job.table;
+    const auto follow = [&](bool clicked, const QString& property, const QCheckBox* box) {
+        if (clicked && OptionRules::followProgramSetting(job, property, box->isChecked() ? 1 : 0))
+            m_ctx.job.mblnChanged = true;
+    };
+    follow(m_quickModeClicked, u"NAP"_s, m_chkQuickMode);
+    follow(m_mailClicked, u"LOGMAIL"_s, m_chkLogFileEmail);
+    follow(m_printClicked, u"LOGPRINT"_s, m_chkLogFilePrint);
     accept();
 }
 

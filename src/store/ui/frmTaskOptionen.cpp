@@ -6,6 +6,7 @@
 #include "store/JobProperties.h"
 #include "store/OptionRules.h"
 #include "store/ui/LogPrinterChoice.h"
+#include "store/ui/SaveSettings.h"
 #include "util/AppContext.h"
 #include "util/ui/TextBoxFocusRule.h"
 #include "windows/ui/HelpPage.h"
@@ -203,12 +204,15 @@ void frmTaskOptionen::cmdEmail_Click()
         m_ctx.ui.inputBox(m_ctx.tr(u"Email-Adresse"_s) + u':', m_ctx.tr(u"An Email-Adresse senden"_s), address);
     if (!answer || answer->isEmpty())
         return;
+    // The first address given becomes the program's too.
+    if (programAddress.isEmpty() && !saveSettings(m_ctx, [&] {
+            registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"LogFileEmailTo"_s, *answer);
+        }))
+        return;
     setBoxState(m_boxes.value(u"LOGMAIL"_s), 1);
     subSetTaskProperty(table, u"LOGMAIL"_s, u"1"_s);
     if (onPropertiesRow(table))
         table.setFields(JobColumn::sOption2, *answer);
-    if (programAddress.isEmpty())
-        registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"LogFileEmailTo"_s, *answer);
     m_changed = true;
     // Written into the job at once, so the job is offered for saving even when the dialog is cancelled.
     m_ctx.job.mblnChanged = true;

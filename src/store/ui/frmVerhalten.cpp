@@ -1,6 +1,7 @@
 #include "store/ui/frmVerhalten.h"
 
 #include "store/SettingsReset.h"
+#include "store/ui/SaveSettings.h"
 #include "util/AppContext.h"
 
 #include <QCheckBox>
@@ -84,12 +85,16 @@ void frmVerhalten::cmdOK_Click()
 {
     Registry& registry = m_ctx.registry;
     const RegRoot root = registry.settingsRoot();
-    registry.RegSetDword(root, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
-                         m_chkShowMessage->isChecked() ? 0 : 1);
-    registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveCD"_s, m_chkEjectCD->isChecked() ? 1 : 0);
-    registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveTape"_s, m_chkEjectTape->isChecked() ? 1 : 0);
-    registry.RegSetDword(root, RegKeys::Settings, u"TapeHWCompression"_s, m_chkTapeCompression->isChecked() ? 1 : 0);
-    accept();
+    const bool saved = saveSettings(m_ctx, [&] {
+        registry.RegSetDword(root, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
+                             m_chkShowMessage->isChecked() ? 0 : 1);
+        registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveCD"_s, m_chkEjectCD->isChecked() ? 1 : 0);
+        registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveTape"_s, m_chkEjectTape->isChecked() ? 1 : 0);
+        registry.RegSetDword(root, RegKeys::Settings, u"TapeHWCompression"_s,
+                             m_chkTapeCompression->isChecked() ? 1 : 0);
+    });
+    if (saved)
+        accept();
 }
 
 void frmVerhalten::cmdReset_Click()

@@ -1,0 +1,17 @@
+#include "app/EntryPoint.h"
+
+#include "engine/ShowMessage.h"
+#include "util/AppContext.h"
+#include "util/QvError.h"
+
+int runEntryPoint(AppContext& ctx, const std::function<int()>& entryPoint)
+{
+    try {
+        return entryPoint();
+    } catch (const QvError& error) {
+        ShowProcedureError(ctx, QString(), error.number(), error.description());
+    } catch (const std::exception& error) {
+        ShowProcedureError(ctx, QString(), QvErr::FailedStep, QString::fromLocal8Bit(error.what()));
+    }
+    return 1;
+}

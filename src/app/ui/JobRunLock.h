@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class AppContext;
+
+// Runs a job under its lock across processes, so that two processes never run the same job file at once (they
+// would write the same copies and version each other's files). When another process runs it, the user is told
+// that the job is running and the answer is 1, without running. A run already in progress in this process is
+// not in the way: the run's own queue takes the job. A job file that does not exist needs no lock (the run
+// reports it). Throws QvError when the lock cannot be made.
+int runLockedJob(AppContext& ctx, const QString& jobFile, const std::function<int()>& run);

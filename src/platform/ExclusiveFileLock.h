@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// A lock that one process of the user holds on something named by a key (a job file, a destination folder):
+// an flock on "<private runtime folder>/qvsafe-<key>.lock". The runtime folder is $XDG_RUNTIME_DIR when it
+// belongs to the user and nobody else may write into it, else a folder of the user's own below the temporary
+// folder ("qvsafe-<uid>", created with mode 0700; refused when another user owns it or others may write into
+// it). The lock file is opened without following a link, mode 0600. The lock ends with the object, or with the
+// process.
+//
+//   const std::optional<QString> key = ExclusiveFileLock::identityKey(u"dest"_s, folder);
+//   std::optional<ExclusiveFileLock> lock = key ? ExclusiveFileLock::tryAcquire(*key) : std::nullopt;
+//   if (key && !lock) ... another process holds it ...
+class ExclusiveFileLock {
+public:
+    ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
+    ExclusiveFileLock& operator=(ExclusiveFileLock&& other) noexcept;
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+    ~ExclusiveFileLock();
+
+    // Takes the lock without waiting: nothing when another process (or another object of this process) holds
+    // it. key holds letters, digits, '-', '_' and '.' only. Throws QvError (with the path and the system's
+    // reason) when the runtime folder or the lock file cannot be made.
+    static std::optional<ExclusiveFileLock> tryAcquire(const QString& key);
+
+    // The key of an existing file or folder, whatever name it is reached by: kind, its device and its inode
+    // ("job-2049-131075"). Nothing when the path cannot be examined (it does not exist).
+    static std::optional<QString> identityKey(const QString& kind, const QString& path);
+
+    // The lock file of a key (for tests that hold a lock from outside).
+    static QString lockFilePath(const QString& key);
+
+private:
+    explicit ExclusiveFileLock(int fd) : m_fd(fd) {}
+
+    int m_fd = -1;
+};
