@@ -366,15 +366,17 @@ QString toolTarget(AppContext& ctx, const QString& dest)
     return dest + u"_new("_s + QString::number(day) + QString::number(seconds) + QString::number(random) + u')';
 }
 
-// The last way: the tool vsscopy copies a file that another program holds open. Answers whether work now
-// holds the copy. Throws QvError when the tool's result cannot be moved into place.
+// The last way: the tool vsscopy copies a file that another program holds open, waiting for a writer's lock
+// at most the run's lock wait; a cancel ends the tool. Answers whether work now holds the copy. Throws QvError
+// when the tool's result cannot be moved into place.
 bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, PartFile& work)
 {
     const QString target = toolTarget(ctx, dest);
     ShellOptions options;
     options.idlePriority = true;
     options.cancelCheck = [&ctx, &dest] { return fctCopyMustStop(ctx, dest); };
-    ShellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target}, options);
+    ShellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target, QString::number(ctx.run.lockWaitSeconds)},
+                 options);
     const QByteArray targetName = nameOf(target);
     if (ctx.run.abortThisCopy) {
         ::unlink(targetName.constData());

@@ -169,6 +169,56 @@ private slots:
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.pst"_s});
     }
 
+    // A writer that keeps its exclusive lock longer than the run's wait: the copy gives up after the wait and the
+    // file counts as in use; the old copy stays and nothing is left beside it.
+    void lockHeldLongerThanTheWaitIsInUse_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("flock") << int(LockHolder::Flock);
+        QTest::addRow("OFD lock") << int(LockHolder::OfdWrite);
+    }
+    void lockHeldLongerThanTheWaitIsInUse()
+    {
+        QFETCH(int, kind);
+        TestEnv env;
+        const QString source = env.writeFile(u"open.pst"_s, QByteArray(300000, 'p'));
+        const QString dest = env.writeFile(u"dest/open.db"_s, "old");
+        LockHolder holder(source, LockHolder::Kind(kind), 600000);
+        QVERIFY(holder.locked());
+        env.ctx->run.lockWaitSeconds = 1;
+        QString description;
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }, &description), 32);
+        QCOMPARE(fctGetGrund(*env.ctx, source, dest, description, 32),
+                 u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
+        QCOMPARE(TestEnv::readFile(dest), "old"_ba);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.db"_s});
+    }
+
+    // A cancel ends the wait for a writer's lock at once, however long the wait would be.
+    void cancelEndsTheWaitForALock()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"open.db"_s, QByteArray(300000, 'p'));
+        const QString dest = env.writeFile(u"dest/open.db"_s, "old");
+        LockHolder holder(source, LockHolder::Flock, 600000);
+        QVERIFY(holder.locked());
+        env.ctx->run.lockWaitSeconds = 3600;
+        env.ctx->run.BackupRunning = true;
+        env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the cancel dialog: abort this copy
+        // The cancel comes once the tool waits (its target exists).
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!entries(env.path(u"dest"_s)).filter(u"_new("_s).isEmpty())
+                env.ctx->run.CancelRequested = true;
+        });
+        poll.start(5);
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }), QvErr::UserCancelled);
+        QCOMPARE(env.ui.cancelCopyFiles, QStringList{dest});
+        QCOMPARE(env.ui.unanswered, 0);
+        QCOMPARE(TestEnv::readFile(dest), "old"_ba);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.db"_s});
+    }
+
     void fullDiskFailsWithoutFallbackAndKeepsTheOldCopy()
     {
         TestEnv env;
