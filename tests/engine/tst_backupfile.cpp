@@ -124,6 +124,37 @@ private slots:
         QVERIFY(ArchiveBit::isSet(source));
     }
 
+    // A cancel while the archive is written stops the packing: the old archive stays as it was, and neither the
+    // partial archive nor a temporary file is left in the folder.
+    void cancelStopsAPackedCopy()
+    {
+        TestEnv env;
+        QByteArray content(24 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char((i * 7919) ^ (i >> 11));
+        cBackupFile file;
+        file.setSourcePath(env.writeFile(u"src/big.bin"_s, content));
+        file.DestPath = env.writeFile(u"dest/big.bin.zip"_s, "the previous archive");
+        setModified(file.DestPath, 1000000000);
+        file.Zipped = true;
+        file.Versioniert = true;
+        env.ctx->run.BackupRunning = true;
+        env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the cancel dialog: abort this copy
+        // The cancel comes once the archive is being written (its percentage is shown).
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!env.ui.fileTexts.filter(u"%"_s).isEmpty())
+                env.ctx->run.CancelRequested = true;
+        });
+        poll.start(1);
+        QCOMPARE(backUpError(file, *env.ctx), QvErr::UserCancelled);
+        QCOMPARE(env.ui.cancelCopyFiles, QStringList{file.DestPath});
+        QCOMPARE(env.ui.unanswered, 0);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin.zip"_s});
+        QCOMPARE(TestEnv::readFile(file.DestPath), "the previous archive"_ba);
+        QVERIFY(ArchiveBit::isSet(file.SourcePath()));
+    }
+
     void errorsKeepTheArchiveBitAndDeleteTempFiles()
     {
         TestEnv env;
