@@ -1,5 +1,6 @@
 #include "ErrorOf.h"
 #include "LockHolder.h"
+#include "RunFixture.h"
 #include "SmallDisk.h"
 #include "TestEnv.h"
 #include "engine/FileReason.h"
@@ -217,6 +218,37 @@ private slots:
         QCOMPARE(env.ui.unanswered, 0);
         QCOMPARE(TestEnv::readFile(dest), "old"_ba);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.db"_s});
+    }
+
+    // A file item stored directly into a folder: a folder whose name differs only in case is another folder and
+    // takes the copy; the source's own folder, however it is spelled, is refused and the source stays as it is.
+    void directFileOntoItselfIsComparedAsTheFileSystemDoes_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("folder in other case") << u"docs/"_s << false;
+        QTest::addRow("the source's folder") << u"Docs/"_s << true;
+        QTest::addRow("the source's folder, other spelling") << u".//Docs/./"_s << true;
+        QTest::addRow("a link to the source's folder") << u"link/"_s << true;
+    }
+    void directFileOntoItselfIsComparedAsTheFileSystemDoes()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, refused);
+        runfixture::Fixture f;
+        const QString source = f.env.writeFile(u"Docs/A.txt"_s, "source text");
+        QDir().mkpath(f.env.path(u"docs"_s));
+        QVERIFY(::symlink("Docs", QFile::encodeName(f.env.path(u"link"_s)).constData()) == 0);
+        const QString to = f.env.path() + u'/' + destination;
+        f.addItem(source, to, false, false, false);
+        const int exitCode = f.run();
+        if (!refused)
+            QCOMPARE(exitCode, 0);
+        const bool sameFilesMessage = !f.problems().filter(u"Zwei gleiche Pfade"_s).isEmpty();
+        QCOMPARE(sameFilesMessage, refused);
+        QCOMPARE(TestEnv::readFile(source), "source text"_ba);
+        QCOMPARE(entries(f.env.path(u"Docs"_s)), QStringList{u"A.txt"_s});
+        QCOMPARE(TestEnv::readFile(f.env.path(u"docs/A.txt"_s)), refused ? QByteArray() : "source text"_ba);
     }
 
     void fullDiskFailsWithoutFallbackAndKeepsTheOldCopy()
