@@ -184,6 +184,22 @@ private slots:
         cBackupFile::DeleteTempFile(readOnly);
         QVERIFY(!QFile::exists(readOnly));
     }
+
+    // A link planted where a copy is expected: making the "copy" writable leaves the link's target as it is.
+    void makingWritableNeverFollowsALink()
+    {
+        TestEnv env;
+        const QString target = env.writeFile(u"elsewhere/shadow"_s, "x");
+        const QByteArray targetName = QFile::encodeName(target);
+        QVERIFY(::chmod(targetName.constData(), 0400) == 0);
+        const QString planted = env.path(u"dest/report.txt.zip"_s);
+        QDir().mkpath(env.path(u"dest"_s));
+        QVERIFY(::symlink(targetName.constData(), QFile::encodeName(planted).constData()) == 0);
+        cBackupFile::subDeleteReadOnly(planted);
+        struct stat st {};
+        QVERIFY(::stat(targetName.constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0400));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBackupFile)

@@ -352,6 +352,27 @@ private slots:
         fctGetGrund(*env.ctx, source, existing, u"x"_s, 5);
         QCOMPARE(TestEnv::readFile(existing), "copy"_ba);
     }
+
+    // The probe after a failed copy never creates a file, nor reaches anything through a link planted in the
+    // destination's place.
+    void reasonProbeCreatesNothing()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"a.txt"_s, "x");
+        QDir().mkpath(env.path(u"dest"_s));
+        QDir().mkpath(env.path(u"elsewhere"_s));
+        const QString planted = env.path(u"dest/a.txt"_s);
+        const QString target = env.path(u"elsewhere/nologin"_s);
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(planted).constData()) == 0);
+        // The folder takes new files: the reason stays the one of the error.
+        QCOMPARE(fctGetGrund(*env.ctx, source, planted, u"x"_s, 32),
+                 u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(QFileInfo(planted).isSymLink());
+        fctGetGrund(*env.ctx, source, env.path(u"dest/new.txt"_s), u"x"_s, 5);
+        QCOMPARE(QDir(env.path(u"dest"_s)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{u"a.txt"_s});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileCopy)
