@@ -109,8 +109,10 @@ private slots:
         cBackupFile file;
         const QString source = env.path(u"big.bin"_s);
         {
+            // Allocated, not sparse: the copy has all of it to write.
             QFile big(source);
-            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(128) << 20));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QCOMPARE(::posix_fallocate(big.handle(), 0, qint64(128) << 20), 0);
         }
         file.setSourcePath(source);
         file.DestPath = env.writeFile(u"dest/big.bin"_s, "old");

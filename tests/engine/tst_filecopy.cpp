@@ -6,6 +6,7 @@
 #include "engine/FileReason.h"
 #include "engine/QS_FileCopy.h"
 #include "platform/ArchiveBit.h"
+#include "platform/FileCopy.h"
 #include "platform/FileLocks.h"
 #include "platform/FreeSpace.h"
 #include "util/QvError.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -86,9 +88,10 @@ private slots:
         TestEnv env;
         const QString source = env.path(u"big.bin"_s);
         {
+            // Allocated, not sparse: the copy has all of it to write.
             QFile file(source);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(qint64(128) << 20));
+            QCOMPARE(::posix_fallocate(file.handle(), 0, qint64(128) << 20), 0);
         }
         const QString dest = env.writeFile(u"dest/big.bin"_s, "the previous copy");
         env.ctx->run.BackupRunning = true;
@@ -108,6 +111,48 @@ private slots:
         QCOMPARE(TestEnv::readFile(dest), "the previous copy"_ba);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
         QVERIFY(env.ctx->run.abortThisCopy);
+    }
+
+    // A sparse file (50 MiB holding 4 KiB of data) is copied with its holes: the copy takes about as many blocks
+    // as the data, and reads the same. Both the copy and the fallback's plain copy keep the holes.
+    void sparseFileKeepsItsHoles_data()
+    {
+        QTest::addColumn<qint64>("dataAt");
+        QTest::addColumn<bool>("plainCopy");
+        const qint64 size = qint64(50) << 20;
+        for (const bool plain : {false, true}) {
+            const char* way = plain ? "plain copy" : "copy";
+            QTest::addRow("%s, data at the start", way) << qint64(0) << plain;
+            QTest::addRow("%s, data in the middle", way) << qint64(20) * (1 << 20) + 512 << plain;
+            QTest::addRow("%s, data at the end", way) << size - 4096 << plain;
+        }
+    }
+    void sparseFileKeepsItsHoles()
+    {
+        QFETCH(qint64, dataAt);
+        QFETCH(bool, plainCopy);
+        TestEnv env;
+        const qint64 size = qint64(50) << 20;
+        const QString source = env.path(u"disk.img"_s);
+        QByteArray data(4096, Qt::Uninitialized);
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char('a' + i % 26);
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size) && file.seek(dataAt));
+            QCOMPARE(file.write(data), qint64(data.size()));
+        }
+        if (statOf(source).st_blocks > 64)
+            QSKIP("the temporary folder's file system keeps no holes");
+        const QString dest = env.writeFile(u"dest/disk.img"_s, "old");
+        if (plainCopy)
+            FileCopy::copyFile(source, dest);
+        else
+            QVERIFY(QS_FileCopy(*env.ctx, source, dest, false));
+        const struct stat st = statOf(dest);
+        QCOMPARE(qint64(st.st_size), size);
+        QVERIFY2(st.st_blocks <= 64, qPrintable(QString::number(st.st_blocks)));
+        QCOMPARE(TestEnv::readFile(dest), TestEnv::readFile(source));
     }
 
     // When historizing the old copy fails, the old copy stays and the new one is not put in its place.
