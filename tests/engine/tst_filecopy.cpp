@@ -240,6 +240,25 @@ private slots:
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.db"_s});
     }
 
+    // A run meets a file that another program keeps locked: it waits the setting's seconds, reports the file as in
+    // use and ends; the other files are backed up.
+    void runWithALockedFileEnds()
+    {
+        runfixture::Fixture f;
+        f.addSourceItem();
+        Registry& registry = f.ctx().registry;
+        registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LockWaitSeconds"_s, 1);
+        LockHolder holder(f.src + u"a.txt"_s, LockHolder::Flock, 600000);
+        QVERIFY(holder.locked());
+        QCOMPARE(f.run(), 2); // files failed
+        QCOMPARE(f.ctx().run.lockWaitSeconds, 1); // the setting was read for the run
+        QCOMPARE(f.problems(),
+                 QStringList{u"Konnte nicht kopiert werden:\r\n"_s + f.src +
+                             u"a.txt\r\n\r\nDie Datei wird bereits von einem anderen Prozess verwendet."_s});
+        QVERIFY(!QFile::exists(f.mirrored(u"a.txt"_s)));
+        QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/b.txt"_s)), "Bravo!"_ba);
+    }
+
     // A cancel ends the wait for a writer's lock at once, however long the wait would be.
     void cancelEndsTheWaitForALock()
     {
