@@ -186,6 +186,7 @@ void BackupRun::readRunOptions()
     const RegRoot root = registry.settingsRoot();
     run.NoInterruption = registry.RegGetDword(root, RegKeys::Settings, u"Ohne Unterbruch"_s, 1) != 0;
     run.CopyOpenFiles = registry.RegGetDword(root, RegKeys::Settings, u"BackupOpenFiles"_s, 1) != 0;
+    run.lockWaitSeconds = std::clamp(registry.RegGetDword(root, RegKeys::Settings, u"LockWaitSeconds"_s, 10), 0, 3600);
     run.AlwaysHistorizedTypes.clear();
     if (registry.RegGetDword(root, RegKeys::Settings, u"FTVersioningOn"_s, 0) != 0) {
         QString types = registry.RegGetText(root, RegKeys::Settings, u"FTVersioning"_s);

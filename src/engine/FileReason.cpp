@@ -41,7 +41,7 @@ QString reasonOf(AppContext& ctx, int number)
 // What opening the source for reading shows: the error of the open, else 9002 when it is locked, else 0.
 int probeSource(const QString& source)
 {
-    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return ErrnoMap::toErrorNumber(errno);
     ::close(fd);
@@ -54,20 +54,24 @@ bool isProbedDestination(const QString& dest)
     return !isRemoteBackupPath(dest) && !isTapeDestination(dest) && !dest.startsWith(u"/dev/"_s);
 }
 
-// Whether the destination file can be opened for writing. A file the probe created is removed again.
+// Whether the destination file could be written: an existing file is opened for writing (never created,
+// truncated or reached through a symbolic link); for a missing one, or one that is no regular file (the copy
+// replaces it), the folder must take new files.
 bool destinationWritable(const QString& dest)
 {
     const QByteArray name = QFile::encodeName(dest);
-    struct stat before {};
-    const bool existed = ::stat(name.constData(), &before) == 0;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    struct stat after {};
-    if (!existed && (::stat(name.constData(), &after) != 0 || (S_ISREG(after.st_mode) && after.st_size == 0)))
-        ::unlink(name.constData());
-    return true;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+    const QString folder = QFileInfo(dest).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    return ::stat(folderName.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(folderName.constData(), W_OK | X_OK) == 0;
 }
 } // namespace
 

@@ -8,7 +8,9 @@
 #include "util/Like.h"
 #include "util/QvError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -17,7 +19,75 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr qsizetype StampLength = 19; // "15.03.2024 14-30-05"; collision letters follow it
+constexpr qsizetype StampLength = 19;   // "15.03.2024 14-30-05"; collision letters follow it
+constexpr qsizetype NameMaxBytes = 255; // the longest file name the file systems take
+// Room kept for "_" + stamp + collision letters in a shortened name, and the least of the stem kept there.
+constexpr qsizetype StampRoomBytes = 64;
+constexpr qsizetype LeastStemBytes = 32;
+constexpr qsizetype DigestLength = 8; // hex digits of the whole name's digest in a shortened name
+
+qsizetype utf8Size(const QString& text)
+{
+    return QFile::encodeName(text).size();
+}
+
+// The longest start of text that takes at most maxBytes in UTF-8, never cut inside a character.
+QString utf8Start(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
+        const qsizetype size = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+// A file name cut in two: its stem, and its extension with the dot.
+struct NameParts {
+    QString stem;
+    QString ext;
+};
+
+// What the versions of a file are named after when its own name leaves no room for the stamp: the start of its
+// stem, "~" and a digest of the whole name (two long names with the same start stay apart), and its extension;
+// an extension too long to keep is dropped. The same name always gives the same parts.
+NameParts shortenedParts(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    NameParts parts{dot < 0 ? name : name.left(dot), dot < 0 ? QString() : name.mid(dot)};
+    qsizetype room = NameMaxBytes - StampRoomBytes - utf8Size(parts.ext) - 1 - DigestLength;
+    if (room < LeastStemBytes) {
+        parts = {name, QString()};
+        room = NameMaxBytes - StampRoomBytes - 1 - DigestLength;
+    }
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
+    parts.stem = utf8Start(parts.stem, room) + u'~' + QString::fromLatin1(digest.left(DigestLength));
+    return parts;
+}
+
+// The name a version of a copy called name is recognised by (the plain name of fctIsHistorisizedItem_WithoutCheck)
+// when its own name was too long to take the stamp.
+QString shortenedName(const QString& name)
+{
+    const NameParts parts = shortenedParts(name);
+    return parts.stem + parts.ext;
+}
+
+// The name a copy called name gets as a version with text (stamp and letters) before its extension, shortened
+// when the whole would not fit in a file name.
+QString versionName(const QString& name, const QString& text)
+{
+    if (utf8Size(name) + utf8Size(text) <= NameMaxBytes)
+        return fctVorEndungHin(name, text);
+    const NameParts parts = shortenedParts(name);
+    return parts.stem + text + parts.ext;
+}
 
 // A file's modification time as the program compares and writes it: local time, whole seconds.
 QDateTime modifiedSeconds(const QFileInfo& info)
@@ -134,13 +204,16 @@ void subHistorisizeFile(AppContext& /*ctx*/, const QString& destPath)
     // The letters go before the extension of the copy's own name, so a name without extension gets them at
     // its end (Makefile_<stamp>A), never inside the stamp's dots.
     const QString stampText = u'_' + historizedStamp(modifiedSeconds(copy));
+    const qsizetype slash = destPath.lastIndexOf(u'/');
+    const QString folder = destPath.left(slash + 1);
+    const QString name = destPath.mid(slash + 1);
     QString fixedLetters;
     int letter = 0; // 0: none yet, 1..26: A..Z
     for (;;) {
         QString letters = fixedLetters;
         if (letter > 0)
             letters += QChar(u'A' + letter - 1);
-        const int err = renameNoReplace(destPath, fctVorEndungHin(destPath, stampText + letters));
+        const int err = renameNoReplace(destPath, folder + versionName(name, stampText + letters));
         if (err == 0)
             return;
         if (err != EEXIST)
@@ -226,15 +299,17 @@ QString fctGetFileFromDate(const QString& p_sFilePath, const QDateTime& p_dDate)
         if (twinInfo.isFile())
             consider(twin, twinInfo);
     }
-    const QString lowerName = name.toLower();
-    const QString lowerTwin = twin.toLower();
+    // Versions of a long name are named after its shortened form.
+    const QStringList versionsOf{name.toLower(), shortenedName(name).toLower()};
+    const QStringList versionsOfTwin =
+        twin.isEmpty() ? QStringList() : QStringList{twin.toLower(), shortenedName(twin).toLower()};
     const QDir dir(folder.isEmpty() ? u"."_s : folder);
     for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         QString plain;
         if (!fctIsHistorisizedItem_WithoutCheck(u'/' + entry, &plain))
             continue;
         const QString lowerPlain = plain.toLower();
-        if (lowerPlain == lowerName || (!lowerTwin.isEmpty() && lowerPlain == lowerTwin))
+        if (versionsOf.contains(lowerPlain) || versionsOfTwin.contains(lowerPlain))
             consider(entry, QFileInfo(dir.filePath(entry)));
     }
     return bestName.isEmpty() ? QString() : folder + bestName;

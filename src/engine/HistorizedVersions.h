@@ -10,6 +10,8 @@ struct RunState;
 // Historized copies: before a changed file overwrites its copy in the backup, the copy is renamed to
 // stem + "_" + stamp + letters + extension, the stamp being the copy's own modification time in the general
 // date format with the characters a file name cannot hold turned into "-" (Bericht_15.03.2024 14-30-05.docx).
+// A name that would not fit in a file name (255 bytes) keeps the start of its stem, followed by "~" and eight hex
+// digits of a digest of the whole name, before the "_" (an extension too long to keep is dropped).
 // Restore, check and clean-up find the versions again by these names.
 
 // The path with text inserted before the extension of its file name (after the name when it has none).
@@ -31,7 +33,7 @@ QStringList alwaysHistorizedTypesFromSetting(const QString& ftVersioning);
 bool fctMustBeHistorizisedGlobally(const RunState& run, const QString& fileName);
 
 // The path ("/" + name for a bare name) is a historized copy. plainName receives the name it was historized
-// from, also when the answer is false (the stamp part is then no date).
+// from (its shortened form for a shortened name), also when the answer is false (the stamp part is then no date).
 bool fctIsHistorisizedItem_WithoutCheck(const QString& path, QString* plainName = nullptr);
 
 // The copy of a file that was current at p_dDate: the file itself, its ".zip" twin or one of their historized

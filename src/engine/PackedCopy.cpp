@@ -19,17 +19,23 @@ namespace {
 // Archives above this size show a percentage while they are written.
 constexpr qint64 PercentShownFrom = 1048577;
 
-// The zip component's progress: the per-file percentage for large archives, and the user interface kept
-// alive.
-ZipComponent::ProgressHandler progressHandler(AppContext& ctx)
+// The zip component's progress: the per-file percentage for large archives, the user interface kept alive,
+// and the cancel test of a copy: a cancel the user confirms for this file aborts the archive being written.
+ZipComponent::ProgressHandler progressHandler(AppContext& ctx, ZipComponent& zip, const QString& dest)
 {
-    return [&ctx, shown = QString()](int status, qint64 done, qint64 total) mutable {
+    return [&ctx, &zip, dest, shown = QString()](int status, qint64 done, qint64 total) mutable {
         if (status == ZipComponent::StatusSaved || status == ZipComponent::StatusExtracted) {
             ctx.ui.setFileText(QString());
             shown.clear();
         }
         EventYield::yieldIfDue();
-        if (total < PercentShownFrom || status != ZipComponent::StatusSaving)
+        if (status != ZipComponent::StatusSaving)
+            return;
+        if (fctCopyMustStop(ctx, dest)) {
+            zip.abort();
+            return;
+        }
+        if (total < PercentShownFrom)
             return;
         const QString text = QString::number(std::min<qint64>(100, done * 100 / total)) + u'%';
         if (text != shown) {
@@ -43,12 +49,14 @@ class Packer {
 public:
     Packer(AppContext& ctx, cBackupFile& file) : m_ctx(ctx), m_file(file)
     {
-        m_zip.setProgressHandler(progressHandler(ctx));
+        m_zip.setProgressHandler(progressHandler(ctx, m_zip, file.DestPath));
     }
 
     void write(const std::function<void()>& historize)
     {
         const QString source = m_file.SourcePath();
+        m_ctx.run.stopAfterThisFile = false;
+        m_ctx.run.abortThisCopy = false;
         m_packed = source;
         m_zip.reset();
         // A comma in the folder part is packed from a temporary copy, as archives made elsewhere expect.

@@ -217,53 +217,33 @@ private:
     QElapsedTimer m_lastSecond;
 };
 
-// The kernel copy of the whole file (size bytes when it was opened) into the open work file (copy_file_range,
-// which clones where the filesystem can; read/write where the two files do not allow it). Answers false when
-// cancelled.
-bool kernelCopy(AppContext& ctx, int in, qint64 size, int out, const QString& dest)
+// The kernel copy of the whole file (its size when it was opened) into the open, empty work file
+// (copy_file_range, which clones where the filesystem can; read/write where the two files do not allow it). The
+// holes of a sparse source stay holes. Answers false when cancelled.
+bool kernelCopy(AppContext& ctx, int in, const struct stat& status, int out, const QString& dest)
 {
+    const qint64 size = status.st_size;
     CopyProgressRoutine progress(ctx, dest);
     if (!progress(size, 0))
         return false;
-    bool kernelWorks = true;
-    std::vector<char> buffer;
+    // Never more than the size the file had at the start: a file that keeps growing cannot hold the copy for
+    // ever (the change is seen afterwards and the copy made again).
+    FileCopy::ContentCopy copy(in, out, size, FileCopy::isSparse(status));
     qint64 done = 0;
-    for (;;) {
-        // Never more than the size the file had at the start: a file that keeps growing cannot hold the copy
-        // for ever (the change is seen afterwards and the copy made again).
-        const size_t wanted = size_t(std::min<qint64>(qint64(KernelChunk), size - done));
-        if (wanted == 0)
-            return true;
+    while (!copy.finished()) {
         if (const int injected = FaultInjection::failure(FaultInjection::Point::CopyChunk, dest))
             throw ErrnoMap::systemError(injected);
-        ssize_t n;
-        if (kernelWorks) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, wanted, 0);
-            if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                kernelWorks = false;
-                buffer.resize(KernelChunk);
-                continue;
-            }
-        } else {
-            n = ::read(in, buffer.data(), wanted);
-            if (n > 0)
-                writeAll(out, buffer.data(), n);
-        }
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ErrnoMap::systemError(errno);
-        }
-        if (n == 0)
-            return true;
+        const auto [offset, length] = copy.copyChunk(qint64(KernelChunk));
         // Large copies have their data written out while they are made, so that the sync at the end of the
         // item does not wait for all of it.
         if (done >= qint64(WritebackAbove))
-            ::sync_file_range(out, done, n, SYNC_FILE_RANGE_WRITE);
-        done += n;
-        if (!progress(size, done))
+            ::sync_file_range(out, offset, length, SYNC_FILE_RANGE_WRITE);
+        done += length;
+        if (!progress(size, offset + length))
             return false;
     }
+    copy.finish();
+    return true;
 }
 
 // The chunked data copy with throttling: the chunk adapts to the throughput of the last second while the
@@ -366,15 +346,17 @@ QString toolTarget(AppContext& ctx, const QString& dest)
     return dest + u"_new("_s + QString::number(day) + QString::number(seconds) + QString::number(random) + u')';
 }
 
-// The last way: the tool vsscopy copies a file that another program holds open. Answers whether work now
-// holds the copy. Throws QvError when the tool's result cannot be moved into place.
+// The last way: the tool vsscopy copies a file that another program holds open, waiting for a writer's lock
+// at most the run's lock wait; a cancel ends the tool. Answers whether work now holds the copy. Throws QvError
+// when the tool's result cannot be moved into place.
 bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, PartFile& work)
 {
     const QString target = toolTarget(ctx, dest);
     ShellOptions options;
     options.idlePriority = true;
     options.cancelCheck = [&ctx, &dest] { return fctCopyMustStop(ctx, dest); };
-    ShellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target}, options);
+    ShellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target, QString::number(ctx.run.lockWaitSeconds)},
+                 options);
     const QByteArray targetName = nameOf(target);
     if (ctx.run.abortThisCopy) {
         ::unlink(targetName.constData());
@@ -464,7 +446,7 @@ void primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, co
     if (out < 0)
         throw ErrnoMap::systemError(errno);
     auto closeOut = qScopeGuard([out] { ::close(out); });
-    if (!kernelCopy(ctx, in.fd(), qint64(in.status().st_size), out, dest))
+    if (!kernelCopy(ctx, in.fd(), in.status(), out, dest))
         throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
     closeOut.dismiss();
     closeWritten(out);

@@ -11,7 +11,8 @@ class AppContext;
 // cancel, an error or a crash never leaves a partial file under dest's name. beforeReplace runs just
 // before that rename (the caller historizes the old copy there); when it throws, dest stays as it was.
 // When the kernel copy fails, the streamed copy and the plain copy are tried; with allowOpenFiles the last
-// way is the tool vsscopy, which copies a file that another program holds locked. A source held locked
+// way is the tool vsscopy, which copies a file that another program holds locked once the lock is gone, waiting
+// at most the run's lockWaitSeconds (a cancel ends the wait). A source held locked
 // counts as in use (error 32) for every way but the tool, and so does a source that changed each time it was
 // copied. A source is never read through a symbolic link, nor when it is no regular file. When dest cannot
 // take the new copy after beforeReplace moved the old one away, the old one comes back under dest. With

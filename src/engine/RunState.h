@@ -37,6 +37,7 @@ struct RunState {
     bool mblnDeleteCD = false;         // DELDEST
     bool NoInterruption = true;        // "Ohne Unterbruch"
     bool CopyOpenFiles = true;         // "BackupOpenFiles"
+    int lockWaitSeconds = 10;          // "LockWaitSeconds": how long an open file's copy waits for a writer
     QStringList AlwaysHistorizedTypes; // "FTVersioning" when "FTVersioningOn"
     QString msCryptionPassWord;
 

@@ -20,6 +20,7 @@
 #include "platform/ErrnoMap.h"
 #include "platform/FolderHandle.h"
 #include "platform/LinkCopy.h"
+#include "platform/SameFile.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
@@ -87,7 +88,7 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         from = withSlash(from);
     } else if (storeDirect) {
         const QString name = from.mid(from.lastIndexOf(u'/') + 1);
-        if (QString(withSlash(to) + name).compare(from, Qt::CaseInsensitive) == 0) {
+        if (isSameFile(withSlash(to) + name, from)) {
             MessageRequest request;
             request.text = m_ctx.tr(u"Quelle:"_s) + u' ' + from + u"\r\n"_s + m_ctx.tr(u"Ziel:"_s) + u' ' + to +
                            u"\r\n"_s +

@@ -6,14 +6,17 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
+#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr size_t KernelChunk = 8u << 20;   // per copy_file_range call
-constexpr size_t BufferChunk = 256u << 10; // per read/write round
+constexpr qint64 KernelChunk = 8 << 20;   // per copy_file_range call
+constexpr qint64 BufferChunk = 256 << 10; // per read/write round
+constexpr qint64 BlockSize = 512;         // the unit of st_blocks
 
 int openFile(const QString& path, int flags)
 {
@@ -27,63 +30,120 @@ int openFile(const QString& path, int flags)
     return fd;
 }
 
-// Copies with the kernel. Returns false, with nothing copied, where this pair of files cannot be copied that
-// way (no support, different filesystems on older kernels, pseudo files that report no content).
-bool kernelCopy(int in, int out)
+void writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
 {
-    bool copiedAny = false;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (!copiedAny && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP))
-                return false;
-            throw ErrnoMap::systemError(errno);
-        }
-        if (n == 0)
-            return copiedAny;
-        copiedAny = true;
-        EventYield::yieldIfDue();
-    }
-}
-
-void bufferCopy(int in, int out)
-{
-    const auto buffer = std::make_unique<char[]>(BufferChunk);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.get(), BufferChunk);
-        if (got < 0) {
+    while (size > 0) {
+        const ssize_t put = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (put < 0) {
             if (errno == EINTR)
                 continue;
             throw ErrnoMap::systemError(errno);
         }
-        if (got == 0)
-            return;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.get() + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw ErrnoMap::systemError(errno);
-            }
-            done += put;
-        }
-        EventYield::yieldIfDue();
+        data += put;
+        size -= put;
+        offset += put;
     }
 }
 } // namespace
 
 namespace FileCopy {
 
+bool isSparse(const struct stat& status)
+{
+    return qint64(status.st_blocks) * BlockSize < qint64(status.st_size);
+}
+
+ContentCopy::ContentCopy(int in, int out, qint64 size, bool sparse)
+    : m_in(in), m_out(out), m_size(size), m_sparse(sparse)
+{
+}
+
+// Moves to the next stretch of data of a sparse source; answers false when none is left.
+bool ContentCopy::findData()
+{
+    const off_t data = ::lseek(m_in, off_t(m_position), SEEK_DATA);
+    if (data < 0) {
+        if (errno != ENXIO) // ENXIO: only a hole is left
+            throw ErrnoMap::systemError(errno);
+        m_position = m_size;
+        return false;
+    }
+    const off_t hole = ::lseek(m_in, data, SEEK_HOLE);
+    if (hole < 0)
+        throw ErrnoMap::systemError(errno);
+    m_position = std::min(qint64(data), m_size);
+    m_dataEnd = std::min(qint64(hole), m_size);
+    return m_position < m_size;
+}
+
+// Copies up to wanted bytes at the current position; answers how many (0 at the source's end).
+qint64 ContentCopy::transfer(qint64 wanted)
+{
+    for (;;) {
+        ssize_t n;
+        if (m_kernelWorks) {
+            loff_t from = m_position;
+            loff_t to = m_position;
+            n = ::copy_file_range(m_in, &from, m_out, &to, size_t(wanted), 0);
+            // Pseudo files report no content to the kernel copy; some pairs of files cannot be copied that way.
+            const bool refused = n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP);
+            if (!m_copiedAny && (n == 0 || refused)) {
+                m_kernelWorks = false;
+                m_buffer.resize(size_t(BufferChunk));
+                continue;
+            }
+        } else {
+            n = ::pread(m_in, m_buffer.data(), size_t(std::min(wanted, BufferChunk)), off_t(m_position));
+            if (n > 0)
+                writeAllAt(m_out, m_buffer.data(), n, m_position);
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw ErrnoMap::systemError(errno);
+        return n;
+    }
+}
+
+std::pair<qint64, qint64> ContentCopy::copyChunk(qint64 maxBytes)
+{
+    if (finished() || (m_sparse && m_position >= m_dataEnd && !findData()))
+        return {m_position, 0};
+    const qint64 end = m_sparse ? m_dataEnd : m_size;
+    const qint64 offset = m_position;
+    const qint64 n = transfer(std::min(maxBytes, end - m_position));
+    if (n == 0) {
+        m_ended = true; // the source shrank while it was copied
+        return {offset, 0};
+    }
+    m_copiedAny = true;
+    m_position += n;
+    return {offset, n};
+}
+
+void ContentCopy::finish()
+{
+    if (m_sparse && !m_ended && ::ftruncate(m_out, off_t(m_size)) != 0)
+        throw ErrnoMap::systemError(errno);
+}
+
 void copyFile(const QString& source, const QString& dest)
 {
     const int in = openFile(source, O_RDONLY);
     const auto closeIn = qScopeGuard([in] { ::close(in); });
+    struct stat status {};
+    if (::fstat(in, &status) != 0)
+        throw ErrnoMap::systemError(errno);
     const int out = openFile(dest, O_WRONLY | O_CREAT | O_TRUNC);
     auto closeOut = qScopeGuard([out] { ::close(out); });
-    if (!kernelCopy(in, out))
-        bufferCopy(in, out);
+    // A file that is not sparse is copied to its end, also where its size says nothing (pseudo files).
+    const bool sparse = S_ISREG(status.st_mode) && isSparse(status);
+    ContentCopy copy(in, out, sparse ? qint64(status.st_size) : std::numeric_limits<qint64>::max(), sparse);
+    while (!copy.finished()) {
+        copy.copyChunk(KernelChunk);
+        EventYield::yieldIfDue();
+    }
+    copy.finish();
     closeOut.dismiss();
     if (::close(out) != 0 && errno != EINTR) // delayed write errors (network filesystems) show up here
         throw ErrnoMap::systemError(errno);

@@ -143,10 +143,22 @@ bool isReadOnly(const QString& path)
 
 void makeWritable(const QString& path)
 {
+    // Never through a symbolic link: a link planted in a backup folder must not lend its target the run's rights.
+    // The mode is changed through the descriptor of the file itself, so that nothing can take its place between
+    // the look and the change; a file the caller may not open is changed by its name, links again excluded.
     const QByteArray name = nameOf(path);
     struct stat st {};
-    if (::stat(name.constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
-        ::chmod(name.constData(), (st.st_mode & 07777) | S_IWUSR);
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0)
+        return;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES)
+            ::fchmodat(AT_FDCWD, name.constData(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+        return;
+    }
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    ::close(fd);
 }
 
 bool copySecurity(const QString& source, const QString& dest)

@@ -22,7 +22,7 @@ bool copyTimes(const QString& source, const QString& dest);
 
 // Read-only: the owner may not write.
 bool isReadOnly(const QString& path);
-// Lets the owner write again (the "normal" attribute).
+// Lets the owner write again (the "normal" attribute). A symbolic link is left alone, never followed.
 void makeWritable(const QString& path);
 
 // Gives dest the owner and group of source (where permitted), its mode bits and its POSIX access ACL, and

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { BufferSize = 1 << 20 };
@@ -63,22 +64,46 @@ static int copyContent(int in, int out)
     return ok;
 }
 
-/* Waits for the shared locks that keep writers out while the content is read. */
-static int lockShared(int fd)
+/* Milliseconds on the monotonic clock. */
+static long long nowMs(void)
 {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+/* Takes the shared locks that keep writers out while the content is read, trying again every few
+   milliseconds while a writer holds the file, for at most waitSeconds seconds. Returns 0 when a writer
+   still holds it then. */
+static int lockShared(int fd, int waitSeconds)
+{
+    const struct timespec pause = {0, 20 * 1000000L};
+    const long long deadline = nowMs() + (long long)(waitSeconds > 0 ? waitSeconds : 0) * 1000;
     struct flock lock = {0};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
-    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0)
-        if (errno != EINTR)
+    int haveRecordLock = 0;
+    for (;;) {
+        if (!haveRecordLock) {
+            if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+                haveRecordLock = 1;
+            else if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+                return 0;
+        }
+        if (haveRecordLock) {
+            if (flock(fd, LOCK_SH | LOCK_NB) == 0)
+                return 1;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return 0;
+        }
+        if (nowMs() >= deadline)
             return 0;
-    while (flock(fd, LOCK_SH) != 0)
-        if (errno != EINTR)
-            return 0;
-    return 1;
+        nanosleep(&pause, NULL);
+    }
 }
 
-__attribute__((visibility("default"))) int Tolvane(const char* source, const char* destination, int failIfExists)
+__attribute__((visibility("default"))) int Tolvane(const char* source, const char* destination, int failIfExists,
+                                                   int lockWaitSeconds)
 {
     if (!source || !destination)
         return 0;
@@ -97,7 +122,7 @@ __attribute__((visibility("default"))) int Tolvane(const char* source, const cha
     }
     int ok = ioctl(out, FICLONE, in) == 0;
     if (!ok)
-        ok = lockShared(in) && copyContent(in, out);
+        ok = lockShared(in, lockWaitSeconds) && copyContent(in, out);
     if (ok) {
         /* Like the system file copy: the copy keeps the source's modification time and mode. */
         const struct timespec times[2] = {st.st_atim, st.st_mtim};

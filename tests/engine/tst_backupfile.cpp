@@ -110,8 +110,10 @@ private slots:
         cBackupFile file;
         const QString source = env.path(u"big.bin"_s);
         {
+            // Allocated, not sparse: the copy has all of it to write.
             QFile big(source);
-            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(128) << 20));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QCOMPARE(::posix_fallocate(big.handle(), 0, qint64(128) << 20), 0);
         }
         file.setSourcePath(source);
         file.DestPath = env.writeFile(u"dest/big.bin"_s, "old");
@@ -123,6 +125,37 @@ private slots:
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
         QCOMPARE(TestEnv::readFile(file.DestPath), "old"_ba);
         QVERIFY(ArchiveBit::isSet(source));
+    }
+
+    // A cancel while the archive is written stops the packing: the old archive stays as it was, and neither the
+    // partial archive nor a temporary file is left in the folder.
+    void cancelStopsAPackedCopy()
+    {
+        TestEnv env;
+        QByteArray content(24 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char((i * 7919) ^ (i >> 11));
+        cBackupFile file;
+        file.setSourcePath(env.writeFile(u"src/big.bin"_s, content));
+        file.DestPath = env.writeFile(u"dest/big.bin.zip"_s, "the previous archive");
+        setModified(file.DestPath, 1000000000);
+        file.Zipped = true;
+        file.Versioniert = true;
+        env.ctx->run.BackupRunning = true;
+        env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the cancel dialog: abort this copy
+        // The cancel comes once the archive is being written (its percentage is shown).
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!env.ui.fileTexts.filter(u"%"_s).isEmpty())
+                env.ctx->run.CancelRequested = true;
+        });
+        poll.start(1);
+        QCOMPARE(backUpError(file, *env.ctx), QvErr::UserCancelled);
+        QCOMPARE(env.ui.cancelCopyFiles, QStringList{file.DestPath});
+        QCOMPARE(env.ui.unanswered, 0);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin.zip"_s});
+        QCOMPARE(TestEnv::readFile(file.DestPath), "the previous archive"_ba);
+        QVERIFY(ArchiveBit::isSet(file.SourcePath()));
     }
 
     void errorsKeepTheArchiveBitAndDeleteTempFiles()
@@ -153,6 +186,22 @@ private slots:
         cBackupFile::DeleteTempFile(env.path(u"missing"_s));
         cBackupFile::DeleteTempFile(readOnly);
         QVERIFY(!QFile::exists(readOnly));
+    }
+
+    // A link planted where a copy is expected: making the "copy" writable leaves the link's target as it is.
+    void makingWritableNeverFollowsALink()
+    {
+        TestEnv env;
+        const QString target = env.writeFile(u"elsewhere/shadow"_s, "x");
+        const QByteArray targetName = QFile::encodeName(target);
+        QVERIFY(::chmod(targetName.constData(), 0400) == 0);
+        const QString planted = env.path(u"dest/report.txt.zip"_s);
+        QDir().mkpath(env.path(u"dest"_s));
+        QVERIFY(::symlink(targetName.constData(), QFile::encodeName(planted).constData()) == 0);
+        cBackupFile::subDeleteReadOnly(planted);
+        struct stat st {};
+        QVERIFY(::stat(targetName.constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0400));
     }
 };
 

@@ -1,10 +1,12 @@
 #include "ErrorOf.h"
 #include "LockHolder.h"
+#include "RunFixture.h"
 #include "SmallDisk.h"
 #include "TestEnv.h"
 #include "engine/FileReason.h"
 #include "engine/QS_FileCopy.h"
 #include "platform/ArchiveBit.h"
+#include "platform/FileCopy.h"
 #include "platform/FileLocks.h"
 #include "platform/FreeSpace.h"
 #include "util/QvError.h"
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -86,9 +89,10 @@ private slots:
         env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the question the cancel asks
         const QString source = env.path(u"big.bin"_s);
         {
+            // Allocated, not sparse: the copy has all of it to write.
             QFile file(source);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(qint64(128) << 20));
+            QCOMPARE(::posix_fallocate(file.handle(), 0, qint64(128) << 20), 0);
         }
         const QString dest = env.writeFile(u"dest/big.bin"_s, "the previous copy");
         env.ctx->run.BackupRunning = true;
@@ -108,6 +112,48 @@ private slots:
         QCOMPARE(TestEnv::readFile(dest), "the previous copy"_ba);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
         QVERIFY(env.ctx->run.abortThisCopy);
+    }
+
+    // A sparse file (50 MiB holding 4 KiB of data) is copied with its holes: the copy takes about as many blocks
+    // as the data, and reads the same. Both the copy and the fallback's plain copy keep the holes.
+    void sparseFileKeepsItsHoles_data()
+    {
+        QTest::addColumn<qint64>("dataAt");
+        QTest::addColumn<bool>("plainCopy");
+        const qint64 size = qint64(50) << 20;
+        for (const bool plain : {false, true}) {
+            const char* way = plain ? "plain copy" : "copy";
+            QTest::addRow("%s, data at the start", way) << qint64(0) << plain;
+            QTest::addRow("%s, data in the middle", way) << qint64(20) * (1 << 20) + 512 << plain;
+            QTest::addRow("%s, data at the end", way) << size - 4096 << plain;
+        }
+    }
+    void sparseFileKeepsItsHoles()
+    {
+        QFETCH(qint64, dataAt);
+        QFETCH(bool, plainCopy);
+        TestEnv env;
+        const qint64 size = qint64(50) << 20;
+        const QString source = env.path(u"disk.img"_s);
+        QByteArray data(4096, Qt::Uninitialized);
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char('a' + i % 26);
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size) && file.seek(dataAt));
+            QCOMPARE(file.write(data), qint64(data.size()));
+        }
+        if (statOf(source).st_blocks > 64)
+            QSKIP("the temporary folder's file system keeps no holes");
+        const QString dest = env.writeFile(u"dest/disk.img"_s, "old");
+        if (plainCopy)
+            FileCopy::copyFile(source, dest);
+        else
+            QVERIFY(QS_FileCopy(*env.ctx, source, dest, false));
+        const struct stat st = statOf(dest);
+        QCOMPARE(qint64(st.st_size), size);
+        QVERIFY2(st.st_blocks <= 64, qPrintable(QString::number(st.st_blocks)));
+        QCOMPARE(TestEnv::readFile(dest), TestEnv::readFile(source));
     }
 
     // When historizing the old copy fails, the old copy stays and the new one is not put in its place.
@@ -168,6 +214,106 @@ private slots:
         QVERIFY(QS_FileCopy(*env.ctx, source, dest, true));
         QCOMPARE(TestEnv::readFile(dest), QByteArray(300000, 'p'));
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.pst"_s});
+    }
+
+    // A writer that keeps its exclusive lock longer than the run's wait: the copy gives up after the wait and the
+    // file counts as in use; the old copy stays and nothing is left beside it.
+    void lockHeldLongerThanTheWaitIsInUse_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("flock") << int(LockHolder::Flock);
+        QTest::addRow("OFD lock") << int(LockHolder::OfdWrite);
+    }
+    void lockHeldLongerThanTheWaitIsInUse()
+    {
+        QFETCH(int, kind);
+        TestEnv env;
+        const QString source = env.writeFile(u"open.pst"_s, QByteArray(300000, 'p'));
+        const QString dest = env.writeFile(u"dest/open.db"_s, "old");
+        LockHolder holder(source, LockHolder::Kind(kind), 600000);
+        QVERIFY(holder.locked());
+        env.ctx->run.lockWaitSeconds = 1;
+        QString description;
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }, &description), 32);
+        QCOMPARE(fctGetGrund(*env.ctx, source, dest, description, 32),
+                 u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
+        QCOMPARE(TestEnv::readFile(dest), "old"_ba);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.db"_s});
+    }
+
+    // A run meets a file that another program keeps locked: it waits the setting's seconds, reports the file as in
+    // use and ends; the other files are backed up.
+    void runWithALockedFileEnds()
+    {
+        runfixture::Fixture f;
+        f.addSourceItem();
+        Registry& registry = f.ctx().registry;
+        registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LockWaitSeconds"_s, 1);
+        LockHolder holder(f.src + u"a.txt"_s, LockHolder::Flock, 600000);
+        QVERIFY(holder.locked());
+        QCOMPARE(f.run(), 2); // files failed
+        QCOMPARE(f.ctx().run.lockWaitSeconds, 1); // the setting was read for the run
+        QCOMPARE(f.problems(),
+                 QStringList{u"Konnte nicht kopiert werden:\r\n"_s + f.src +
+                             u"a.txt\r\n\r\nDie Datei wird bereits von einem anderen Prozess verwendet."_s});
+        QVERIFY(!QFile::exists(f.mirrored(u"a.txt"_s)));
+        QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/b.txt"_s)), "Bravo!"_ba);
+    }
+
+    // A cancel ends the wait for a writer's lock at once, however long the wait would be.
+    void cancelEndsTheWaitForALock()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"open.db"_s, QByteArray(300000, 'p'));
+        const QString dest = env.writeFile(u"dest/open.db"_s, "old");
+        LockHolder holder(source, LockHolder::Flock, 600000);
+        QVERIFY(holder.locked());
+        env.ctx->run.lockWaitSeconds = 3600;
+        env.ctx->run.BackupRunning = true;
+        env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the cancel dialog: abort this copy
+        // The cancel comes once the tool waits (its target exists).
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!entries(env.path(u"dest"_s)).filter(u"_new("_s).isEmpty())
+                env.ctx->run.CancelRequested = true;
+        });
+        poll.start(5);
+        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }), QvErr::UserCancelled);
+        QCOMPARE(env.ui.cancelCopyFiles, QStringList{dest});
+        QCOMPARE(env.ui.unanswered, 0);
+        QCOMPARE(TestEnv::readFile(dest), "old"_ba);
+        QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.db"_s});
+    }
+
+    // A file item stored directly into a folder: a folder whose name differs only in case is another folder and
+    // takes the copy; the source's own folder, however it is spelled, is refused and the source stays as it is.
+    void directFileOntoItselfIsComparedAsTheFileSystemDoes_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("folder in other case") << u"docs/"_s << false;
+        QTest::addRow("the source's folder") << u"Docs/"_s << true;
+        QTest::addRow("the source's folder, other spelling") << u".//Docs/./"_s << true;
+        QTest::addRow("a link to the source's folder") << u"link/"_s << true;
+    }
+    void directFileOntoItselfIsComparedAsTheFileSystemDoes()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, refused);
+        runfixture::Fixture f;
+        const QString source = f.env.writeFile(u"Docs/A.txt"_s, "source text");
+        QDir().mkpath(f.env.path(u"docs"_s));
+        QVERIFY(::symlink("Docs", QFile::encodeName(f.env.path(u"link"_s)).constData()) == 0);
+        const QString to = f.env.path() + u'/' + destination;
+        f.addItem(source, to, false, false, false);
+        const int exitCode = f.run();
+        if (!refused)
+            QCOMPARE(exitCode, 0);
+        const bool sameFilesMessage = !f.problems().filter(u"Zwei gleiche Pfade"_s).isEmpty();
+        QCOMPARE(sameFilesMessage, refused);
+        QCOMPARE(TestEnv::readFile(source), "source text"_ba);
+        QCOMPARE(entries(f.env.path(u"Docs"_s)), QStringList{u"A.txt"_s});
+        QCOMPARE(TestEnv::readFile(f.env.path(u"docs/A.txt"_s)), refused ? QByteArray() : "source text"_ba);
     }
 
     void fullDiskFailsWithoutFallbackAndKeepsTheOldCopy()
@@ -270,6 +416,27 @@ private slots:
         const QString existing = env.writeFile(u"dest/a.txt"_s, "copy");
         fctGetGrund(*env.ctx, source, existing, u"x"_s, 5);
         QCOMPARE(TestEnv::readFile(existing), "copy"_ba);
+    }
+
+    // The probe after a failed copy never creates a file, nor reaches anything through a link planted in the
+    // destination's place.
+    void reasonProbeCreatesNothing()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"a.txt"_s, "x");
+        QDir().mkpath(env.path(u"dest"_s));
+        QDir().mkpath(env.path(u"elsewhere"_s));
+        const QString planted = env.path(u"dest/a.txt"_s);
+        const QString target = env.path(u"elsewhere/nologin"_s);
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(planted).constData()) == 0);
+        // The folder takes new files: the reason stays the one of the error.
+        QCOMPARE(fctGetGrund(*env.ctx, source, planted, u"x"_s, 32),
+                 u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(QFileInfo(planted).isSymLink());
+        fctGetGrund(*env.ctx, source, env.path(u"dest/new.txt"_s), u"x"_s, 5);
+        QCOMPARE(QDir(env.path(u"dest"_s)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{u"a.txt"_s});
     }
 };
 

@@ -1,11 +1,16 @@
+#include "RunFixture.h"
 #include "TestEnv.h"
 #include "engine/GenerationFreeUp.h"
 #include "engine/HistorizedVersions.h"
+#include "platform/FaultInjection.h"
+#include "store/JobProperties.h"
 #include "util/QvError.h"
 #include "util/SafeFileName.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <fcntl.h>
@@ -51,6 +56,9 @@ private slots:
     void historizeCollisionsRunThroughLetters();
     void historizeNothingToKeep();
     void historizeFailureKeepsTheCopy();
+    void longNamesAreShortenedAndRecognised_data();
+    void longNamesAreShortenedAndRecognised();
+    void longNamesKeepTheirVersionsAcrossRuns();
 
     void recognise_data();
     void recognise();
@@ -193,9 +201,11 @@ void TestVersions::historizeNothingToKeep()
 void TestVersions::historizeFailureKeepsTheCopy()
 {
     TestEnv env;
-    // The historized name exceeds the file system's name limit: the rename fails, the copy stays.
-    const QString name = QString(240, u'n') + u".txt"_s;
-    const QString copy = env.writeFile(u"dest/"_s + name, "keep me");
+    const QString copy = env.writeFile(u"dest/Bericht.docx"_s, "keep me");
+    // The rename fails (a disk error): the copy stays.
+    FaultInjection::setHandler(
+        [](FaultInjection::Point point, const QString&) { return point == FaultInjection::Point::Rename ? EIO : 0; });
+    const auto noFaults = qScopeGuard([] { FaultInjection::setHandler({}); });
     try {
         subHistorisizeFile(*env.ctx, copy);
         QFAIL("no error raised");
@@ -205,6 +215,93 @@ void TestVersions::historizeFailureKeepsTheCopy()
     }
     QCOMPARE(TestEnv::readFile(copy), QByteArray("keep me"));
     QCOMPARE(filesIn(env.path(u"dest"_s)).size(), 1);
+}
+
+// Names as long as the file system allows (255 bytes) leave no room for the stamp: their versions keep the start
+// of the stem, fit in a file name without cutting a character, and are found again as versions of that file only.
+void TestVersions::longNamesAreShortenedAndRecognised_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept"); // what every version's name starts with
+    const QString ascii = QString(251, u'n');
+    QTest::addRow("ascii, 255 bytes") << ascii + u".txt"_s << ascii.left(100);
+    QTest::addRow("two-byte letters") << QString(125, u'\u00e4') + u".txt"_s << QString(60, u'\u00e4');
+    QTest::addRow("three-byte letters, odd cut")
+        << u"a"_s + QString(83, u'\u20ac') + u".pdf"_s << u"a"_s + QString(40, u'\u20ac');
+    const QString emoji = u"\U0001F600"_s.repeated(62);
+    QTest::addRow("four-byte letters") << emoji + u".odt"_s << emoji.left(60);
+    QTest::addRow("no extension") << QString(255, u'm') << QString(100, u'm');
+    QTest::addRow("long extension") << u"x."_s + QString(253, u'e') << u"x."_s + QString(98, u'e');
+    QTest::addRow("just fits") << QString(226, u's') + u".txt"_s << QString(226, u's');
+    QTest::addRow("zipped copy") << QString(240, u'z') + u".txt.zip"_s << QString(100, u'z');
+}
+
+void TestVersions::longNamesAreShortenedAndRecognised()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+    TestEnv env;
+    const QString dest = env.path(u"dest/"_s);
+    const QString copy = dest + name;
+    // A file whose name starts alike: its versions are not taken for those of name.
+    const QString twinName = name.left(name.size() - 6) + u"_other"_s;
+    env.writeFile(u"dest/"_s + twinName, "other file");
+    setModified(dest + twinName, Changed.addSecs(-60));
+    subHistorisizeFile(*env.ctx, dest + twinName);
+    for (int i = 0; i < 3; ++i) { // the plain stamp, then letters A and B
+        env.writeFile(u"dest/"_s + name, QByteArray::number(i));
+        setModified(copy, Changed.addSecs(i == 0 ? -30 : 0));
+        subHistorisizeFile(*env.ctx, copy);
+    }
+    env.writeFile(u"dest/"_s + name, "current");
+    setModified(copy, Changed.addSecs(60));
+
+    QStringList versions = filesIn(dest);
+    versions.removeOne(name);
+    QCOMPARE(versions.size(), 4);
+    for (const QString& version : versions) {
+        const QByteArray bytes = QFile::encodeName(version);
+        QVERIFY2(bytes.size() <= 255, qPrintable(version));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(bytes);
+        QVERIFY2(!utf8.hasError(), qPrintable(version));
+        QVERIFY2(decoded.startsWith(kept) || decoded.startsWith(twinName.left(kept.size())), qPrintable(version));
+        QVERIFY2(fctIsHistorisizedItem_WithoutCheck(dest + version), qPrintable(version));
+    }
+    // Each version is found by the name it came from: the first by its own time, the last two by theirs.
+    QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, Changed.addSecs(-10))), QByteArray("0"));
+    const QString atChange = fctGetFileFromDate(copy, Changed);
+    QVERIFY(TestEnv::readFile(atChange) == "1" || TestEnv::readFile(atChange) == "2");
+    QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, Changed.addSecs(60))), QByteArray("current"));
+    QCOMPARE(fctGetFileFromDate(copy, Changed.addSecs(-40)), QString()); // the other file's version is not its own
+}
+
+// Three runs of a versioned, synchronised item with names of 255 bytes: every run succeeds, and the versions of
+// the earlier runs stay in the backup.
+void TestVersions::longNamesKeepTheirVersionsAcrossRuns()
+{
+    runfixture::Fixture f;
+    const QStringList names{QString(251, u'L') + u".txt"_s, QString(125, u'\u00f6') + u".txt"_s,
+                            u"\U0001F4C4"_s.repeated(63) + u"a.b"_s};
+    f.addItem(f.src, f.dst, true, true);
+    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    for (int run = 0; run < 3; ++run) {
+        for (const QString& name : names) {
+            f.env.writeFile(u"src/"_s + name, "version " + QByteArray::number(run) + QByteArray(run, '+'));
+            runfixture::setModified(f.src + name, runfixture::oldTime.addDays(run));
+        }
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(f.problems(), QStringList());
+    }
+    for (const QString& name : names) {
+        const QString copy = f.mirrored(name);
+        QCOMPARE(TestEnv::readFile(copy), QByteArray("version 2++"));
+        QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, runfixture::oldTime.addSecs(1800))), "version 0"_ba);
+        QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, runfixture::oldTime.addDays(1).addSecs(1800))),
+                 "version 1+"_ba);
+    }
+    QCOMPARE(runfixture::filesBelow(f.dst + u"ROOT$"_s + f.src).size(), 3 * 3 + 3);
 }
 
 void TestVersions::recognise_data()

@@ -27,9 +27,10 @@ class TestTolvane : public QObject {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    static int call(const QString& from, const QString& to, int failIfExists)
+    static int call(const QString& from, const QString& to, int failIfExists, int lockWaitSeconds = 10)
     {
-        return Tolvane(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), failIfExists);
+        return Tolvane(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), failIfExists,
+                       lockWaitSeconds);
     }
 
 private slots:
@@ -95,6 +96,23 @@ private slots:
         QCOMPARE(read(dest), QByteArray(100000, 'L'));
     }
 
+    // A writer that keeps its lock longer than the wait: the copy gives up, and leaves no destination.
+    void givesUpWhenTheLockOutlastsTheWait_data() { waitsForTheWritersLock_data(); }
+    void givesUpWhenTheLockOutlastsTheWait()
+    {
+        QFETCH(int, kind);
+        const QString source = write(u"held"_s, QByteArray(100000, 'H'));
+        LockHolder holder(source, LockHolder::Kind(kind), 600000);
+        QVERIFY(holder.locked());
+        const QString dest = dir.filePath(u"held-copy"_s);
+        QCOMPARE(call(source, dest, 0, 1), 0);
+        QVERIFY(!QFile::exists(dest));
+        // The tool takes the wait from its third argument.
+        const QString tool = QStringLiteral(QV_BINARY_DIR) + u"/libexec/qvsafe/vsscopy"_s;
+        QCOMPARE(QProcess::execute(tool, {source, dest, u"0"_s}), 1);
+        QVERIFY(!QFile::exists(dest));
+    }
+
     void toolCopiesAndReportsByExitCode()
     {
         const QString tool = QStringLiteral(QV_BINARY_DIR) + u"/libexec/qvsafe/vsscopy"_s;
@@ -105,6 +123,8 @@ private slots:
         QCOMPARE(QProcess::execute(tool, {dir.filePath(u"missing"_s), dir.filePath(u"t2"_s)}), 1);
         QVERIFY(!QFile::exists(dir.filePath(u"t2"_s)));
         QCOMPARE(QProcess::execute(tool, {source}), 2);
+        QCOMPARE(QProcess::execute(tool, {source, target, u"-1"_s}), 2);
+        QCOMPARE(QProcess::execute(tool, {source, target, u"ten"_s}), 2);
     }
 };
 
