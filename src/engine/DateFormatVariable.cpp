@@ -2,6 +2,10 @@
 
 #include "util/DateFormats.h"
 
+#include <QList>
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -71,6 +75,480 @@ QString amPmText(const QString& marker, bool afternoon, const QLocale& locale)
     return marker[0].isUpper() ? text.toUpper() : text;
 }
 
+// One part of a date format: a literal text or a field of the time.
+enum class Field : quint8 {
+    Literal,
+    GeneralDate,
+    Day,
+    Day2,
+    DayShortName,
+    DayLongName,
+    ShortDate,
+    LongDate,
+    WeekDay,
+    WeekOfYear,
+    Month,
+    Month2,
+    MonthShortName,
+    MonthLongName,
+    Minute,
+    Minute2,
+    Quarter,
+    DayOfYear,
+    Year2,
+    Year4,
+    Hour,
+    Hour2,
+    Second,
+    Second2,
+    LongTime,
+    AmPm,
+};
+
+struct Token {
+    Field field = Field::Literal;
+    QString text; // Literal: the text; AmPm: the marker as written
+};
+
+struct ParsedFormat {
+    QList<Token> tokens;
+    bool twelveHours = false;
+};
+
+ParsedFormat parse(const QString& pattern, const QLocale& locale)
+{
+    ParsedFormat parsed;
+    const QString lower = pattern.toLower();
+    parsed.twelveHours = hasAmPm(lower);
+    const auto add = [&parsed](Field field, const QString& text = {}) {
+        if (field == Field::Literal && !parsed.tokens.isEmpty() && parsed.tokens.back().field == Field::Literal)
+            parsed.tokens.back().text += text;
+        else
+            parsed.tokens.append({field, text});
+    };
+    bool afterHour = false; // m and mm right after h or hh mean the minute
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const QChar ch = lower[i];
+        bool isHour = false;
+        bool literal = false; // literals and separators leave "after an hour" as it is (hh:mm)
+        if (const qsizetype markerLength = amPmLength(lower, i); markerLength > 0) {
+            add(Field::AmPm, pattern.sliced(i, markerLength));
+            i += markerLength;
+            continue;
+        }
+        const qsizetype n = runLength(lower, i, ch);
+        qsizetype used = 1;
+        switch (ch.unicode()) {
+        case u'"': {
+            const qsizetype end = pattern.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? pattern.size() : end;
+            add(Field::Literal, pattern.sliced(i + 1, stop - i - 1));
+            used = stop - i + 1;
+            literal = true;
+            break;
+        }
+        case u'\\':
+            if (i + 1 < pattern.size())
+                add(Field::Literal, QString(pattern[i + 1]));
+            used = 2;
+            literal = true;
+            break;
+        case u'c':
+            add(Field::GeneralDate);
+            break;
+        case u'd': {
+            used = std::min<qsizetype>(n, 6);
+            static constexpr Field days[] = {Field::Day,         Field::Day2,      Field::DayShortName,
+                                             Field::DayLongName, Field::ShortDate, Field::LongDate};
+            add(days[used - 1]);
+            break;
+        }
+        case u'w':
+            used = std::min<qsizetype>(n, 2);
+            add(used == 1 ? Field::WeekDay : Field::WeekOfYear);
+            break;
+        case u'm':
+            used = std::min<qsizetype>(n, 4);
+            if (used <= 2 && afterHour)
+                add(used == 1 ? Field::Minute : Field::Minute2);
+            else if (used == 1)
+                add(Field::Month);
+            else if (used == 2)
+                add(Field::Month2);
+            else
+                add(used == 3 ? Field::MonthShortName : Field::MonthLongName);
+            break;
+        case u'q':
+            add(Field::Quarter);
+            break;
+        case u'y':
+            used = n >= 4 ? 4 : std::min<qsizetype>(n, 2);
+            add(used == 1 ? Field::DayOfYear : used == 2 ? Field::Year2 : Field::Year4);
+            break;
+        case u'h':
+            used = std::min<qsizetype>(n, 2);
+            add(used == 1 ? Field::Hour : Field::Hour2);
+            isHour = true;
+            break;
+        case u'n':
+            used = std::min<qsizetype>(n, 2);
+            add(used == 1 ? Field::Minute : Field::Minute2);
+            break;
+        case u's':
+            used = std::min<qsizetype>(n, 2);
+            add(used == 1 ? Field::Second : Field::Second2);
+            break;
+        case u't':
+            if (n >= 5) {
+                add(Field::LongTime);
+                used = 5;
+            } else {
+                add(Field::Literal, QString(pattern[i]));
+                literal = true;
+            }
+            break;
+        case u'/':
+            add(Field::Literal, separatorOf(locale.dateFormat(QLocale::ShortFormat), u"/"_s));
+            literal = true;
+            break;
+        case u':':
+            add(Field::Literal, separatorOf(locale.timeFormat(QLocale::ShortFormat), u":"_s));
+            literal = true;
+            break;
+        default:
+            add(Field::Literal, QString(pattern[i]));
+            literal = true;
+            break;
+        }
+        if (!literal)
+            afterHour = isHour;
+        i += used;
+    }
+    return parsed;
+}
+
+QString tokenText(const Token& token, const QDateTime& when, bool twelveHours, const QLocale& locale)
+{
+    const QDate date = when.date();
+    const QTime time = when.time();
+    const int hour = twelveHours ? (time.hour() % 12 == 0 ? 12 : time.hour() % 12) : time.hour();
+    switch (token.field) {
+    case Field::Literal:
+        return token.text;
+    case Field::GeneralDate:
+        return DateFormats::generalDate(when);
+    case Field::Day:
+        return QString::number(date.day());
+    case Field::Day2:
+        return twoDigits(date.day());
+    case Field::DayShortName:
+        return locale.standaloneDayName(date.dayOfWeek(), QLocale::ShortFormat);
+    case Field::DayLongName:
+        return locale.standaloneDayName(date.dayOfWeek(), QLocale::LongFormat);
+    case Field::ShortDate:
+        return DateFormats::shortDate(date);
+    case Field::LongDate:
+        return DateFormats::longDate(date);
+    case Field::WeekDay:
+        return QString::number(weekDayNumber(date, locale));
+    case Field::WeekOfYear:
+        return QString::number(weekOfYear(date, locale));
+    case Field::Month:
+        return QString::number(date.month());
+    case Field::Month2:
+        return twoDigits(date.month());
+    case Field::MonthShortName:
+        return locale.standaloneMonthName(date.month(), QLocale::ShortFormat);
+    case Field::MonthLongName:
+        return locale.standaloneMonthName(date.month(), QLocale::LongFormat);
+    case Field::Minute:
+        return QString::number(time.minute());
+    case Field::Minute2:
+        return twoDigits(time.minute());
+    case Field::Quarter:
+        return QString::number((date.month() - 1) / 3 + 1);
+    case Field::DayOfYear:
+        return QString::number(date.dayOfYear());
+    case Field::Year2:
+        return twoDigits(date.year() % 100);
+    case Field::Year4:
+        return QString::number(date.year());
+    case Field::Hour:
+        return QString::number(hour);
+    case Field::Hour2:
+        return twoDigits(hour);
+    case Field::Second:
+        return QString::number(time.second());
+    case Field::Second2:
+        return twoDigits(time.second());
+    case Field::LongTime:
+        return DateFormats::longTime(time);
+    case Field::AmPm:
+        return amPmText(token.text, time.hour() >= 12, locale);
+    }
+    return {};
+}
+
+// The format of a date bracket: its content up to a "-1" after the first character.
+QString patternOf(const QString& content)
+{
+    const qsizetype minus = content.indexOf(u"-1"_s, 1);
+    return minus < 0 ? content : content.left(minus);
+}
+
+// What a formatted text says about the time that made it; -1 and invalid mean not said.
+struct ReadFields {
+    int year = -1;
+    int year2 = -1;
+    int month = -1;
+    int day = -1;
+    int dayOfWeek = -1; // 1 Monday .. 7 Sunday
+    int weekDay = -1;   // counted from the locale's first day
+    int weekOfYear = -1;
+    int quarter = -1;
+    int dayOfYear = -1;
+    int hour = -1; // as shown: 1..12 with an AM/PM marker
+    int minute = -1;
+    int second = -1;
+    int afternoon = -1;
+    QDate date;
+    QTime time;
+};
+
+// Records a value; false when the text said another one before.
+bool record(int& field, int value)
+{
+    if (field >= 0 && field != value)
+        return false;
+    field = value;
+    return true;
+}
+
+template <typename T> bool recordValid(T& field, const T& value)
+{
+    if (!value.isValid() || (field.isValid() && field != value))
+        return false;
+    field = value;
+    return true;
+}
+
+// The digits a numeric field writes: at least minDigits, at most maxDigits, and no leading zero unless it
+// always writes two digits.
+struct Digits {
+    int minDigits;
+    int maxDigits;
+};
+
+std::optional<std::pair<Digits, int ReadFields::*>> numericField(Field field)
+{
+    switch (field) {
+    case Field::Day:
+        return {{{1, 2}, &ReadFields::day}};
+    case Field::Day2:
+        return {{{2, 2}, &ReadFields::day}};
+    case Field::WeekDay:
+        return {{{1, 1}, &ReadFields::weekDay}};
+    case Field::WeekOfYear:
+        return {{{1, 2}, &ReadFields::weekOfYear}};
+    case Field::Month:
+        return {{{1, 2}, &ReadFields::month}};
+    case Field::Month2:
+        return {{{2, 2}, &ReadFields::month}};
+    case Field::Minute:
+        return {{{1, 2}, &ReadFields::minute}};
+    case Field::Minute2:
+        return {{{2, 2}, &ReadFields::minute}};
+    case Field::Quarter:
+        return {{{1, 1}, &ReadFields::quarter}};
+    case Field::DayOfYear:
+        return {{{1, 3}, &ReadFields::dayOfYear}};
+    case Field::Year2:
+        return {{{2, 2}, &ReadFields::year2}};
+    case Field::Year4:
+        return {{{1, 4}, &ReadFields::year}};
+    case Field::Hour:
+        return {{{1, 2}, &ReadFields::hour}};
+    case Field::Hour2:
+        return {{{2, 2}, &ReadFields::hour}};
+    case Field::Second:
+        return {{{1, 2}, &ReadFields::second}};
+    case Field::Second2:
+        return {{{2, 2}, &ReadFields::second}};
+    default:
+        return std::nullopt;
+    }
+}
+
+// Reads a text against a parsed format: every way the text can be split into the format's parts is tried,
+// and a split counts when a real time formats to exactly that text.
+class FormatReader {
+public:
+    FormatReader(const ParsedFormat& format, const QString& text, const QLocale& locale)
+        : m_format(format), m_text(text), m_locale(locale)
+    {
+    }
+
+    bool matches() { return read(0, 0, ReadFields()); }
+
+private:
+    static constexpr int MaxTimesTried = 64;
+
+    const ParsedFormat& m_format;
+    const QString& m_text;
+    const QLocale& m_locale;
+    int m_timesTried = 0;
+
+    bool startsWithAt(qsizetype pos, const QString& part) const
+    {
+        return !part.isEmpty() && QStringView(m_text).sliced(pos).startsWith(part);
+    }
+
+    bool read(qsizetype tokenIndex, qsizetype pos, const ReadFields& fields)
+    {
+        if (tokenIndex == m_format.tokens.size())
+            return pos == m_text.size() && someTimeGives(fields);
+        const Token& token = m_format.tokens[tokenIndex];
+        const auto next = [&](qsizetype length, const ReadFields& more) {
+            return read(tokenIndex + 1, pos + length, more);
+        };
+        if (token.field == Field::Literal)
+            return startsWithAt(pos, token.text) && next(token.text.size(), fields);
+        if (const auto numeric = numericField(token.field))
+            return readNumber(pos, numeric->first, numeric->second, fields, next);
+        switch (token.field) {
+        case Field::DayShortName:
+        case Field::DayLongName:
+        case Field::MonthShortName:
+        case Field::MonthLongName:
+            return readName(token.field, pos, fields, next);
+        case Field::AmPm:
+            for (int afternoon = 0; afternoon < 2; ++afternoon) {
+                ReadFields more = fields;
+                const QString marker = amPmText(token.text, afternoon == 1, m_locale);
+                if (startsWithAt(pos, marker) && record(more.afternoon, afternoon) && next(marker.size(), more))
+                    return true;
+            }
+            return false;
+        default:
+            return readWhole(token.field, pos, fields, next);
+        }
+    }
+
+    template <typename Next>
+    bool readNumber(qsizetype pos, Digits digits, int ReadFields::*field, const ReadFields& fields,
+                    const Next& next) const
+    {
+        for (int length = digits.minDigits; length <= digits.maxDigits && pos + length <= m_text.size(); ++length) {
+            const QStringView number = QStringView(m_text).sliced(pos, length);
+            if (!std::all_of(number.begin(), number.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; }))
+                return false;
+            if (length > digits.minDigits && number.front() == u'0')
+                return false;
+            ReadFields more = fields;
+            if (record(more.*field, number.toInt()) && next(length, more))
+                return true;
+        }
+        return false;
+    }
+
+    template <typename Next> bool readName(Field field, qsizetype pos, const ReadFields& fields, const Next& next)
+    {
+        const bool isDay = field == Field::DayShortName || field == Field::DayLongName;
+        const QLocale::FormatType type =
+            field == Field::DayShortName || field == Field::MonthShortName ? QLocale::ShortFormat : QLocale::LongFormat;
+        for (int n = 1; n <= (isDay ? 7 : 12); ++n) {
+            const QString name = isDay ? m_locale.standaloneDayName(n, type) : m_locale.standaloneMonthName(n, type);
+            ReadFields more = fields;
+            if (startsWithAt(pos, name) && record(isDay ? more.dayOfWeek : more.month, n) && next(name.size(), more))
+                return true;
+        }
+        return false;
+    }
+
+    // Short and long dates and times, the general date: each possible length read back as a whole.
+    template <typename Next> bool readWhole(Field field, qsizetype pos, const ReadFields& fields, const Next& next)
+    {
+        const QLocale system = QLocale::system();
+        for (qsizetype end = m_text.size(); end > pos; --end) {
+            const QString part = m_text.sliced(pos, end - pos);
+            ReadFields more = fields;
+            bool read = false;
+            if (field == Field::ShortDate)
+                read = recordValid(more.date, system.toDate(part, DateFormats::shortDateFormat()));
+            else if (field == Field::LongDate)
+                read = recordValid(more.date, system.toDate(part, DateFormats::longDateFormat()));
+            else if (field == Field::LongTime)
+                read = recordValid(more.time, system.toTime(part, DateFormats::longTimeFormat()));
+            else if (const QDateTime general = DateFormats::parseGeneralDate(part); general.isValid())
+                read = recordValid(more.date, general.date()) && recordValid(more.time, general.time());
+            if (read && next(part.size(), more))
+                return true;
+        }
+        return false;
+    }
+
+    bool dateFits(const QDate& date, const ReadFields& f) const
+    {
+        return (f.month < 0 || date.month() == f.month) && (f.day < 0 || date.day() == f.day) &&
+               (f.dayOfWeek < 0 || date.dayOfWeek() == f.dayOfWeek) &&
+               (f.weekDay < 0 || weekDayNumber(date, m_locale) == f.weekDay) &&
+               (f.weekOfYear < 0 || weekOfYear(date, m_locale) == f.weekOfYear) &&
+               (f.quarter < 0 || (date.month() - 1) / 3 + 1 == f.quarter) &&
+               (f.dayOfYear < 0 || date.dayOfYear() == f.dayOfYear);
+    }
+
+    QTime timeOf(const ReadFields& f) const
+    {
+        if (f.time.isValid())
+            return f.time;
+        for (int hour = 0; hour < 24; ++hour) {
+            const int shown = m_format.twelveHours ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+            if ((f.hour < 0 || shown == f.hour) && (f.afternoon < 0 || (hour >= 12) == (f.afternoon == 1)))
+                return QTime(hour, std::max(f.minute, 0), std::max(f.second, 0));
+        }
+        return {};
+    }
+
+    QList<int> yearsOf(const ReadFields& f) const
+    {
+        if (f.date.isValid())
+            return {f.date.year()};
+        if (f.year >= 0)
+            return {f.year};
+        if (f.year2 >= 0)
+            return {1900 + f.year2, 2000 + f.year2, 2100 + f.year2};
+        QList<int> century; // every combination of week day, day and leap year
+        for (int year = 2000; year < 2100; ++year)
+            century.append(year);
+        return century;
+    }
+
+    // Whether a time that agrees with the fields formats to exactly the text.
+    bool someTimeGives(const ReadFields& f)
+    {
+        const QTime time = timeOf(f);
+        if (!time.isValid())
+            return false;
+        for (const int year : yearsOf(f)) {
+            const QDate first = f.date.isValid() ? f.date : QDate(year, 1, 1);
+            const QDate last = f.date.isValid() ? f.date : QDate(year, 12, 31);
+            for (QDate date = first; date.isValid() && date <= last; date = date.addDays(1)) {
+                if (!dateFits(date, f) || (f.year2 >= 0 && date.year() % 100 != f.year2))
+                    continue;
+                if (++m_timesTried > MaxTimesTried)
+                    return false;
+                QString formatted;
+                for (const Token& token : m_format.tokens)
+                    formatted += tokenText(token, QDateTime(date, time), m_format.twelveHours, m_locale);
+                if (formatted == m_text)
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 namespace DateFormatVariable {
@@ -79,11 +557,10 @@ QString expand(const QString& content, const QDateTime& now, const QLocale& loca
 {
     if (content.isEmpty())
         return DateFormats::generalDate(now);
-    const qsizetype minus = content.indexOf(u"-1"_s, 1);
-    if (minus < 0)
+    const QString pattern = patternOf(content);
+    if (pattern.size() == content.size())
         return format(now, content, locale);
 
-    const QString pattern = content.left(minus);
     QDateTime when = now;
     switch (pattern.back().toLower().unicode()) {
     case u'd':
@@ -112,129 +589,18 @@ QString expand(const QString& content, const QDateTime& now, const QLocale& loca
     return format(when, pattern, locale);
 }
 
+bool canProduce(const QString& content, const QString& text, const QLocale& locale)
+{
+    const ParsedFormat parsed = parse(content.isEmpty() ? u"c"_s : patternOf(content), locale);
+    return FormatReader(parsed, text, locale).matches();
+}
+
 QString format(const QDateTime& when, const QString& pattern, const QLocale& locale)
 {
-    const QDate date = when.date();
-    const QTime time = when.time();
-    const QString lower = pattern.toLower();
-    const bool twelveHours = hasAmPm(lower);
-    const int hour = twelveHours ? (time.hour() % 12 == 0 ? 12 : time.hour() % 12) : time.hour();
-
+    const ParsedFormat parsed = parse(pattern, locale);
     QString out;
-    bool afterHour = false; // m and mm right after h or hh mean the minute
-    qsizetype i = 0;
-    while (i < pattern.size()) {
-        const QChar ch = lower[i];
-        bool isHour = false;
-        bool literal = false; // literals and separators leave "after an hour" as it is (hh:mm)
-        if (const qsizetype markerLength = amPmLength(lower, i); markerLength > 0) {
-            out += amPmText(pattern.sliced(i, markerLength), time.hour() >= 12, locale);
-            i += markerLength;
-            continue;
-        }
-        const qsizetype n = runLength(lower, i, ch);
-        qsizetype used = 1;
-        switch (ch.unicode()) {
-        case u'"': {
-            const qsizetype end = pattern.indexOf(u'"', i + 1);
-            const qsizetype stop = end < 0 ? pattern.size() : end;
-            out += pattern.sliced(i + 1, stop - i - 1);
-            used = stop - i + 1;
-            literal = true;
-            break;
-        }
-        case u'\\':
-            if (i + 1 < pattern.size())
-                out += pattern[i + 1];
-            used = 2;
-            literal = true;
-            break;
-        case u'c':
-            out += DateFormats::generalDate(when);
-            break;
-        case u'd':
-            used = std::min<qsizetype>(n, 6);
-            if (used == 1)
-                out += QString::number(date.day());
-            else if (used == 2)
-                out += twoDigits(date.day());
-            else if (used == 3)
-                out += locale.standaloneDayName(date.dayOfWeek(), QLocale::ShortFormat);
-            else if (used == 4)
-                out += locale.standaloneDayName(date.dayOfWeek(), QLocale::LongFormat);
-            else if (used == 5)
-                out += DateFormats::shortDate(date);
-            else
-                out += DateFormats::longDate(date);
-            break;
-        case u'w':
-            used = std::min<qsizetype>(n, 2);
-            out += QString::number(used == 1 ? weekDayNumber(date, locale) : weekOfYear(date, locale));
-            break;
-        case u'm':
-            used = std::min<qsizetype>(n, 4);
-            if (used <= 2 && afterHour)
-                out += used == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
-            else if (used == 1)
-                out += QString::number(date.month());
-            else if (used == 2)
-                out += twoDigits(date.month());
-            else if (used == 3)
-                out += locale.standaloneMonthName(date.month(), QLocale::ShortFormat);
-            else
-                out += locale.standaloneMonthName(date.month(), QLocale::LongFormat);
-            break;
-        case u'q':
-            out += QString::number((date.month() - 1) / 3 + 1);
-            break;
-        case u'y':
-            used = n >= 4 ? 4 : std::min<qsizetype>(n, 2);
-            if (used == 1)
-                out += QString::number(date.dayOfYear());
-            else if (used == 2)
-                out += twoDigits(date.year() % 100);
-            else
-                out += QString::number(date.year());
-            break;
-        case u'h':
-            used = std::min<qsizetype>(n, 2);
-            out += used == 1 ? QString::number(hour) : twoDigits(hour);
-            isHour = true;
-            break;
-        case u'n':
-            used = std::min<qsizetype>(n, 2);
-            out += used == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
-            break;
-        case u's':
-            used = std::min<qsizetype>(n, 2);
-            out += used == 1 ? QString::number(time.second()) : twoDigits(time.second());
-            break;
-        case u't':
-            if (n >= 5) {
-                out += DateFormats::longTime(time);
-                used = 5;
-            } else {
-                out += pattern[i];
-                literal = true;
-            }
-            break;
-        case u'/':
-            out += separatorOf(locale.dateFormat(QLocale::ShortFormat), u"/"_s);
-            literal = true;
-            break;
-        case u':':
-            out += separatorOf(locale.timeFormat(QLocale::ShortFormat), u":"_s);
-            literal = true;
-            break;
-        default:
-            out += pattern[i];
-            literal = true;
-            break;
-        }
-        if (!literal)
-            afterHour = isHour;
-        i += used;
-    }
+    for (const Token& token : parsed.tokens)
+        out += tokenText(token, when, parsed.twelveHours, locale);
     return out;
 }
 

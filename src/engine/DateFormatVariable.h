@@ -14,6 +14,10 @@ namespace DateFormatVariable {
 // h hour, n minute, s second), so "mm-1" gives the previous month and "yyyy-1" the previous day.
 QString expand(const QString& content, const QDateTime& now, const QLocale& locale);
 
+// Whether expand gives exactly text for the content at some time: "Montag" for "dddd" in German,
+// "2024-03-05" for "yyyy-mm-dd", never "2024-13-45" nor "Fotos".
+bool canProduce(const QString& content, const QString& text, const QLocale& locale);
+
 // Formats a time with the letters d, dd, ddd, dddd, ddddd (short date), dddddd (long date), w, ww, m, mm,
 // mmm, mmmm, q, y, yy, yyyy, h, hh, n, nn, s, ss, ttttt (long time), c (general date), AM/PM, am/pm, A/P,
 // a/p, AMPM, "/" and ":" (the locale's separators); quoted text and a character after "\" are literal, and

@@ -14,6 +14,16 @@ QString expandSourceVariables(AppContext& ctx, const QString& source);
 // Expands every bracket after the first separator of a destination: "freeup", numbered generations
 // ("[1-5]", "[1-x;2/m]") counted in the folder's "variables.backupinfo", "[generationalbackup]",
 // "[input NAME]" and date formats ("[dd]", "[mmmm-1]"); "[remote backup]" stays. Sets the run's FreeUpSpace
-// and GenerationalItem; the first numbered generation of a backup run advances its counter and clears
-// gblnIncrementVariableCounter.
+// and GenerationalItem. Each counter folder advances once per backup run (RunMode 0), however many items
+// write below it; gblnIncrementVariableCounter marks a new run and is cleared by its first counter.
 QString expandDestinationVariables(AppContext& ctx, const QString& destination);
+
+// The destination with only its date formats expanded for now; every other bracket stays as it is. Counts,
+// asks and writes nothing: for checking a destination where it is entered.
+QString expandDestinationDates(AppContext& ctx, const QString& destination);
+
+// Whether one folder of a destination, as entered ("Backup-[dddd freeup]", "[1-3]", "[w] - [dddd]"), can be
+// named exactly name by expanding its variables on some day or run: the locale's week-day names for [dddd],
+// dates that exist for [yyyy-mm-dd], numbers within the range for [1-3], the current value of an input
+// variable. Text outside the brackets must match as it is.
+bool folderNameCanBeProduced(AppContext& ctx, const QString& folderPattern, const QString& name);

@@ -35,10 +35,11 @@ struct RunState {
     QString msCryptionPassWord;
 
     // Per item
-    bool FreeUpSpace = false;      // the oldest generation may be deleted when the disk is full
-    bool GenerationalItem = false; // the destination used "[generationalbackup]"
-    bool gblnIncrementVariableCounter = false;
-    qint64 glngCountOfFiles = 0; // files expected in the current source
+    bool FreeUpSpace = false;                  // the oldest generation may be deleted when the disk is full
+    bool GenerationalItem = false;             // the destination used "[generationalbackup]"
+    bool gblnIncrementVariableCounter = false; // set at a backup run's start: its counters may advance
+    QStringList advancedCounterFolders;        // the numbered-generation folders advanced in this run
+    qint64 glngCountOfFiles = 0;               // files expected in the current source
     qint64 itemFilesWalked = 0;
 
     // Copy of one file
