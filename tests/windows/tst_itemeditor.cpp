@@ -167,9 +167,31 @@ private slots:
             << u"$/Daten"_s << u""_s << none << QStringList({u"Bitte füllen Sie beide Pfade aus!"_s}) << false << u""_s;
         QTest::addRow("blank source") << u"   "_s << u"$/Ziel"_s << none
                                       << QStringList({u"Bitte füllen Sie beide Pfade aus!"_s}) << false << u""_s;
-        QTest::addRow("equal paths ignoring case")
-            << u"$/Daten"_s << u"$/daten"_s << none << QStringList({u"Zwei gleiche Pfade werden nicht unterstützt!"_s})
+        QTest::addRow("equal paths") << u"$/Daten"_s << u"$/Daten"_s << none
+                                     << QStringList({u"Zwei gleiche Pfade werden nicht unterstützt!"_s}) << false
+                                     << u""_s;
+        QTest::addRow("same folder spelled differently")
+            << u"$/Daten"_s << u"$/./Daten/"_s << none << QStringList({u"Quelle und Ziel sind derselbe Ort."_s})
             << false << u""_s;
+        QTest::addRow("destination inside the source")
+            << u"$/Daten"_s << u"$/Daten/Sicherung"_s << none << QStringList({u"Das Ziel liegt in der Quelle."_s})
+            << false << u""_s;
+        QTest::addRow("source inside the destination")
+            << u"$/Daten/brief.txt"_s << u"$/Daten"_s << none << QStringList({u"Die Quelle liegt im Ziel."_s}) << false
+            << u""_s;
+        QTest::addRow("relative destination")
+            << u"$/Daten"_s << u"Sicherung"_s << none
+            << QStringList(
+                   {u"Das Ziel ist kein vollständiger Pfad. Geben Sie den ganzen Pfad ab \"/\" an:\r\nSicherung"_s})
+            << false << u""_s;
+        QTest::addRow("case difference is another folder")
+            << u"$/Daten"_s << u"$/daten"_s << QList<int>({vb::Yes})
+            << QStringList({u"Dieser Pfad ist nicht zugreifbar: \r\n\r\n$/daten\r\n\r\nMöchten Sie"_s}) << true
+            << u"$/daten"_s;
+        QTest::addRow("sibling with a common prefix")
+            << u"$/Daten"_s << u"$/Daten2"_s << QList<int>({vb::Yes})
+            << QStringList({u"Dieser Pfad ist nicht zugreifbar: \r\n\r\n$/Daten2\r\n\r\nMöchten Sie"_s}) << true
+            << u"$/Daten2"_s;
         QTest::addRow("existing paths: the destination gets its slash")
             << u" $/Daten "_s << u"$/Ziel"_s << none << QStringList() << true << u"$/Ziel/"_s;
         QTest::addRow("file pattern source is not looked up")

@@ -1,5 +1,6 @@
 #include "windows/ui/frmBackupHinzufuegen.h"
 
+#include "engine/ItemPathRules.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
 #include "store/JobItems.h"
@@ -544,13 +545,23 @@ bool frmBackupHinzufuegen::saveItem()
             selectTab(TabGeneral);
             return false;
         }
-        if (from.compare(to, Qt::CaseInsensitive) == 0) {
+        if (from == to) {
             m_ctx.ui.messageBox(
                 m_ctx.tr(
                     u"Zwei gleiche Pfade werden nicht unterstützt! Sie müssen das Backup an einem anderen Ort speichern!"_s),
                 vb::Exclamation, title);
             selectTab(TabGeneral);
             return false;
+        }
+        // Nothing may be written relative to the working folder, nor into or onto the source.
+        if (checkDestination) {
+            const QString problem = enteredItemProblem(m_ctx, specialSource() == 0 ? from : QString(), to);
+            if (!problem.isEmpty()) {
+                m_ctx.ui.messageBox(problem, vb::Exclamation, title);
+                selectTab(TabGeneral);
+                focusPathBox(txtDestination);
+                return false;
+            }
         }
         // A special source names no path that could be looked at in this version.
         if (specialSource() == 0 && !folderExists(from) && !fileExists(from) && !isPattern(from)) {
