@@ -412,6 +412,31 @@ private slots:
         QCOMPARE(tickedKeys(tree), QStringList({u"*Fotos"_s}));
     }
 
+    // A key longer than its field would be stored cut and exclude nothing: the tick is refused and stays.
+    void overLongExclusionKeyIsRefused()
+    {
+        const QString source = folder(u"Daten"_s);
+        const QString outer = QString(200, u'o');
+        const QString inner = QString(100, u'i');
+        folder(u"Daten/"_s + outer + u'/' + inner);
+        folder(u"Daten/"_s + outer + u"/kurz"_s);
+        const qint32 id = addItem(source, folder(u"Ziel"_s));
+        auto editor = openEditor(id);
+        editor->selectTab(u"dateien"_s);
+        auto* tree = control<QTreeWidget>(editor.get(), u"tvFiles"_s);
+        tree->expandItem(node(tree, u'*' + outer));
+        const QString longKey = u'*' + outer + u'/' + inner;
+
+        tick(tree, longKey, false);
+        QCOMPARE(boxTexts(), QStringList({u"Der Pfad ist zu lang (höchstens 255 Bytes):\r\n"_s + longKey}));
+        QCOMPARE(node(tree, longKey)->checkState(0), Qt::Checked);
+        QVERIFY(exclusionRows(id).isEmpty());
+
+        // A fitting key beside it is stored whole.
+        tick(tree, u'*' + outer + u"/kurz"_s, false);
+        QCOMPARE(exclusionRows(id), QStringList({u'*' + outer + u"/kurz"_s}));
+    }
+
     void expandingAFolderThatVanishedKeepsItsPlaceholder()
     {
         const QString source = folder(u"Daten"_s);

@@ -765,8 +765,20 @@ void frmBackupHinzufuegen::nodeTickChanged(QTreeWidgetItem* node, int column)
     cRecordset& table = *m_ctx.job.table;
     const QString key = node->data(0, KeyRole).toString();
     const int id = itemNumber();
+    // A key cut to fit its field would exclude another folder: such a tick is refused and shown as it was.
+    const auto refuseTooLong = [&](const QString& tooLong, Qt::CheckState previous) {
+        {
+            const QSignalBlocker blocker(tvFiles);
+            node->setCheckState(0, previous);
+        }
+        tvFiles->setUpdatesEnabled(true);
+        m_ctx.ui.messageBox(m_ctx.tr(u"Der Pfad ist zu lang (höchstens %1 Bytes):[newline]%2"_s,
+                                     {QString::number(PathFieldWidth), tooLong}),
+                            vb::Exclamation, m_ctx.tr(u"%Productname%"_s));
+    };
     if (node->checkState(0) != Qt::Checked) {
-        ItemExclusionRows::subAddAsExcludedCurrent(table, key, id);
+        if (!ItemExclusionRows::subAddAsExcludedCurrent(table, key, id))
+            return refuseTooLong(key, Qt::Checked);
         subUnterinhalteChecken(node, false);
     } else {
         // The unticked nodes beside the node and beside each of its ancestors keep rows of their own when the
@@ -780,12 +792,13 @@ void frmBackupHinzufuegen::nodeTickChanged(QTreeWidgetItem* node, int column)
                     uncheckedBeside.append(other->data(0, KeyRole).toString());
             }
         }
+        if (const QString tooLong = ItemExclusionRows::nodeTicked(table, key, uncheckedBeside, id); !tooLong.isEmpty())
+            return refuseTooLong(tooLong, Qt::Unchecked);
         {
             const QSignalBlocker blocker(tvFiles);
             for (QTreeWidgetItem* ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
                 ancestor->setCheckState(0, Qt::Checked);
         }
-        ItemExclusionRows::nodeTicked(table, key, uncheckedBeside, id);
         subUnterinhalteChecken(node, true);
     }
     tvFiles->setUpdatesEnabled(true);
