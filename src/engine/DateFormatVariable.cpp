@@ -297,6 +297,32 @@ QString patternOf(const QString& content)
     return minus < 0 ? content : content.left(minus);
 }
 
+// The time a date bracket formats: now, or moved back by one unit of the format's last letter after "-1".
+QDateTime shiftedTime(const QString& content, const QDateTime& now)
+{
+    const QString pattern = patternOf(content);
+    if (pattern.isEmpty() || pattern.size() == content.size())
+        return now;
+    switch (pattern.back().toLower().unicode()) {
+    case u'd':
+    case u'y':
+    case u'w':
+        return now.addDays(-1);
+    case u'm':
+        return now.addMonths(-1);
+    case u'q':
+        return now.addMonths(-3);
+    case u'h':
+        return now.addSecs(-3600);
+    case u'n':
+        return now.addSecs(-60);
+    case u's':
+        return now.addSecs(-1);
+    default: // no unit: the time stays
+        return now;
+    }
+}
+
 // What a formatted text says about the time that made it; -1 and invalid mean not said.
 struct ReadFields {
     int year = -1;
@@ -308,7 +334,8 @@ struct ReadFields {
     int weekOfYear = -1;
     int quarter = -1;
     int dayOfYear = -1;
-    int hour = -1; // as shown: 1..12 with an AM/PM marker
+    int hour = -1;   // 0..23
+    int hour12 = -1; // 1..12, shown with an AM/PM marker
     int minute = -1;
     int second = -1;
     int afternoon = -1;
@@ -382,40 +409,56 @@ std::optional<std::pair<Digits, int ReadFields::*>> numericField(Field field)
 
 // Reads a text against a parsed format: every way the text can be split into the format's parts is tried,
 // and a split counts when a real time formats to exactly that text.
+// One formatted text and the format it should come from.
+struct Segment {
+    ParsedFormat format;
+    QString text;
+};
+
 class FormatReader {
 public:
-    FormatReader(const ParsedFormat& format, const QString& text, const QLocale& locale)
-        : m_format(format), m_text(text), m_locale(locale)
-    {
-    }
+    FormatReader(const QList<Segment>& segments, const QLocale& locale) : m_segments(segments), m_locale(locale) {}
 
     bool matches() { return read(0, 0, ReadFields()); }
 
 private:
     static constexpr int MaxTimesTried = 64;
 
-    const ParsedFormat& m_format;
-    const QString& m_text;
+    const QList<Segment>& m_segments;
     const QLocale& m_locale;
+    qsizetype m_segment = 0; // the segment being read
     int m_timesTried = 0;
+
+    const QString& currentText() const { return m_segments[m_segment].text; }
 
     bool startsWithAt(qsizetype pos, const QString& part) const
     {
-        return !part.isEmpty() && QStringView(m_text).sliced(pos).startsWith(part);
+        return !part.isEmpty() && QStringView(currentText()).sliced(pos).startsWith(part);
     }
 
     bool read(qsizetype tokenIndex, qsizetype pos, const ReadFields& fields)
     {
-        if (tokenIndex == m_format.tokens.size())
-            return pos == m_text.size() && someTimeGives(fields);
-        const Token& token = m_format.tokens[tokenIndex];
+        const ParsedFormat& format = m_segments[m_segment].format;
+        if (tokenIndex == format.tokens.size()) {
+            if (pos != currentText().size())
+                return false;
+            if (m_segment + 1 == m_segments.size())
+                return someTimeGives(fields);
+            ++m_segment; // the next segment's text, read from its start
+            const bool matched = read(0, 0, fields);
+            --m_segment;
+            return matched;
+        }
+        const Token& token = format.tokens[tokenIndex];
         const auto next = [&](qsizetype length, const ReadFields& more) {
             return read(tokenIndex + 1, pos + length, more);
         };
         if (token.field == Field::Literal)
             return startsWithAt(pos, token.text) && next(token.text.size(), fields);
-        if (const auto numeric = numericField(token.field))
-            return readNumber(pos, numeric->first, numeric->second, fields, next);
+        if (const auto numeric = numericField(token.field)) {
+            const bool twelveHours = format.twelveHours && numeric->second == &ReadFields::hour;
+            return readNumber(pos, numeric->first, twelveHours ? &ReadFields::hour12 : numeric->second, fields, next);
+        }
         switch (token.field) {
         case Field::DayShortName:
         case Field::DayLongName:
@@ -439,8 +482,9 @@ private:
     bool readNumber(qsizetype pos, Digits digits, int ReadFields::*field, const ReadFields& fields,
                     const Next& next) const
     {
-        for (int length = digits.minDigits; length <= digits.maxDigits && pos + length <= m_text.size(); ++length) {
-            const QStringView number = QStringView(m_text).sliced(pos, length);
+        for (int length = digits.minDigits; length <= digits.maxDigits && pos + length <= currentText().size();
+             ++length) {
+            const QStringView number = QStringView(currentText()).sliced(pos, length);
             if (!std::all_of(number.begin(), number.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; }))
                 return false;
             if (length > digits.minDigits && number.front() == u'0')
@@ -470,8 +514,8 @@ private:
     template <typename Next> bool readWhole(Field field, qsizetype pos, const ReadFields& fields, const Next& next)
     {
         const QLocale system = QLocale::system();
-        for (qsizetype end = m_text.size(); end > pos; --end) {
-            const QString part = m_text.sliced(pos, end - pos);
+        for (qsizetype end = currentText().size(); end > pos; --end) {
+            const QString part = currentText().sliced(pos, end - pos);
             ReadFields more = fields;
             bool read = false;
             if (field == Field::ShortDate)
@@ -503,8 +547,9 @@ private:
         if (f.time.isValid())
             return f.time;
         for (int hour = 0; hour < 24; ++hour) {
-            const int shown = m_format.twelveHours ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
-            if ((f.hour < 0 || shown == f.hour) && (f.afternoon < 0 || (hour >= 12) == (f.afternoon == 1)))
+            const int shown = hour % 12 == 0 ? 12 : hour % 12;
+            if ((f.hour < 0 || hour == f.hour) && (f.hour12 < 0 || shown == f.hour12) &&
+                (f.afternoon < 0 || (hour >= 12) == (f.afternoon == 1)))
                 return QTime(hour, std::max(f.minute, 0), std::max(f.second, 0));
         }
         return {};
@@ -538,10 +583,13 @@ private:
                     continue;
                 if (++m_timesTried > MaxTimesTried)
                     return false;
-                QString formatted;
-                for (const Token& token : m_format.tokens)
-                    formatted += tokenText(token, QDateTime(date, time), m_format.twelveHours, m_locale);
-                if (formatted == m_text)
+                const auto gives = [&](const Segment& segment) {
+                    QString formatted;
+                    for (const Token& token : segment.format.tokens)
+                        formatted += tokenText(token, QDateTime(date, time), segment.format.twelveHours, m_locale);
+                    return formatted == segment.text;
+                };
+                if (std::all_of(m_segments.begin(), m_segments.end(), gives))
                     return true;
             }
         }
@@ -557,42 +605,28 @@ QString expand(const QString& content, const QDateTime& now, const QLocale& loca
 {
     if (content.isEmpty())
         return DateFormats::generalDate(now);
-    const QString pattern = patternOf(content);
-    if (pattern.size() == content.size())
-        return format(now, content, locale);
-
-    QDateTime when = now;
-    switch (pattern.back().toLower().unicode()) {
-    case u'd':
-    case u'y':
-    case u'w':
-        when = now.addDays(-1);
-        break;
-    case u'm':
-        when = now.addMonths(-1);
-        break;
-    case u'q':
-        when = now.addMonths(-3);
-        break;
-    case u'h':
-        when = now.addSecs(-3600);
-        break;
-    case u'n':
-        when = now.addSecs(-60);
-        break;
-    case u's':
-        when = now.addSecs(-1);
-        break;
-    default: // no unit: the time stays
-        break;
-    }
-    return format(when, pattern, locale);
+    return format(shiftedTime(content, now), patternOf(content), locale);
 }
 
 bool canProduce(const QString& content, const QString& text, const QLocale& locale)
 {
-    const ParsedFormat parsed = parse(content.isEmpty() ? u"c"_s : patternOf(content), locale);
-    return FormatReader(parsed, text, locale).matches();
+    return canProduceTogether({{content, text}}, locale);
+}
+
+bool canProduceTogether(const QList<Produced>& parts, const QLocale& locale)
+{
+    QList<Segment> segments;
+    for (const Produced& part : parts)
+        segments.append({parse(part.content.isEmpty() ? u"c"_s : patternOf(part.content), locale), part.text});
+    // Parts moved back by different units read different times: each is read alone then.
+    const QDateTime reference(QDate(2001, 3, 31), QTime(12, 30, 30));
+    const bool oneTime = std::all_of(parts.begin(), parts.end(), [&](const Produced& part) {
+        return shiftedTime(part.content, reference) == shiftedTime(parts.front().content, reference);
+    });
+    if (oneTime)
+        return segments.isEmpty() || FormatReader(segments, locale).matches();
+    return std::all_of(segments.begin(), segments.end(),
+                       [&](const Segment& segment) { return FormatReader({segment}, locale).matches(); });
 }
 
 QString format(const QDateTime& when, const QString& pattern, const QLocale& locale)

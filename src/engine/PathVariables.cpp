@@ -296,13 +296,16 @@ QString expandDestination(AppContext& ctx, const QString& destination, Expansion
     }
 }
 
-// Whether the folder name pattern (literal text and brackets, no separator) can give exactly name.
-bool nameCanBeProduced(AppContext& ctx, QStringView pattern, QStringView name)
+// Whether the folder name pattern (literal text and brackets, no separator) can give exactly name; dates holds
+// what the date brackets before it gave, which must come from one moment together.
+bool nameCanBeProduced(AppContext& ctx, QStringView pattern, QStringView name,
+                       const QList<DateFormatVariable::Produced>& dates)
 {
+    const QLocale locale = QLocale::system();
     const qsizetype open = pattern.indexOf(u'[');
     const qsizetype close = open < 0 ? -1 : pattern.indexOf(u']', open + 1);
     if (close < 0)
-        return pattern == name;
+        return pattern == name && DateFormatVariable::canProduceTogether(dates, locale);
     if (!name.startsWith(pattern.first(open)))
         return false;
     name = name.sliced(open);
@@ -310,26 +313,32 @@ bool nameCanBeProduced(AppContext& ctx, QStringView pattern, QStringView name)
     QString content = pattern.sliced(open + 1, close - open - 1).toString();
     takeFreeUp(content);
     if (content.compare(u"generationalbackup"_s, Qt::CaseInsensitive) == 0) {
-        // The daily folders; the folder of the monthly backups holds them all and is no generation.
-        const QString daily = generationalDailyFolder(ctx, false);
-        const QString friday = generationalDailyFolder(ctx, true);
-        return nameCanBeProduced(ctx, QString(daily + rest), name) ||
-               nameCanBeProduced(ctx, QString(friday + rest), name);
+        // The daily folders; the folder of the monthly backups holds them all and is no generation. The
+        // numbered folders are made on Fridays only.
+        if (nameCanBeProduced(ctx, QString(generationalDailyFolder(ctx, false) + rest), name, dates))
+            return true;
+        QList<DateFormatVariable::Produced> onFriday = dates;
+        onFriday.append({u"dddd"_s, locale.standaloneDayName(Qt::Friday, QLocale::LongFormat)});
+        return nameCanBeProduced(ctx, QString(generationalDailyFolder(ctx, true) + rest), name, onFriday);
     }
     const std::optional<qint64> first = numberedFirst(content);
-    const QLocale locale = QLocale::system();
+    const bool isDate =
+        !first && !isInputVariable(content) && content.compare(u"remote backup"_s, Qt::CaseInsensitive) != 0;
     for (qsizetype length = name.size(); length >= 0; --length) {
         const QString value = name.first(length).toString();
         bool produced = false;
         if (first)
             produced = numberedCanProduce(content, *first, value);
-        else if (content.compare(u"remote backup"_s, Qt::CaseInsensitive) == 0)
-            produced = value == pattern.sliced(open, close - open + 1);
         else if (isInputVariable(content))
             produced = !value.isEmpty() && value == qEnvironmentVariable(content.mid(6).toLocal8Bit().constData());
+        else if (!isDate)
+            produced = value == pattern.sliced(open, close - open + 1);
         else
             produced = DateFormatVariable::canProduce(content, value, locale);
-        if (produced && nameCanBeProduced(ctx, rest, name.sliced(length)))
+        QList<DateFormatVariable::Produced> moreDates = dates;
+        if (isDate)
+            moreDates.append({content, value});
+        if (produced && nameCanBeProduced(ctx, rest, name.sliced(length), moreDates))
             return true;
     }
     return false;
@@ -369,5 +378,5 @@ QString expandDestinationDates(AppContext& ctx, const QString& destination)
 
 bool folderNameCanBeProduced(AppContext& ctx, const QString& folderPattern, const QString& name)
 {
-    return !name.isEmpty() && nameCanBeProduced(ctx, folderPattern, name);
+    return !name.isEmpty() && nameCanBeProduced(ctx, folderPattern, name, {});
 }

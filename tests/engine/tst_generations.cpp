@@ -47,6 +47,7 @@ void TestGenerations::folderNames_data()
     QTest::addRow("month name") << u"[mmmm]"_s << u"März"_s << true;
     QTest::addRow("month name is no weekday") << u"[dddd]"_s << u"März"_s << false;
     QTest::addRow("previous month") << u"[mm-1] - [mmmm-1]"_s << u"02 - Februar"_s << true;
+    QTest::addRow("month number and name disagree") << u"[mm-1] - [mmmm-1]"_s << u"03 - Februar"_s << false;
     QTest::addRow("date") << u"[yyyy-mm-dd]"_s << u"2024-03-05"_s << true;
     QTest::addRow("impossible date") << u"[yyyy-mm-dd]"_s << u"2024-13-45"_s << false;
     QTest::addRow("date without its zeros") << u"[yyyy-mm-dd]"_s << u"2024-3-5"_s << false;
@@ -55,6 +56,9 @@ void TestGenerations::folderNames_data()
     QTest::addRow("time") << u"[yyyy-mm-dd hh-nn]"_s << u"2024-03-05 23-59"_s << true;
     QTest::addRow("impossible time") << u"[yyyy-mm-dd hh-nn]"_s << u"2024-03-05 24-00"_s << false;
     QTest::addRow("week day number and name") << u"[w] - [dddd]"_s << u"1 - Montag"_s << true;
+    QTest::addRow("week day number of another day") << u"[w] - [dddd]"_s << u"3 - Montag"_s << false;
+    QTest::addRow("generational Friday of another day")
+        << u"[generationalbackup]"_s << u"2 - Dienstag Nr. 1"_s << false;
     QTest::addRow("literal text around") << u"Backup-[dddd]"_s << u"Backup-Dienstag"_s << true;
     QTest::addRow("literal text missing") << u"Backup-[dddd]"_s << u"Dienstag"_s << false;
     QTest::addRow("other literal text") << u"Backup-[dddd]"_s << u"Backup-Fotos"_s << false;
