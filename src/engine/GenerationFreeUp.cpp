@@ -21,21 +21,6 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// The end of the folder that holds position open: its next separator outside brackets ("[1-5/m]" holds one).
-qsizetype endOfFolder(const QString& path, qsizetype open)
-{
-    for (qsizetype i = open; i < path.size(); ++i) {
-        if (path.at(i) == u'[') {
-            const qsizetype close = path.indexOf(u']', i + 1);
-            if (close < 0) // an open bracket is plain text
-                continue;
-            i = close;
-        } else if (path.at(i) == u'/') {
-            return i;
-        }
-    }
-    return path.size();
-}
 } // namespace
 
 bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDestination,
@@ -48,14 +33,11 @@ bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDes
         const QString entered = withoutTrailingSlash(enteredDestination);
         if (isRemoteBackupPath(entered) || !entered.startsWith(u'/'))
             return false;
-        const qsizetype open = entered.indexOf(u'[');
-        if (open < 0 || entered.indexOf(u']', open + 1) < 0)
+        const std::optional<VariableFolder> variableFolder = firstVariableFolder(entered);
+        if (!variableFolder || variableFolder->parent == u"/"_s) // none, or directly below "/"
             return false;
-        const qsizetype lastSlash = entered.lastIndexOf(u'/', open);
-        const QString parent = entered.left(lastSlash);
-        const QString folderPattern = entered.mid(lastSlash + 1, endOfFolder(entered, open) - lastSlash - 1);
-        if (parent.isEmpty()) // directly below "/"
-            return false;
+        const QString parent = variableFolder->parent.chopped(1);
+        const QString& folderPattern = variableFolder->pattern;
 
         // Only folders the destination's variables can name are generations; the user's own folders beside
         // them ("Fotos") never are.

@@ -21,12 +21,12 @@ bool startsWithLabel(const QString& destination)
     return destination.startsWith(u'[') && destination.indexOf(u']') > 0;
 }
 
-// The path up to the folder of its first bracket (a variable not expanded), and a source's file pattern
-// taken off: the part every expansion of the path lies in.
+// The path up to the folder of its first variable, and a source's file pattern taken off: the part every
+// expansion of the path lies in.
 QString fixedPart(QString path)
 {
-    if (const qsizetype open = path.indexOf(u'['); open >= 0)
-        path.truncate(path.lastIndexOf(u'/', open) + 1);
+    if (const std::optional<VariableFolder> variableFolder = firstVariableFolder(path))
+        path = variableFolder->parent;
     const qsizetype lastSlash = path.lastIndexOf(u'/');
     if (path.indexOf(u'*', lastSlash) >= 0 || path.indexOf(u'?', lastSlash) >= 0)
         path.truncate(lastSlash + 1);
@@ -73,10 +73,14 @@ QString overlapProblem(AppContext& ctx, const QString& source, const QString& de
     const QString realSource = RealPath::resolve(sourcePart);
     const QString realDestination = RealPath::resolve(destinationPart);
     const bool destinationInSource = isSameOrBelow(realDestination, realSource);
-    // A destination cut at its variable lies below the part that is left.
-    const bool destinationCut = destinationPart != destination;
-    const bool sourceInDestination =
-        !(destinationCut && destinationInSource) && isSameOrBelow(realSource, realDestination);
+    // A destination cut at its variable lies below the part that is left, and holds the source only when the
+    // variable can name the source's folder there.
+    const std::optional<VariableFolder> variableFolder = firstVariableFolder(destination);
+    bool sourceInDestination = !(variableFolder && destinationInSource) && isSameOrBelow(realSource, realDestination);
+    if (sourceInDestination && variableFolder && realSource.startsWith(realDestination + u'/')) {
+        const QString sourceFolder = realSource.sliced(realDestination.size() + 1).section(u'/', 0, 0);
+        sourceInDestination = folderNameCanBeProduced(ctx, variableFolder->pattern, sourceFolder);
+    }
     if (destinationInSource && sourceInDestination)
         return ctx.tr(u"Quelle und Ziel sind derselbe Ort. Bitte wählen Sie ein anderes Ziel:[newline]%1[newline]%2"_s,
                       {source, destination});

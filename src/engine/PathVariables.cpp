@@ -380,3 +380,17 @@ bool folderNameCanBeProduced(AppContext& ctx, const QString& folderPattern, cons
 {
     return !name.isEmpty() && nameCanBeProduced(ctx, folderPattern, name, {});
 }
+
+std::optional<VariableFolder> firstVariableFolder(const QString& path)
+{
+    const qsizetype open = path.indexOf(u'[');
+    if (open < 0 || path.indexOf(u']', open + 1) < 0)
+        return std::nullopt;
+    const qsizetype start = path.lastIndexOf(u'/', open) + 1;
+    qsizetype end = open;
+    while (end < path.size() && path.at(end) != u'/') {
+        const qsizetype close = path.at(end) == u'[' ? path.indexOf(u']', end + 1) : -1;
+        end = close < 0 ? end + 1 : close + 1; // a separator inside brackets belongs to the variable
+    }
+    return VariableFolder{path.left(start), path.sliced(start, end - start)};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class AppContext;
 
@@ -27,3 +28,11 @@ QString expandDestinationDates(AppContext& ctx, const QString& destination);
 // dates that exist for [yyyy-mm-dd], numbers within the range for [1-3], the current value of an input
 // variable. Text outside the brackets must match as it is.
 bool folderNameCanBeProduced(AppContext& ctx, const QString& folderPattern, const QString& name);
+
+// The folder of a path that holds its first variable, as entered, and the path above it.
+struct VariableFolder {
+    QString parent;  // up to and including the separator before the folder: "/b/"
+    QString pattern; // the folder: "Nr. [1-5/m]" (a bracket may hold "/")
+};
+// "/b/Nr. [1-5/m]/x" -> {"/b/", "Nr. [1-5/m]"}; nothing when the path has no bracket with its "]".
+std::optional<VariableFolder> firstVariableFolder(const QString& path);

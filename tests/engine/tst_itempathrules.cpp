@@ -43,6 +43,8 @@ void TestItemPathRules::overlap_data()
     QTest::addRow("case difference") << u"$/x/Src"_s << u"$/x/src"_s << QString();
     QTest::addRow("apart") << u"$/x/src"_s << u"$/x/dst"_s << QString();
     QTest::addRow("variable beside the source") << u"$/x/src"_s << u"$/x/dst/[dddd]"_s << QString();
+    QTest::addRow("rotation beside the source") << u"$/x/src"_s << u"$/x/[1-3]"_s << QString();
+    QTest::addRow("rotation that can name the source") << u"$/x/2/Docs"_s << u"$/x/[1-3]"_s << sourceInside;
     QTest::addRow("variable below the source") << u"$/x/src"_s << u"$/x/src/[1-3]"_s << destinationInside;
     QTest::addRow("remote destination") << u"/"_s << u"[Remote Backup]/x"_s << QString();
 }
