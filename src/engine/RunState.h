@@ -35,11 +35,13 @@ struct RunState {
     QString msCryptionPassWord;
 
     // Per item
-    bool FreeUpSpace = false;                  // the oldest generation may be deleted when the disk is full
-    bool GenerationalItem = false;             // the destination used "[generationalbackup]"
-    bool gblnIncrementVariableCounter = false; // set at a backup run's start: its counters may advance
-    QStringList advancedCounterFolders;        // the numbered-generation folders advanced in this run
-    qint64 glngCountOfFiles = 0;               // files expected in the current source
+    bool FreeUpSpace = false;      // the oldest generation may be deleted when the disk is full
+    bool GenerationalItem = false; // the destination used "[generationalbackup]"
+    bool gblnIncrementVariableCounter = false;
+    // The numbered-generation folders whose counters advanced in the current backup run; emptied by the
+    // first counter of a run (gblnIncrementVariableCounter is set at the run's start).
+    QStringList advancedCounterFolders;
+    qint64 glngCountOfFiles = 0; // files expected in the current source
     qint64 itemFilesWalked = 0;
 
     // Copy of one file
