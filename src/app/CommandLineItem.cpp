@@ -1,6 +1,7 @@
 #include "app/CommandLineItem.h"
 
 #include "app/CommandLine.h"
+#include "engine/ItemPathRules.h"
 #include "engine/ShowMessage.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
@@ -20,6 +21,11 @@ bool subAddPathToBackup(AppContext& ctx, const CommandLine& commandLine)
                               .buttons = vb::Critical});
             return false;
         }
+    }
+    if (const QString problem = enteredItemProblem(ctx, commandLine.addSource, commandLine.addDestination);
+        !problem.isEmpty()) {
+        ShowMessage(ctx, {.text = problem, .buttons = vb::Critical});
+        return false;
     }
     JobItem item;
     item.BackupFrom = commandLine.addSource;

@@ -5,7 +5,8 @@ class AppContext;
 
 // "/add SOURCE DESTINATION": stores the item as the item editor would for these values (active, special
 // source 0, whole path kept unless "/direct", zipped and encrypted as "/zip" and "/encrypt" ask). A path
-// too long for its field is refused with a message. Returns whether an item was added.
+// too long for its field, a relative destination and a source and destination that overlap are refused
+// with a message. Returns whether an item was added.
 bool subAddPathToBackup(AppContext& ctx, const CommandLine& commandLine);
 
 // "/add ... /close": adds the item without any window, applies "/chk", and saves the job under the file

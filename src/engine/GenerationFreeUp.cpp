@@ -1,5 +1,6 @@
 #include "engine/GenerationFreeUp.h"
 
+#include "engine/PathVariables.h"
 #include "engine/RemoteBackupPath.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
@@ -20,22 +21,6 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// Every "[...]" part replaced by "*".
-QString bracketsToWildcards(const QString& path)
-{
-    QString result;
-    qsizetype i = 0;
-    while (i < path.size()) {
-        const qsizetype close = path.at(i) == u'[' ? path.indexOf(u']', i + 1) : -1;
-        if (close < 0) {
-            result += path.at(i++);
-            continue;
-        }
-        result += u'*';
-        i = close + 1;
-    }
-    return result;
-}
 } // namespace
 
 bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDestination,
@@ -43,38 +28,28 @@ bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDes
                                       const std::function<bool(const QString&)>& removeDirectoryTree)
 {
     try {
-        if (isRemoteBackupPath(enteredDestination))
+        // Generations below a relative or unresolved place ("[LABEL]") or on the remote backup area are
+        // never deleted: there is no folder of this machine to look into.
+        const QString entered = withoutTrailingSlash(enteredDestination);
+        if (isRemoteBackupPath(entered) || !entered.startsWith(u'/'))
             return false;
-        QString d = bracketsToWildcards(withoutTrailingSlash(enteredDestination));
-        const qsizetype star = d.indexOf(u'*');
-        if (star < 0)
+        const std::optional<VariableFolder> variableFolder = firstVariableFolder(entered);
+        if (!variableFolder || variableFolder->parent == u"/"_s) // none, or directly below "/"
             return false;
-        const qsizetype endOfComponent = d.indexOf(u'/', star);
-        if (endOfComponent >= 0)
-            d.truncate(endOfComponent);
-        const qsizetype lastSlash = d.lastIndexOf(u'/');
-        const QString parent = d.left(std::max<qsizetype>(lastSlash, 0));
-        const QString pattern = d.mid(lastSlash + 1);
-        // Generations directly below "/" or below a relative or unresolved place ("[LABEL]") are never
-        // deleted: every folder there would match.
-        if (!parent.startsWith(u'/') || parent.contains(u'*'))
-            return false;
+        const QString parent = variableFolder->parent.chopped(1);
+        const QString& folderPattern = variableFolder->pattern;
 
-        const QStringList generations = DirReadFiles(ctx, parent, pattern);
-        if (generations.isEmpty())
-            return false;
+        // Only folders the destination's variables can name are generations; the user's own folders beside
+        // them ("Fotos") never are.
+        QStringList generations = DirReadFiles(ctx, parent, u"*"_s);
+        generations.removeIf([&](const QString& name) { return !folderNameCanBeProduced(ctx, folderPattern, name); });
         // The folder being written now, and a generation folder above it, stay.
         const QString current = withoutTrailingSlash(currentDestination).toLower() + u'/';
-        const auto isCurrent = [&](const QString& name) {
-            return current.startsWith((parent + u'/' + name + u'/').toLower());
-        };
-        QString victim;
-        if (!isCurrent(generations.at(0)))
-            victim = generations.at(0);
-        else if (generations.size() > 1)
-            victim = generations.at(1);
-        else
+        generations.removeIf(
+            [&](const QString& name) { return current.startsWith((parent + u'/' + name + u'/').toLower()); });
+        if (generations.isEmpty())
             return false;
+        const QString victim = generations.at(0);
 
         ctx.ui.setStatusText(ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {victim}));
         EventYield::yieldIfDue();

@@ -11,8 +11,9 @@ class AppContext;
 
 // Deletes the oldest generation folder of an item. enteredDestination is the destination with its variables
 // (a volume label already resolved), currentDestination the folder being written now, which is never
-// deleted, nor a generation folder that contains it. removeDirectoryTree deletes a folder tree (path ending
-// in "/") and answers whether it did. Answers true when a generation folder was deleted.
+// deleted, nor a generation folder that contains it. Only sub-folders whose names the destination's variables
+// can give are generations (folderNameCanBeProduced); links and every other folder stay. removeDirectoryTree deletes a
+// folder tree (path ending in "/") and answers whether it did. Answers true when a generation folder was deleted.
 bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDestination,
                                       const QString& currentDestination,
                                       const std::function<bool(const QString&)>& removeDirectoryTree);

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QLocale>
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -129,34 +131,87 @@ bool isInputVariable(const QString& content)
     return content.left(5).compare(u"input"_s, Qt::CaseInsensitive) == 0;
 }
 
-// A numbered generation "a[-b|-x][;s][/m]": the counter of the bracket's folder, advanced once per backup run.
+// The numbers of a numbered generation "a[-b|-x][;s][/m]".
+struct NumberedRange {
+    qint64 first = 1;
+    qint64 last = 1;
+    qint64 step = 1;
+    bool unlimited = false; // "-x": no upper limit
+    bool monthly = false;   // "/m": starts again every month
+};
+
+NumberedRange numberedRange(const QString& content, qint64 first)
+{
+    NumberedRange range;
+    const qsizetype semicolon = content.indexOf(u';');
+    const QString numbers = semicolon < 0 ? content : content.left(semicolon);
+    const qsizetype dash = numbers.indexOf(u'-');
+    range.first = first;
+    range.unlimited = dash >= 0 && numbers.sliced(dash + 1).trimmed().startsWith(u'x', Qt::CaseInsensitive);
+    range.last = dash < 0 || range.unlimited ? first : leadingNumber(QStringView(numbers).sliced(dash + 1)).value_or(0);
+    range.step = semicolon < 0 ? 1 : leadingNumber(QStringView(content).sliced(semicolon + 1)).value_or(1);
+    range.monthly = content.contains(u"/m"_s, Qt::CaseInsensitive);
+    return range;
+}
+
+// The first number of a numbered generation's bracket; nothing when the bracket is no numbered generation.
+std::optional<qint64> numberedFirst(const QString& content)
+{
+    const std::optional<qint64> number =
+        !content.isEmpty() && content[0].isDigit() ? leadingNumber(content) : std::nullopt;
+    return number && *number > 0 ? number : std::nullopt;
+}
+
+// Each counter folder advances once per backup run, however many items write below it. A new run is told
+// by gblnIncrementVariableCounter, which the run sets at its start.
+bool advanceCounterNow(RunState& run, const QString& folder)
+{
+    if (run.RunMode != 0)
+        return false;
+    if (run.gblnIncrementVariableCounter) {
+        run.advancedCounterFolders.clear();
+        run.gblnIncrementVariableCounter = false;
+    }
+    const QString key = QDir::cleanPath(folder);
+    if (run.advancedCounterFolders.contains(key))
+        return false;
+    run.advancedCounterFolders.append(key);
+    return true;
+}
+
+// A numbered generation: the counter of the bracket's folder, advanced once per backup run.
 QString numberedGeneration(AppContext& ctx, const QString& content, qint64 first, const QString& folder)
 {
-    const qsizetype semicolon = content.indexOf(u';');
-    const QString range = semicolon < 0 ? content : content.left(semicolon);
-    const qsizetype dash = range.indexOf(u'-');
-    const bool unlimited = dash >= 0 && range.sliced(dash + 1).trimmed().startsWith(u'x', Qt::CaseInsensitive);
-    const qint64 last = dash < 0 || unlimited ? first : leadingNumber(QStringView(range).sliced(dash + 1)).value_or(0);
-    const qint64 step = semicolon < 0 ? 1 : leadingNumber(QStringView(content).sliced(semicolon + 1)).value_or(1);
-    const bool monthly = content.contains(u"/m"_s, Qt::CaseInsensitive);
-    if (unlimited)
+    const NumberedRange range = numberedRange(content, first);
+    if (range.unlimited)
         ctx.run.FreeUpSpace = true;
 
     const CounterFile file = readCounterFile(folder);
     qint64 counter = file.counter;
-    if (ctx.run.RunMode == 0 && ctx.run.gblnIncrementVariableCounter) {
-        counter += step;
-        if (!unlimited && counter > last)
-            counter = first;
-        if (counter < first)
-            counter = unlimited ? first : last;
+    if (advanceCounterNow(ctx.run, folder)) {
+        counter += range.step;
+        if (!range.unlimited && counter > range.last)
+            counter = range.first;
+        if (counter < range.first)
+            counter = range.unlimited ? range.first : range.last;
         const QString month = currentMonth(ctx);
-        if (monthly && file.month != month)
-            counter = first;
-        writeCounterFile(folder, counter, monthly ? month : QString());
-        ctx.run.gblnIncrementVariableCounter = false;
+        if (range.monthly && file.month != month)
+            counter = range.first;
+        writeCounterFile(folder, counter, range.monthly ? month : QString());
     }
     return QString::number(counter);
+}
+
+// Whether a numbered generation can be named text: a number as the counter writes it, within the range.
+bool numberedCanProduce(const QString& content, qint64 first, const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || QString::number(value) != text)
+        return false;
+    const NumberedRange range = numberedRange(content, first);
+    return value >= std::min(range.first, range.last) &&
+           (range.unlimited || value <= std::max(range.first, range.last));
 }
 
 // Removes the word "freeup" from a bracket's content and reports whether it was there.
@@ -167,6 +222,124 @@ bool takeFreeUp(QString& content)
             content.remove(word, Qt::CaseInsensitive);
             return true;
         }
+    }
+    return false;
+}
+
+// The daily folder of "[generationalbackup]": week-day number and name, on Fridays also numbered within the month.
+QString generationalDailyFolder(AppContext& ctx, bool friday)
+{
+    QString folder = u"[w] - [dddd]"_s;
+    if (friday)
+        folder += u' ' + ctx.tr(u"Nr."_s) + u" [1-5/m]"_s;
+    return folder;
+}
+
+enum class Expansion {
+    Run,      // every variable, as a backup run uses them
+    DatesOnly // date formats only; the others stay, nothing is counted, asked or written
+};
+
+QString expandDestination(AppContext& ctx, const QString& destination, Expansion mode)
+{
+    QString path = destination;
+    qsizetype pos = 0;
+    while (pos < path.size() && !isSeparator(path[pos]))
+        ++pos;
+    if (pos == path.size())
+        pos = 0;
+
+    for (;;) {
+        const qsizetype open = path.indexOf(u'[', pos);
+        const qsizetype close = open < 0 ? -1 : path.indexOf(u']', open + 1);
+        if (close < 0)
+            return path;
+        QString content = path.sliced(open + 1, close - open - 1);
+        const QString folder = bracketFolder(path, open);
+        if (takeFreeUp(content) && mode == Expansion::Run)
+            ctx.run.FreeUpSpace = true;
+
+        const std::optional<qint64> first = numberedFirst(content);
+        const bool keep =
+            content.compare(u"remote backup"_s, Qt::CaseInsensitive) == 0 ||
+            (mode == Expansion::DatesOnly &&
+             (first || isInputVariable(content) || content.compare(u"generationalbackup"_s, Qt::CaseInsensitive) == 0));
+        if (keep) {
+            pos = close + 1;
+            continue;
+        }
+        QString value;
+        if (first) {
+            value = numberedGeneration(ctx, content, *first, folder);
+        } else if (content.compare(u"generationalbackup"_s, Qt::CaseInsensitive) == 0) {
+            ctx.run.GenerationalItem = true;
+            const QString month = currentMonth(ctx);
+            if (readCounterFile(folder).month == month) {
+                path.replace(open, close - open + 1,
+                             generationalDailyFolder(ctx, ctx.clock.now().date().dayOfWeek() == Qt::Friday));
+                pos = open; // the inserted brackets are expanded in turn
+            } else {        // first run of a month: one folder for the previous month
+                const QChar separator = folder.endsWith(u'\\') ? u'\\' : u'/';
+                path = folder + ctx.tr(u"Monatssicherungen"_s) + separator + u"[mm-1] - [mmmm-1]"_s;
+                if (ctx.run.RunMode == 0) // checks and space calculations leave the rotation as it is
+                    writeCounterFile(folder, 0, month);
+                pos = folder.size();
+            }
+            continue;
+        } else if (isInputVariable(content)) {
+            value = inputVariable(ctx, content.mid(6));
+        } else {
+            value = DateFormatVariable::expand(content, ctx.clock.now(), QLocale::system());
+        }
+        path.replace(open, close - open + 1, value);
+        pos = open + value.size();
+    }
+}
+
+// Whether the folder name pattern (literal text and brackets, no separator) can give exactly name; dates holds
+// what the date brackets before it gave, which must come from one moment together.
+bool nameCanBeProduced(AppContext& ctx, QStringView pattern, QStringView name,
+                       const QList<DateFormatVariable::Produced>& dates)
+{
+    const QLocale locale = QLocale::system();
+    const qsizetype open = pattern.indexOf(u'[');
+    const qsizetype close = open < 0 ? -1 : pattern.indexOf(u']', open + 1);
+    if (close < 0)
+        return pattern == name && DateFormatVariable::canProduceTogether(dates, locale);
+    if (!name.startsWith(pattern.first(open)))
+        return false;
+    name = name.sliced(open);
+    const QStringView rest = pattern.sliced(close + 1);
+    QString content = pattern.sliced(open + 1, close - open - 1).toString();
+    takeFreeUp(content);
+    if (content.compare(u"generationalbackup"_s, Qt::CaseInsensitive) == 0) {
+        // The daily folders; the folder of the monthly backups holds them all and is no generation. The
+        // numbered folders are made on Fridays only.
+        if (nameCanBeProduced(ctx, QString(generationalDailyFolder(ctx, false) + rest), name, dates))
+            return true;
+        QList<DateFormatVariable::Produced> onFriday = dates;
+        onFriday.append({u"dddd"_s, locale.standaloneDayName(Qt::Friday, QLocale::LongFormat)});
+        return nameCanBeProduced(ctx, QString(generationalDailyFolder(ctx, true) + rest), name, onFriday);
+    }
+    const std::optional<qint64> first = numberedFirst(content);
+    const bool isDate =
+        !first && !isInputVariable(content) && content.compare(u"remote backup"_s, Qt::CaseInsensitive) != 0;
+    for (qsizetype length = name.size(); length >= 0; --length) {
+        const QString value = name.first(length).toString();
+        bool produced = false;
+        if (first)
+            produced = numberedCanProduce(content, *first, value);
+        else if (isInputVariable(content))
+            produced = !value.isEmpty() && value == qEnvironmentVariable(content.mid(6).toLocal8Bit().constData());
+        else if (!isDate)
+            produced = value == pattern.sliced(open, close - open + 1);
+        else
+            produced = DateFormatVariable::canProduce(content, value, locale);
+        QList<DateFormatVariable::Produced> moreDates = dates;
+        if (isDate)
+            moreDates.append({content, value});
+        if (produced && nameCanBeProduced(ctx, rest, name.sliced(length), moreDates))
+            return true;
     }
     return false;
 }
@@ -195,54 +368,29 @@ QString expandSourceVariables(AppContext& ctx, const QString& source)
 
 QString expandDestinationVariables(AppContext& ctx, const QString& destination)
 {
-    QString path = destination;
-    qsizetype pos = 0;
-    while (pos < path.size() && !isSeparator(path[pos]))
-        ++pos;
-    if (pos == path.size())
-        pos = 0;
+    return expandDestination(ctx, destination, Expansion::Run);
+}
 
-    for (;;) {
-        const qsizetype open = path.indexOf(u'[', pos);
-        const qsizetype close = open < 0 ? -1 : path.indexOf(u']', open + 1);
-        if (close < 0)
-            return path;
-        QString content = path.sliced(open + 1, close - open - 1);
-        const QString folder = bracketFolder(path, open);
-        if (takeFreeUp(content))
-            ctx.run.FreeUpSpace = true;
+QString expandDestinationDates(AppContext& ctx, const QString& destination)
+{
+    return expandDestination(ctx, destination, Expansion::DatesOnly);
+}
 
-        const std::optional<qint64> number =
-            !content.isEmpty() && content[0].isDigit() ? leadingNumber(content) : std::nullopt;
-        QString value;
-        if (number && *number > 0) {
-            value = numberedGeneration(ctx, content, *number, folder);
-        } else if (content.compare(u"remote backup"_s, Qt::CaseInsensitive) == 0) {
-            pos = close + 1;
-            continue;
-        } else if (content.compare(u"generationalbackup"_s, Qt::CaseInsensitive) == 0) {
-            ctx.run.GenerationalItem = true;
-            const QString month = currentMonth(ctx);
-            if (readCounterFile(folder).month == month) {
-                value = u"[w] - [dddd]"_s;
-                if (ctx.clock.now().date().dayOfWeek() == Qt::Friday)
-                    value += u' ' + ctx.tr(u"Nr."_s) + u" [1-5/m]"_s;
-                path.replace(open, close - open + 1, value);
-                pos = open; // the inserted brackets are expanded in turn
-            } else {        // first run of a month: one folder for the previous month
-                const QChar separator = folder.endsWith(u'\\') ? u'\\' : u'/';
-                path = folder + ctx.tr(u"Monatssicherungen"_s) + separator + u"[mm-1] - [mmmm-1]"_s;
-                if (ctx.run.RunMode == 0) // checks and space calculations leave the rotation as it is
-                    writeCounterFile(folder, 0, month);
-                pos = folder.size();
-            }
-            continue;
-        } else if (isInputVariable(content)) {
-            value = inputVariable(ctx, content.mid(6));
-        } else {
-            value = DateFormatVariable::expand(content, ctx.clock.now(), QLocale::system());
-        }
-        path.replace(open, close - open + 1, value);
-        pos = open + value.size();
+bool folderNameCanBeProduced(AppContext& ctx, const QString& folderPattern, const QString& name)
+{
+    return !name.isEmpty() && nameCanBeProduced(ctx, folderPattern, name, {});
+}
+
+std::optional<VariableFolder> firstVariableFolder(const QString& path)
+{
+    const qsizetype open = path.indexOf(u'[');
+    if (open < 0 || path.indexOf(u']', open + 1) < 0)
+        return std::nullopt;
+    const qsizetype start = path.lastIndexOf(u'/', open) + 1;
+    qsizetype end = open;
+    while (end < path.size() && path.at(end) != u'/') {
+        const qsizetype close = path.at(end) == u'[' ? path.indexOf(u']', end + 1) : -1;
+        end = close < 0 ? end + 1 : close + 1; // a separator inside brackets belongs to the variable
     }
+    return VariableFolder{path.left(start), path.sliced(start, end - start)};
 }

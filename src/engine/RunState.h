@@ -45,6 +45,9 @@ struct RunState {
     bool FreeUpSpace = false;      // the oldest generation may be deleted when the disk is full
     bool GenerationalItem = false; // the destination used "[generationalbackup]"
     bool gblnIncrementVariableCounter = false;
+    // The numbered-generation folders whose counters advanced in the current backup run; emptied by the
+    // first counter of a run (gblnIncrementVariableCounter is set at the run's start).
+    QStringList advancedCounterFolders;
     qint64 glngCountOfFiles = 0; // files expected in the current source
     qint64 itemFilesWalked = 0;
     bool keepDeletedCopies = false; // the item's source listed nothing: its copies all stay

@@ -27,17 +27,25 @@ void deleteRows(cRecordset& table, qint32 itemId, const std::function<bool(const
 
 namespace ItemExclusionRows {
 
-void subAddAsExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup)
+bool keyFits(const QString& key)
 {
+    return JobItems::fitsField(key, JobItems::PathFieldWidth);
+}
+
+bool subAddAsExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup)
+{
+    if (!keyFits(key))
+        return false;
     const qint32 rowId = JobItems::itemExclusionRowId(p_lIdBackup);
     auto cursor = table.Clone();
     for (; !cursor->Eof(); cursor->MoveNext()) {
         if (cursor->Fields(col::IdBackup).toInt() == rowId && cursor->Fields(col::BackupFrom).toString() == key)
-            return;
+            return true;
     }
     cursor->AddNew();
     cursor->setFields(col::IdBackup, rowId);
     cursor->setFields(col::BackupFrom, key);
+    return true;
 }
 
 void subRemoveFromExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup)
@@ -61,14 +69,19 @@ QStringList ancestorKeys(const QString& key)
     return keys;
 }
 
-void nodeTicked(cRecordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 p_lIdBackup)
+QString nodeTicked(cRecordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 p_lIdBackup)
 {
+    for (const QString& other : uncheckedBeside) {
+        if (!keyFits(other))
+            return other;
+    }
     subRemoveFromExcludedCurrent(table, key, p_lIdBackup);
     for (const QString& ancestor : ancestorKeys(key))
         subRemoveFromExcludedCurrent(table, ancestor, p_lIdBackup);
     for (const QString& other : uncheckedBeside)
         subAddAsExcludedCurrent(table, other, p_lIdBackup);
     subRemoveFromExcludedCurrent_SubFiles(table, key, p_lIdBackup);
+    return {};
 }
 
 } // namespace ItemExclusionRows

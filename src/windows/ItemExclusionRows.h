@@ -9,8 +9,11 @@ class cRecordset;
 // "*" + the path relative to the item's source ("*Fotos/2019"). The item editor's folder tree writes them at
 // once when a node is ticked or unticked. None of these functions moves the table's cursor.
 namespace ItemExclusionRows {
-// Adds a row for the key unless the item has one already.
-void subAddAsExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup);
+// Whether a key fits the row's field whole; a cut key would exclude another folder, or none.
+bool keyFits(const QString& key);
+// Adds a row for the key unless the item has one already. A key that does not fit its field is not stored
+// (answers false).
+bool subAddAsExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup);
 // Removes the item's first row for the key.
 void subRemoveFromExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup);
 // Removes the item's rows for everything below the key (keys beginning with key + "/").
@@ -22,5 +25,6 @@ QStringList ancestorKeys(const QString& key);
 // A node was ticked: it comes back in together with its ancestors, and what lies below it too. The unticked
 // nodes beside it and beside each of its ancestors (uncheckedBeside) get rows of their own, so that bringing
 // the ancestors back does not bring them back as well.
-void nodeTicked(cRecordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 p_lIdBackup);
+// When one of those keys does not fit its field nothing is changed and that key is answered; empty when done.
+QString nodeTicked(cRecordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 p_lIdBackup);
 } // namespace ItemExclusionRows

@@ -42,6 +42,8 @@ private slots:
     void inputVariableFromEnvironment();
     void inputCancelledCancelsRun();
 
+    void datesOnlyExpansionCountsAsksAndWritesNothing();
+
 private:
     std::unique_ptr<TestEnv> env;
     QString dest; // a destination folder ending with "/"
@@ -320,6 +322,21 @@ void TestPathVariables::inputCancelledCancelsRun()
     expandSourceVariables(*env->ctx, u"/src/[input QVTEST_TARGET]"_s);
     QVERIFY(env->ctx->run.CancelRequested);
     QVERIFY(qgetenv("QVTEST_TARGET").isNull());
+}
+
+// Checking a destination where it is entered expands its dates for today and leaves the rest alone.
+void TestPathVariables::datesOnlyExpansionCountsAsksAndWritesNothing()
+{
+    writeCounter("2\n");
+    env->clock.set(at(2024, 3, 15));
+    startRun();
+    QCOMPARE(
+        expandDestinationDates(*env->ctx, dest + u"[1-3]/[dddd freeup]/[input QVTEST_TARGET]/[generationalbackup]"_s),
+        dest + u"[1-3]/Freitag/[input QVTEST_TARGET]/[generationalbackup]"_s);
+    QCOMPARE(TestEnv::readFile(counterFile()), QByteArray("2\n"));
+    QVERIFY(env->ui.prompts.isEmpty());
+    QVERIFY(!env->ctx->run.FreeUpSpace && !env->ctx->run.GenerationalItem);
+    QVERIFY(env->ctx->run.gblnIncrementVariableCounter);
 }
 
 QTEST_GUILESS_MAIN(TestPathVariables)

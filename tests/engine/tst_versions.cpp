@@ -472,10 +472,10 @@ void TestVersions::freeUp_data()
                                                   << true << QStringList{u"Mittwoch"_s, u"Montag"_s};
     QTest::addRow("only the current") << u"gen/[dddd freeup]"_s << u"gen/Montag"_s << QStringList{u"Montag"_s} << false
                                       << QStringList{u"Montag"_s};
-    QTest::addRow("pattern with text") << u"gen/Nr. [a-x freeup]"_s << u"gen/Nr. 3"_s
+    QTest::addRow("pattern with text") << u"gen/Nr. [1-x freeup]"_s << u"gen/Nr. 3"_s
                                        << QStringList{u"alt"_s, u"Nr. 1"_s, u"Nr. 2"_s, u"Nr. 3"_s} << true
                                        << QStringList{u"Nr. 2"_s, u"Nr. 3"_s, u"alt"_s};
-    QTest::addRow("no generation yet") << u"gen/Nr. [a-x freeup]"_s << u"gen/Nr. 1"_s << QStringList{u"alt"_s} << false
+    QTest::addRow("no generation yet") << u"gen/Nr. [1-x freeup]"_s << u"gen/Nr. 1"_s << QStringList{u"alt"_s} << false
                                        << QStringList{u"alt"_s};
     QTest::addRow("no variable") << u"gen/fest"_s << u"gen/fest"_s << QStringList{u"fest"_s} << false
                                  << QStringList{u"fest"_s};

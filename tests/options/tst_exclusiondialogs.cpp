@@ -86,6 +86,7 @@ private slots:
     void globalModeListsBothSettings();
     void globalModeAddAndFolder();
     void cancelWritesNothingAndDropsDontSayList();
+    void overLongJobPatternIsRefused();
 };
 
 void TestExclusionDialogs::jobModeListsAndRemoves()
@@ -211,6 +212,32 @@ void TestExclusionDialogs::cancelWritesNothingAndDropsDontSayList()
     QCOMPARE(setting(ctx, u"ExcludedFiles"_s), u"|*.tmp"_s);
     QVERIFY(!ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/x.txt"_s));
     QVERIFY(ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/y.txt"_s));
+}
+
+// A pattern longer than the job's field would be stored cut: it is refused with a message and the dialog
+// stays open for a shorter one.
+void TestExclusionDialogs::overLongJobPatternIsRefused()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    cRecordset& table = *ctx.job.table;
+    JobItems::appendJobColumns(table);
+    const QString tooLong = u"/home/a/"_s + QString(250, u'x') + u"/*"_s;
+
+    frmExcludedElement dialog(ctx, nullptr);
+    dialog.setTaskOptions(true);
+    dialog.show();
+    QTest::keyClicks(child<QLineEdit>(&dialog, u"txtPattern"_s), tooLong);
+    click(&dialog, u"cmdAdd"_s);
+    QCOMPARE(env.ui.boxes.size(), 1);
+    QCOMPARE(env.ui.boxes[0].text, u"Der Pfad ist zu lang (höchstens 255 Bytes):\r\n"_s + tooLong);
+    QVERIFY(dialog.isVisible() && !dialog.added());
+    QVERIFY(JobItems::exclusionRows(table, JobItems::JobExclusionRowId).isEmpty());
+
+    child<QLineEdit>(&dialog, u"txtPattern"_s)->setText(u"*.iso"_s);
+    click(&dialog, u"cmdAdd"_s);
+    QVERIFY(dialog.added());
+    QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId), QStringList{u"*.iso"_s});
 }
 
 QTEST_MAIN(TestExclusionDialogs)

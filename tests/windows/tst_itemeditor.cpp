@@ -167,9 +167,31 @@ private slots:
             << u"$/Daten"_s << u""_s << none << QStringList({u"Bitte füllen Sie beide Pfade aus!"_s}) << false << u""_s;
         QTest::addRow("blank source") << u"   "_s << u"$/Ziel"_s << none
                                       << QStringList({u"Bitte füllen Sie beide Pfade aus!"_s}) << false << u""_s;
-        QTest::addRow("equal paths ignoring case")
-            << u"$/Daten"_s << u"$/daten"_s << none << QStringList({u"Zwei gleiche Pfade werden nicht unterstützt!"_s})
+        QTest::addRow("equal paths") << u"$/Daten"_s << u"$/Daten"_s << none
+                                     << QStringList({u"Zwei gleiche Pfade werden nicht unterstützt!"_s}) << false
+                                     << u""_s;
+        QTest::addRow("same folder spelled differently")
+            << u"$/Daten"_s << u"$/./Daten/"_s << none << QStringList({u"Quelle und Ziel sind derselbe Ort."_s})
             << false << u""_s;
+        QTest::addRow("destination inside the source")
+            << u"$/Daten"_s << u"$/Daten/Sicherung"_s << none << QStringList({u"Das Ziel liegt in der Quelle."_s})
+            << false << u""_s;
+        QTest::addRow("source inside the destination")
+            << u"$/Daten/brief.txt"_s << u"$/Daten"_s << none << QStringList({u"Die Quelle liegt im Ziel."_s}) << false
+            << u""_s;
+        QTest::addRow("relative destination")
+            << u"$/Daten"_s << u"Sicherung"_s << none
+            << QStringList(
+                   {u"Das Ziel ist kein vollständiger Pfad. Geben Sie den ganzen Pfad ab \"/\" an:\r\nSicherung"_s})
+            << false << u""_s;
+        QTest::addRow("case difference is another folder")
+            << u"$/Daten"_s << u"$/daten"_s << QList<int>({vb::Yes})
+            << QStringList({u"Dieser Pfad ist nicht zugreifbar: \r\n\r\n$/daten\r\n\r\nMöchten Sie"_s}) << true
+            << u"$/daten"_s;
+        QTest::addRow("sibling with a common prefix")
+            << u"$/Daten"_s << u"$/Daten2"_s << QList<int>({vb::Yes})
+            << QStringList({u"Dieser Pfad ist nicht zugreifbar: \r\n\r\n$/Daten2\r\n\r\nMöchten Sie"_s}) << true
+            << u"$/Daten2"_s;
         QTest::addRow("existing paths: the destination gets its slash")
             << u" $/Daten "_s << u"$/Ziel"_s << none << QStringList() << true << u"$/Ziel/"_s;
         QTest::addRow("file pattern source is not looked up")
@@ -388,6 +410,31 @@ private slots:
         // Loading the tree again shows the stored rows as unticked nodes.
         editor->selectTab(u"dateien"_s);
         QCOMPARE(tickedKeys(tree), QStringList({u"*Fotos"_s}));
+    }
+
+    // A key longer than its field would be stored cut and exclude nothing: the tick is refused and stays.
+    void overLongExclusionKeyIsRefused()
+    {
+        const QString source = folder(u"Daten"_s);
+        const QString outer = QString(200, u'o');
+        const QString inner = QString(100, u'i');
+        folder(u"Daten/"_s + outer + u'/' + inner);
+        folder(u"Daten/"_s + outer + u"/kurz"_s);
+        const qint32 id = addItem(source, folder(u"Ziel"_s));
+        auto editor = openEditor(id);
+        editor->selectTab(u"dateien"_s);
+        auto* tree = control<QTreeWidget>(editor.get(), u"tvFiles"_s);
+        tree->expandItem(node(tree, u'*' + outer));
+        const QString longKey = u'*' + outer + u'/' + inner;
+
+        tick(tree, longKey, false);
+        QCOMPARE(boxTexts(), QStringList({u"Der Pfad ist zu lang (höchstens 255 Bytes):\r\n"_s + longKey}));
+        QCOMPARE(node(tree, longKey)->checkState(0), Qt::Checked);
+        QVERIFY(exclusionRows(id).isEmpty());
+
+        // A fitting key beside it is stored whole.
+        tick(tree, u'*' + outer + u"/kurz"_s, false);
+        QCOMPARE(exclusionRows(id), QStringList({u'*' + outer + u"/kurz"_s}));
     }
 
     void expandingAFolderThatVanishedKeepsItsPlaceholder()

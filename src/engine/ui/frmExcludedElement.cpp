@@ -73,6 +73,14 @@ void frmExcludedElement::cmdAdd_Click()
         text += text.endsWith(u'/') ? u"*"_s : u"/*"_s;
 
     if (mblnTaskOptions) {
+        // A pattern cut to fit its field would exclude something else: the folder would be backed up again.
+        if (!JobItems::fitsField(text, JobItems::PathFieldWidth)) {
+            m_ctx.ui.messageBox(m_ctx.tr(u"Der Pfad ist zu lang (höchstens %1 Bytes):[newline]%2"_s,
+                                         {QString::number(JobItems::PathFieldWidth), text}),
+                                vb::Exclamation, m_ctx.tr(u"%Productname%"_s));
+            m_txtPattern->setFocus();
+            return;
+        }
         QStringList patterns = JobItems::exclusionRows(*m_ctx.job.table, JobItems::JobExclusionRowId);
         patterns << text;
         JobItems::setExclusionRows(*m_ctx.job.table, JobItems::JobExclusionRowId, patterns);

@@ -1,5 +1,6 @@
 #include "windows/ui/frmBackupHinzufuegen.h"
 
+#include "engine/ItemPathRules.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
 #include "store/JobItems.h"
@@ -544,13 +545,23 @@ bool frmBackupHinzufuegen::saveItem()
             selectTab(TabGeneral);
             return false;
         }
-        if (from.compare(to, Qt::CaseInsensitive) == 0) {
+        if (from == to) {
             m_ctx.ui.messageBox(
                 m_ctx.tr(
                     u"Zwei gleiche Pfade werden nicht unterstützt! Sie müssen das Backup an einem anderen Ort speichern!"_s),
                 vb::Exclamation, title);
             selectTab(TabGeneral);
             return false;
+        }
+        // Nothing may be written relative to the working folder, nor into or onto the source.
+        if (checkDestination) {
+            const QString problem = enteredItemProblem(m_ctx, specialSource() == 0 ? from : QString(), to);
+            if (!problem.isEmpty()) {
+                m_ctx.ui.messageBox(problem, vb::Exclamation, title);
+                selectTab(TabGeneral);
+                focusPathBox(txtDestination);
+                return false;
+            }
         }
         // A special source names no path that could be looked at in this version.
         if (specialSource() == 0 && !folderExists(from) && !fileExists(from) && !isPattern(from)) {
@@ -754,8 +765,20 @@ void frmBackupHinzufuegen::nodeTickChanged(QTreeWidgetItem* node, int column)
     cRecordset& table = *m_ctx.job.table;
     const QString key = node->data(0, KeyRole).toString();
     const int id = itemNumber();
+    // A key cut to fit its field would exclude another folder: such a tick is refused and shown as it was.
+    const auto refuseTooLong = [&](const QString& tooLong, Qt::CheckState previous) {
+        {
+            const QSignalBlocker blocker(tvFiles);
+            node->setCheckState(0, previous);
+        }
+        tvFiles->setUpdatesEnabled(true);
+        m_ctx.ui.messageBox(m_ctx.tr(u"Der Pfad ist zu lang (höchstens %1 Bytes):[newline]%2"_s,
+                                     {QString::number(PathFieldWidth), tooLong}),
+                            vb::Exclamation, m_ctx.tr(u"%Productname%"_s));
+    };
     if (node->checkState(0) != Qt::Checked) {
-        ItemExclusionRows::subAddAsExcludedCurrent(table, key, id);
+        if (!ItemExclusionRows::subAddAsExcludedCurrent(table, key, id))
+            return refuseTooLong(key, Qt::Checked);
         subUnterinhalteChecken(node, false);
     } else {
         // The unticked nodes beside the node and beside each of its ancestors keep rows of their own when the
@@ -769,12 +792,13 @@ void frmBackupHinzufuegen::nodeTickChanged(QTreeWidgetItem* node, int column)
                     uncheckedBeside.append(other->data(0, KeyRole).toString());
             }
         }
+        if (const QString tooLong = ItemExclusionRows::nodeTicked(table, key, uncheckedBeside, id); !tooLong.isEmpty())
+            return refuseTooLong(tooLong, Qt::Unchecked);
         {
             const QSignalBlocker blocker(tvFiles);
             for (QTreeWidgetItem* ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
                 ancestor->setCheckState(0, Qt::Checked);
         }
-        ItemExclusionRows::nodeTicked(table, key, uncheckedBeside, id);
         subUnterinhalteChecken(node, true);
     }
     tvFiles->setUpdatesEnabled(true);
