@@ -6,6 +6,7 @@
 #include "engine/BackupLog.h"
 #include "engine/DrivePath.h"
 #include "engine/FileCount.h"
+#include "engine/ItemPathRules.h"
 #include "engine/PathVariables.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/RunPause.h"
@@ -345,20 +346,19 @@ void BackupRun::rememberBackupPlaces(const JobItem& current, const QString& sour
 
 bool BackupRun::destinationAvailable(const QString& destination)
 {
-    // A destination that is not an absolute path (a volume label that names no mounted medium, a relative
-    // path) is never written relative to the working folder. Below /media, /run/media, /mnt and the mount
-    // points of fstab the medium must really be mounted: never write into the empty folder of an unplugged
-    // disk.
-    const bool absolute = destination.startsWith(u'/');
-    const bool available = absolute && m_ctx.media.isMounted(destination, MountTable());
-    if (!available) {
-        const QString root = absolute ? m_ctx.media.rootOf(destination) : destination;
-        MessageRequest request;
-        request.text = m_ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {root});
-        request.buttons = vb::Critical;
-        ShowMessage(m_ctx, request);
-    }
-    return available;
+    // A destination that is no absolute path (a volume label that names no mounted medium, a relative path)
+    // is never written relative to the working folder. Below /media, /run/media, /mnt and the mount points of
+    // fstab the medium must really be mounted: never write into the empty folder of an unplugged disk.
+    QString problem = destinationProblem(m_ctx, destination);
+    if (problem.isEmpty() && !m_ctx.media.isMounted(destination, MountTable()))
+        problem = m_ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {m_ctx.media.rootOf(destination)});
+    if (problem.isEmpty())
+        return true;
+    MessageRequest request;
+    request.text = problem;
+    request.buttons = vb::Critical;
+    ShowMessage(m_ctx, request);
+    return false;
 }
 
 void BackupRun::subMakeBackup(const JobItem& item)
@@ -448,25 +448,22 @@ bool BackupRun::sourceAvailable(qint32 itemId, const QString& source)
     return false;
 }
 
-bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& sourceFolder, bool walksSubfolders,
-                                           const QString& destination)
+bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& source, const QString& destination)
 {
-    // Compared as the file system sees them ("/x/./src", "//x", a link, a bind mount): a source inside its
-    // destination would be deleted by the removal of deleted files or "delete destination first", a
-    // destination inside its source would be backed up into itself one level deeper every run.
-    const bool sourceInDestination = PathContainment::isAtOrBelow(sourceFolder, destination);
-    const bool destinationInSource = walksSubfolders && PathContainment::isAtOrBelow(destination, sourceFolder);
-    if (!sourceInDestination && !destinationInSource)
+    // A source inside its destination would be deleted by the removal of deleted files or by "delete the
+    // destination first"; a destination inside its source would be backed up into itself one level deeper
+    // every run. The item editor refuses such items; a job written elsewhere or a link changed since is caught
+    // here.
+    const QString problem = overlapProblem(m_ctx, source, destination);
+    if (problem.isEmpty())
         return true;
     MessageRequest request;
-    if (PathContainment::isAtOrBelow(destination, sourceFolder) && sourceInDestination)
+    if (PathContainment::isAtOrBelow(source, destination) && PathContainment::isAtOrBelow(destination, source))
         request.text = m_ctx.tr(u"Der Quellpfad für das Backup #%1 ist derselbe wie dessen Zielpfad. Dies wird "
                                 u"nicht unterstützt: %2"_s,
                                 {QString::number(itemId), destination});
     else
-        request.text = m_ctx.tr(u"Quelle und Ziel des Backups #%1 liegen ineinander. Dies wird nicht "
-                                u"unterstützt: %2 und %3"_s,
-                                {QString::number(itemId), sourceFolder, destination});
+        request.text = m_ctx.tr(u"Backup #%1:"_s, {QString::number(itemId)}) + u' ' + problem;
     request.buttons = vb::Critical;
     ShowMessage(m_ctx, request);
     return false;
@@ -515,7 +512,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     if (folder)
         source = withSlash(source);
     if (run.RunMode != 3) {
-        if (folder && !sourceApartFromDestination(itemId, source, subfolders, destination))
+        if (folder && !sourceApartFromDestination(itemId, source, destination))
             return;
         if (folder)
             keepCopiesOfEmptySource(itemId, source, backupRootOf(destination, source, storeDirect));

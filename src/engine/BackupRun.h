@@ -42,8 +42,7 @@ private:
                       bool storeDirect, bool encrypt, bool zip);
     bool destinationAvailable(const QString& destination);
     bool sourceAvailable(qint32 itemId, const QString& source);
-    bool sourceApartFromDestination(qint32 itemId, const QString& sourceFolder, bool walksSubfolders,
-                                    const QString& destination);
+    bool sourceApartFromDestination(qint32 itemId, const QString& source, const QString& destination);
     void keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot);
     void syncItem(qint32 itemId, const QString& destination, qint64 copied);
     static QString sourceFolderOrFile(const QString& source);

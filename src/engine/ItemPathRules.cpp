@@ -3,7 +3,7 @@
 #include "engine/PathVariables.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
-#include "platform/RealPath.h"
+#include "platform/PathContainment.h"
 #include "util/AppContext.h"
 
 using namespace Qt::StringLiterals;
@@ -33,22 +33,6 @@ QString fixedPart(QString path)
     return path;
 }
 
-// Whether inner is outer or lies below it, by the real paths or by device and inode of outer and the
-// existing folders above inner.
-bool isSameOrBelow(const QString& inner, const QString& outer)
-{
-    if (inner == outer || outer == u"/"_s || inner.startsWith(outer + u'/'))
-        return true;
-    const std::optional<RealPath::Identity> outerIdentity = RealPath::identityOf(outer);
-    if (!outerIdentity)
-        return false;
-    for (QString folder = inner; folder.size() > 1; folder.truncate(std::max<qsizetype>(folder.lastIndexOf(u'/'), 1))) {
-        if (RealPath::identityOf(folder) == outerIdentity)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QString destinationProblem(AppContext& ctx, const QString& expandedDestination)
@@ -70,13 +54,13 @@ QString overlapProblem(AppContext& ctx, const QString& source, const QString& de
     const QString destinationPart = fixedPart(destination);
     if (!sourcePart.startsWith(u'/') || !destinationPart.startsWith(u'/'))
         return {};
-    const QString realSource = RealPath::resolve(sourcePart);
-    const QString realDestination = RealPath::resolve(destinationPart);
-    const bool destinationInSource = isSameOrBelow(realDestination, realSource);
+    const QString realSource = PathContainment::resolved(sourcePart);
+    const QString realDestination = PathContainment::resolved(destinationPart);
+    const bool destinationInSource = PathContainment::isAtOrBelow(realDestination, realSource);
     // A destination cut at its variable lies below the part that is left, and holds the source only when the
     // variable can name the source's folder there.
     const std::optional<VariableFolder> variableFolder = firstVariableFolder(destination);
-    bool sourceInDestination = !(variableFolder && destinationInSource) && isSameOrBelow(realSource, realDestination);
+    bool sourceInDestination = !(variableFolder && destinationInSource) && PathContainment::isAtOrBelow(realSource, realDestination);
     if (sourceInDestination && variableFolder && realSource.startsWith(realDestination + u'/')) {
         const QString sourceFolder = realSource.sliced(realDestination.size() + 1).section(u'/', 0, 0);
         sourceInDestination = folderNameCanBeProduced(ctx, variableFolder->pattern, sourceFolder);

@@ -32,24 +32,20 @@ namespace PathContainment {
 
 QString resolved(const QString& path)
 {
-    const QString cleaned = QDir::cleanPath(path);
-    if (!cleaned.startsWith(u'/'))
-        return cleaned;
-    // Resolve the longest existing part; what does not exist yet is appended as written.
-    QString existing = cleaned;
+    if (!path.startsWith(u'/'))
+        return QDir::cleanPath(path);
+    // Resolve the longest existing leading part as the file system does ("link/.." leads where the link's
+    // target is); what does not exist yet is appended with ".", ".." and "//" taken out.
+    QString existing = path;
     QString rest;
     for (;;) {
         char buffer[PATH_MAX];
-        if (::realpath(QFile::encodeName(existing).constData(), buffer)) {
-            const QString real = QFile::decodeName(buffer);
-            if (rest.isEmpty())
-                return real;
-            return QDir::cleanPath(real + u'/' + rest);
-        }
+        if (::realpath(QFile::encodeName(existing).constData(), buffer))
+            return QDir::cleanPath(QFile::decodeName(buffer) + u'/' + rest);
         const qsizetype slash = existing.lastIndexOf(u'/');
         if (slash <= 0)
-            return cleaned;
-        rest = rest.isEmpty() ? existing.mid(slash + 1) : existing.mid(slash + 1) + u'/' + rest;
+            return QDir::cleanPath(path);
+        rest = existing.mid(slash + 1) + u'/' + rest;
         existing.truncate(slash);
     }
 }

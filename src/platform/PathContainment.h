@@ -5,8 +5,9 @@
 // Whether one path lies inside another, as the file system sees it: the same folder can be spelled many ways
 // ("/x/./src", "//x/src", "/x/src/", a symbolic link to it, a bind mount of it).
 namespace PathContainment {
-// path with every symbolic link of its existing part resolved and the rest cleaned of ".", ".." and "//".
-// Relative paths are taken as they are (cleaned).
+// The real path: the longest existing leading part as the file system resolves it (realpath), then the rest
+// with ".", ".." and "//" taken out. "/x/./src", "//x/src" and a link to /x/src all give "/x/src". Relative
+// paths are only cleaned.
 QString resolved(const QString& path);
 // True when inner is outer or lies below it: by resolved paths, and by device and inode of outer against
 // inner and each of inner's existing parent folders.
