@@ -16,6 +16,7 @@
 #include "engine/SourceWalk.h"
 #include "engine/TapePath.h"
 #include "platform/DirectoryReader.h"
+#include "platform/ExclusiveFileLock.h"
 #include "platform/FileSystemSync.h"
 #include "platform/MountTable.h"
 #include "platform/PathContainment.h"
@@ -307,6 +308,31 @@ void BackupRun::subStartBackup()
     run.CancelRequested = false;
     run.backupPlaces.clear();
     run.jobSources.clear();
+    m_destinationLocks.clear();
+}
+
+bool BackupRun::lockDestination(const QString& destination)
+{
+    // Two runs writing one destination (two jobs, a job started twice) would historize each other's copies
+    // and delete what the other just wrote. Items of one run that share a destination take its lock once.
+    const QString key = ExclusiveFileLock::placeKey(u"destination"_s, destination);
+    if (m_destinationLocks.contains(key))
+        return true;
+    QString problem;
+    try {
+        if (std::optional<ExclusiveFileLock> lock = ExclusiveFileLock::tryAcquire(key)) {
+            m_destinationLocks.emplace(key, std::move(*lock));
+            return true;
+        }
+        problem = m_ctx.tr(u"In das Ziel %1 schreibt gerade eine andere Sicherung."_s, {destination});
+    } catch (const QvError& error) {
+        problem = error.description();
+    }
+    MessageRequest request;
+    request.text = problem;
+    request.buttons = vb::Critical;
+    ShowMessage(m_ctx, request);
+    return false;
 }
 
 QString BackupRun::sourceFolderOrFile(const QString& source)
@@ -405,7 +431,7 @@ void BackupRun::subMakeBackup(const JobItem& item)
                 m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupTo}));
             return;
         }
-        if (!destinationAvailable(destination))
+        if (!destinationAvailable(destination) || !lockDestination(destination))
             return;
     }
     m_enteredDestination = item.BackupTo;

@@ -3,11 +3,13 @@
 #include "engine/BackupLog.h"
 #include "engine/Exclusions.h"
 #include "engine/StoredFilesList.h"
+#include "platform/ExclusiveFileLock.h"
 #include "store/JobItems.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <map>
 
 class AppContext;
 class LogMailer;
@@ -41,6 +43,7 @@ private:
     void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
                       bool storeDirect, bool encrypt, bool zip);
     bool destinationAvailable(const QString& destination);
+    bool lockDestination(const QString& destination);
     bool sourceAvailable(qint32 itemId, const QString& source);
     bool sourceApartFromDestination(qint32 itemId, const QString& source, const QString& destination);
     void keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot);
@@ -58,4 +61,5 @@ private:
     QString m_enteredDestination;     // the current item's destination before its variables were expanded
     QList<JobItem> m_items;           // the job's items, read at the start of the run
     QHash<qint32, QString> m_expandedDestinations; // of the items run so far, by item id
+    std::map<QString, ExclusiveFileLock> m_destinationLocks; // held until the end of the run
 };

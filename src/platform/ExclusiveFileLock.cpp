@@ -1,8 +1,10 @@
 #include "platform/ExclusiveFileLock.h"
 
 #include "platform/ErrnoMap.h"
+#include "platform/PathContainment.h"
+#include "platform/PrivateFolder.h"
 
-#include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
@@ -13,33 +15,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// A folder of this user that nobody else may write into: nobody else can place or replace a lock file in it.
-bool isPrivateFolder(const QString& folder)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// $XDG_RUNTIME_DIR when it is private to the user (one inherited from another user is not), else
-// "<temporary folder>/qvsafe-<uid>", made for the user alone.
-QString privateRuntimeFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
-        return runtime;
-    const QString temporary = QDir::tempPath(); // empty when $TMPDIR names no folder
-    if (temporary.isEmpty())
-        throw ErrnoMap::systemErrorAt(qEnvironmentVariable("TMPDIR"), ENOENT);
-    const QString folder = temporary + u"/qvsafe-"_s + QString::number(::getuid());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        throw ErrnoMap::systemErrorAt(folder, errno);
-    if (!isPrivateFolder(folder))
-        throw ErrnoMap::systemErrorAt(folder, EACCES);
-    return folder;
-}
-} // namespace
 
 ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
@@ -61,7 +36,7 @@ ExclusiveFileLock::~ExclusiveFileLock()
 
 QString ExclusiveFileLock::lockFilePath(const QString& key)
 {
-    return privateRuntimeFolder() + u"/qvsafe-"_s + key + u".lock"_s;
+    return PrivateFolder::file(key + u".lock"_s);
 }
 
 std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& key)
@@ -81,6 +56,12 @@ std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& ke
     if (err == EWOULDBLOCK)
         return std::nullopt;
     throw ErrnoMap::systemErrorAt(path, err);
+}
+
+QString ExclusiveFileLock::placeKey(const QString& kind, const QString& path)
+{
+    const QByteArray place = PathContainment::resolved(path).toUtf8();
+    return kind + u'-' + QString::fromLatin1(QCryptographicHash::hash(place, QCryptographicHash::Sha256).toHex());
 }
 
 std::optional<QString> ExclusiveFileLock::identityKey(const QString& kind, const QString& path)

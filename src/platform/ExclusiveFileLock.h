@@ -4,11 +4,8 @@
 #include <optional>
 
 // A lock that one process of the user holds on something named by a key (a job file, a destination folder):
-// an flock on "<private runtime folder>/qvsafe-<key>.lock". The runtime folder is $XDG_RUNTIME_DIR when it
-// belongs to the user and nobody else may write into it, else a folder of the user's own below the temporary
-// folder ("qvsafe-<uid>", created with mode 0700; refused when another user owns it or others may write into
-// it). The lock file is opened without following a link, mode 0600. The lock ends with the object, or with the
-// process.
+// an flock on "<key>.lock" in the user's private folder (PrivateFolder), opened without following a link,
+// mode 0600. The lock ends with the object, or with the process.
 //
 //   const std::optional<QString> key = ExclusiveFileLock::identityKey(u"dest"_s, folder);
 //   std::optional<ExclusiveFileLock> lock = key ? ExclusiveFileLock::tryAcquire(*key) : std::nullopt;
@@ -29,6 +26,9 @@ public:
     // The key of an existing file or folder, whatever name it is reached by: kind, its device and its inode
     // ("job-2049-131075"). Nothing when the path cannot be examined (it does not exist).
     static std::optional<QString> identityKey(const QString& kind, const QString& path);
+
+    // The key of a place that need not exist yet, whatever its spelling: kind and a digest of its real path.
+    static QString placeKey(const QString& kind, const QString& path);
 
     // The lock file of a key (for tests that hold a lock from outside).
     static QString lockFilePath(const QString& key);

@@ -49,14 +49,16 @@ QString chooseFolder()
         if (makePrivateFolder(folder))
             return QFile::decodeName(folder);
     }
-    const QByteArray temp = QFile::encodeName(QDir::tempPath());
+    // QDir::tempPath() is empty when TMPDIR names no folder: never "/" then.
+    const QString tempPath = QDir::tempPath();
+    const QByteArray temp = QFile::encodeName(tempPath.isEmpty() ? u"/tmp"_s : tempPath);
     const QByteArray shared = temp + "/qvsafe-" + QByteArray::number(::geteuid());
     if (makePrivateFolder(shared))
         return QFile::decodeName(shared);
     // Somebody else holds that name (or made it open to others): a folder nobody can have prepared.
     QByteArray pattern = shared + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        throw ErrnoMap::systemError(errno);
+        throw ErrnoMap::systemErrorAt(QFile::decodeName(shared), errno);
     return QFile::decodeName(pattern);
 }
 

@@ -69,12 +69,13 @@ void TestExclusiveFileLock::withoutAPrivateRuntimeFolderAFolderOfTheUserIsMade()
     qunsetenv("XDG_RUNTIME_DIR"); // TestEnv sets it back
     QVERIFY(ExclusiveFileLock::tryAcquire(u"job-5-6"_s));
     QCOMPARE(modeOf(folder), mode_t(0700));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({u"qvsafe-job-1-2.lock"_s, u"qvsafe-job-5-6.lock"_s}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({u"job-1-2.lock"_s, u"job-5-6.lock"_s}));
     QVERIFY(QDir(env.path(u"runtime"_s)).isEmpty());
 
-    // A folder that others may write into could hand out a lock file of theirs.
+    // A folder that others may write into could hand out a lock file of theirs: the lock goes elsewhere.
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-    QVERIFY(throwsQvError([] { ExclusiveFileLock::tryAcquire(u"job-1-2"_s); }));
+    QVERIFY(!ExclusiveFileLock::lockFilePath(u"job-1-2"_s).startsWith(folder + u'/'));
+    QVERIFY(ExclusiveFileLock::tryAcquire(u"job-1-2"_s));
 }
 
 void TestExclusiveFileLock::aLinkInPlaceOfTheLockFileIsRefused()

@@ -198,15 +198,13 @@ void TestProgram::anErrorEscapingTheRunEndsWithExitCodeOne()
     TestEnv env;
     env.writeFile(u"Quelle/a.txt"_s, "a");
     const QString job = saveJob(env, u"Auftrag"_s);
-    // The run's lock file cannot be made: without a runtime folder, a file stands where the program's own
-    // folder in the temporary folder belongs.
-    const QString ownFolder = QDir::tempPath() + u"/qvsafe-"_s + QString::number(::getuid());
-    QVERIFY(ownFolder.startsWith(env.path(u"tmp/"_s)));
-    env.writeFile(u"tmp/qvsafe-"_s + QString::number(::getuid()), "x");
-    const Result run =
-        runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console, {{u"XDG_RUNTIME_DIR"_s, QString()}});
+    // The run's lock file cannot be made: without a runtime folder, the temporary folder is one where nobody
+    // can make a folder.
+    const QString ownFolder = u"/qvsafe-"_s + QString::number(::getuid()); // in /proc/PID
+    const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console,
+                                  {{u"XDG_RUNTIME_DIR"_s, QString()}, {u"TMPDIR"_s, u"/proc/self"_s}});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(u"Der Fehler 5 ist aufgetreten: "_s + ownFolder + u": Permission denied"_s),
+    QVERIFY2(run.err.contains(u"Der Fehler "_s) && run.err.contains(ownFolder + u": "_s),
              qPrintable(run.err));
     QVERIFY2(!run.err.contains(u"terminate"_s), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));

@@ -3,6 +3,7 @@
 // made durable.
 
 #include "RunFixture.h"
+#include "platform/ExclusiveFileLock.h"
 #include "platform/FaultInjection.h"
 #include "platform/MediaPlaces.h"
 #include "store/JobProperties.h"
@@ -28,6 +29,7 @@ private slots:
     void deleteDestinationFirstSparesAnotherItemsSource();
     void namesDifferingInCaseAreDifferentPlaces();
     void failedSyncCountsTheItemsFilesAsNotSaved();
+    void destinationWrittenByAnotherRunIsLeftAlone();
 };
 
 void TestRunSafety::unpluggedSourceKeepsItsBackup_data()
@@ -185,6 +187,26 @@ void TestRunSafety::failedSyncCountsTheItemsFilesAsNotSaved()
     QCOMPARE(f.ctx().run.giAnzFailureFiles, 3);
     QCOMPARE(f.problems().size(), 1);
     QVERIFY2(f.problems()[0].contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(f.problems()[0]));
+}
+
+void TestRunSafety::destinationWrittenByAnotherRunIsLeftAlone()
+{
+    Fixture f;
+    f.addSourceItem();
+    f.addItem(f.src + u"Docs/"_s, f.env.path(u"anderes-ziel/"_s));
+    {
+        // Another process writes into dst, spelled differently there.
+        const std::optional<ExclusiveFileLock> other =
+            ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, f.dst + u"./"_s));
+        QVERIFY(other);
+        QCOMPARE(f.run(), 1);
+        QCOMPARE(filesBelow(f.dst), QStringList());
+        QCOMPARE(filesBelow(f.env.path(u"anderes-ziel"_s)).size(), 2); // the other item ran
+        QCOMPARE(f.problems().size(), 1);
+        QVERIFY2(f.problems()[0].contains(u"andere Sicherung"_s), qPrintable(f.problems()[0]));
+    }
+    QCOMPARE(f.run(), 0); // the lock is gone with the other run
+    QCOMPARE(filesBelow(f.dst).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestRunSafety)
