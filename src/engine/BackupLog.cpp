@@ -3,6 +3,7 @@
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
 #include "engine/StoredFilesList.h"
+#include "platform/UserOnlyFile.h"
 #include "platform/WholeFile.h"
 #include "store/AppDataFolder.h"
 #include "store/JobItems.h"
@@ -62,8 +63,8 @@ void BackupLog::open(AppContext& ctx, const QString& jobFile)
 
     if (!QDir().mkpath(folder))
         return;
-    m_file.setFileName(m_filePath);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The log names every file backed up: only its user may read it (and may share it on purpose).
+    if (!UserOnlyFile::openForAppend(m_file, m_filePath))
         return;
     writeLine(ctx.tr(u"Sicherung vom %1"_s,
                      {DateFormats::longDate(start.date()) + u' ' + DateFormats::shortTime(start.time())}) +

@@ -464,11 +464,18 @@ void BackupRun::syncItem(qint32 itemId, const QString& destination, qint64 copie
 bool BackupRun::sourceAvailable(qint32 itemId, const QString& source)
 {
     // An unplugged disk leaves its mount folder empty (or gone): that is no source whose files were all
-    // deleted, and its backup must stay as it is.
-    if (m_ctx.media.isMounted(source, MountTable()))
+    // deleted, and its backup must stay as it is. Files of /proc, /sys and the like read as empty or endless.
+    const MountTable mounts;
+    const QString fsType = mounts.fileSystemTypeOf(source);
+    const bool pseudo = MountTable::isPseudoFileSystem(fsType);
+    if (!pseudo && m_ctx.media.isMounted(source, mounts))
         return true;
     MessageRequest request;
-    request.text = m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s, {QString::number(itemId), source});
+    request.text = pseudo ? m_ctx.tr(u"Die Quelle #%1 liegt auf dem Systemdateisystem %2 und wird nicht gesichert: "
+                                     u"%3"_s,
+                                     {QString::number(itemId), fsType, source})
+                          : m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s,
+                                     {QString::number(itemId), source});
     request.buttons = vb::Critical;
     ShowMessage(m_ctx, request);
     return false;

@@ -1,6 +1,7 @@
 #include "platform/MountTable.h"
 
 #include "platform/MediaPlaces.h"
+#include "platform/PathContainment.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,30 @@ const MountTable::Mount* MountTable::mountAt(const QString& mountPoint) const
             return &m_mounts[i];
     }
     return nullptr;
+}
+
+QString MountTable::fileSystemTypeOf(const QString& path) const
+{
+    const QString real = PathContainment::resolved(path);
+    const Mount* best = nullptr;
+    for (const Mount& mount : m_mounts) {
+        const bool holds = mount.mountPoint == u"/"_s || real == mount.mountPoint ||
+                           real.startsWith(mount.mountPoint + u'/');
+        // Of equal mount points the later one hides the earlier.
+        if (holds && (!best || mount.mountPoint.size() >= best->mountPoint.size()))
+            best = &mount;
+    }
+    return best ? best->fsType : QString();
+}
+
+bool MountTable::isPseudoFileSystem(const QString& fsType)
+{
+    static const QStringList pseudo = {u"proc"_s,     u"sysfs"_s,      u"devtmpfs"_s, u"devpts"_s, u"cgroup"_s,
+                                       u"cgroup2"_s,  u"debugfs"_s,    u"tracefs"_s,  u"securityfs"_s,
+                                       u"bpf"_s,      u"pstore"_s,     u"configfs"_s, u"efivarfs"_s,
+                                       u"mqueue"_s,   u"hugetlbfs"_s,  u"fusectl"_s,  u"binfmt_misc"_s,
+                                       u"autofs"_s,   u"rpc_pipefs"_s, u"nsfs"_s};
+    return pseudo.contains(fsType);
 }
 
 bool MountTable::isMountPoint(const QString& dir) const

@@ -25,6 +25,13 @@ public:
     // /mnt/NAME for paths at or below them, else "/". Text only: it says nothing about what is mounted.
     static QString mediaRoot(const QString& path);
 
+    // The type of the file system that holds path ("ext4", "proc"): the mount with the longest mount point at
+    // or above path's real path; empty when none is known.
+    QString fileSystemTypeOf(const QString& path) const;
+    // Kernel and pseudo file systems (proc, sysfs, devtmpfs, cgroup, debugfs, ...): their files are views of
+    // the running system, not data to back up.
+    static bool isPseudoFileSystem(const QString& fsType);
+
     // Whether a file system is mounted exactly at dir.
     bool isMountPoint(const QString& dir) const;
     // The label of the file system mounted at mountPoint; empty when it has none or nothing is mounted there.

@@ -1,5 +1,6 @@
 #include "restore/PasswordCandidates.h"
 
+#include "platform/ProcessHardening.h"
 #include "store/EncryptionPassword.h"
 #include "util/AppContext.h"
 
@@ -18,7 +19,10 @@ FilePasswordAnswer PasswordCandidates::fctGetPasswort(AppContext& ctx, const QSt
 
     m_position = 0;
     const FilePasswordAnswer answer = ctx.ui.askFilePassword(file, question);
-    if (!answer.cancel)
+    if (!answer.cancel) {
+        if (!answer.password.isEmpty())
+            ProcessHardening::protectSecretsInMemory();
         m_candidates.append(answer.password);
+    }
     return answer;
 }

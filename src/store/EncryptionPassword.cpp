@@ -1,5 +1,6 @@
 #include "store/EncryptionPassword.h"
 
+#include "platform/ProcessHardening.h"
 #include "store/PasswordForm.h"
 #include "store/Registry.h"
 
@@ -9,11 +10,17 @@ namespace EncryptionPassword {
 QString read(Registry& registry)
 {
     const QByteArray stored = registry.RegGetBinary(registry.settingsRoot(), RegKeys::Settings, u"FTPCRT"_s);
-    return PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
+    QString password =
+        PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
+    if (!password.isEmpty())
+        ProcessHardening::protectSecretsInMemory();
+    return password;
 }
 
 void store(Registry& registry, const QString& password)
 {
+    if (!password.isEmpty())
+        ProcessHardening::protectSecretsInMemory();
     const QByteArray bytes =
         PasswordForm::ScramblePassword(password, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
     registry.RegSetBinary(registry.settingsRoot(), RegKeys::Settings, u"FTPCRT"_s, bytes);

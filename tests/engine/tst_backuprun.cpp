@@ -433,6 +433,9 @@ void TestBackupRun::loggedRunWritesTheLog()
     QCOMPARE(f.run(), 1);
     const QStringList logs = QDir(f.env.path(u"LOG"_s)).entryList(QDir::Files);
     QCOMPARE(logs.size(), 1);
+    // It names every file backed up: for its user's eyes only.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFileInfo(f.env.path(u"LOG/"_s) + logs[0]).permissions() & others, QFile::Permissions());
     const QString log = QString::fromUtf8(TestEnv::readFile(f.env.path(u"LOG/"_s) + logs[0]));
     for (const QString& expected : {QString(u"Quelle: "_s + f.src), QString(u"Ziel: "_s + f.dst), u"Docs/Deep/c.dat"_s,
                                     u"Die Quelle #2 kann nicht gefunden werden"_s, u"Beendet"_s})

@@ -6,6 +6,7 @@
 #include "platform/ExclusiveFileLock.h"
 #include "platform/FaultInjection.h"
 #include "platform/MediaPlaces.h"
+#include "platform/MountTable.h"
 #include "store/JobProperties.h"
 
 #include <QScopeGuard>
@@ -30,6 +31,8 @@ private slots:
     void namesDifferingInCaseAreDifferentPlaces();
     void failedSyncCountsTheItemsFilesAsNotSaved();
     void destinationWrittenByAnotherRunIsLeftAlone();
+    void systemFileSystemsAreNoSources_data();
+    void systemFileSystemsAreNoSources();
 };
 
 void TestRunSafety::unpluggedSourceKeepsItsBackup_data()
@@ -207,6 +210,31 @@ void TestRunSafety::destinationWrittenByAnotherRunIsLeftAlone()
     }
     QCOMPARE(f.run(), 0); // the lock is gone with the other run
     QCOMPARE(filesBelow(f.dst).size(), 3);
+}
+
+void TestRunSafety::systemFileSystemsAreNoSources_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addRow("proc folder") << u"/proc/self/"_s;
+    QTest::addRow("proc file") << u"/proc/self/status"_s;
+    QTest::addRow("sysfs") << u"/sys/kernel/"_s;
+    QTest::addRow("through a link") << u"link-to-proc/self/"_s;
+}
+
+void TestRunSafety::systemFileSystemsAreNoSources()
+{
+    QFETCH(QString, source);
+    Fixture f;
+    if (MountTable::isPseudoFileSystem(MountTable().fileSystemTypeOf(u"/sys/kernel"_s)) == false &&
+        source.startsWith(u"/sys"_s))
+        QSKIP("no sysfs mounted here");
+    QVERIFY(QFile::link(u"/proc"_s, f.env.path(u"link-to-proc"_s)));
+    f.addItem(source.startsWith(u'/') ? source : f.env.path(source), f.dst);
+
+    QCOMPARE(f.run(), 1);
+    QCOMPARE(filesBelow(f.dst), QStringList());
+    QCOMPARE(f.problems().size(), 1);
+    QVERIFY2(f.problems()[0].contains(u"Systemdateisystem"_s), qPrintable(f.problems()[0]));
 }
 
 QTEST_GUILESS_MAIN(TestRunSafety)
