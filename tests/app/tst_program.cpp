@@ -1,8 +1,11 @@
 #include "TestEnv.h"
 #include "platform/ExclusiveFileLock.h"
 #include "store/BackupSet.h"
+#include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
+#include "store/JobProperties.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
@@ -74,6 +77,7 @@ class TestProgram : public QObject {
 
 private slots:
     void versionAndHelp();
+    void thePasswordIsWrittenNowhere();
     void demoSavesReloadsAndPrintsTheJob();
     void addWithCloseWritesTheJobFile();
     void startRunsTheJobWithItsExitCode();
@@ -268,6 +272,61 @@ void TestProgram::aJobFileCutShortDoesNotRun()
 
     env.writeFile(u"Auftrag.qvb"_s, whole);
     QCOMPARE(runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s).exitCode, 0);
+}
+
+void TestProgram::thePasswordIsWrittenNowhere()
+{
+    TestEnv env;
+    const QString password = u"Zauberwort-8421-\u00C4\u00D6"_s;
+    AppContext& ctx = *env.ctx;
+    EncryptionPassword::store(ctx.registry, password);
+    const RegRoot root = ctx.registry.settingsRoot();
+    ctx.registry.RegSetDword(root, RegKeys::Settings, u"LoggingOn"_s, 1);
+    ctx.registry.RegSetDword(root, RegKeys::Settings, u"LoggingEachFile"_s, 1);
+    ctx.registry.RegSetText(root, RegKeys::Settings, u"LogfilePath"_s, env.path(u"LOG/"_s));
+    env.writeFile(u"Quelle/a.txt"_s, "Alpha");
+    env.writeFile(u"Quelle/Ordner,mit Komma/b.txt"_s, "Bravo"); // packed through a temporary copy
+    LoadBackupSet(ctx, QString(), true, true, QString());
+    JobItem item;
+    item.BackupFrom = env.path(u"Quelle/"_s);
+    item.BackupTo = env.path(u"Ziel/"_s);
+    item.IncludeSubFolders = true;
+    item.Checked = true;
+    item.bOption1 = true; // versions
+    item.bEncrypted = true;
+    item.iZipFormat = 1;
+    JobItems::addItem(*ctx.job.table, item);
+    for (const QString& property : {u"CHK"_s, u"SYNC"_s})
+        subSetTaskProperty(*ctx.job.table, property, u"1"_s);
+    const QString job = env.path(u"Geheim.qvb"_s);
+    QVERIFY(SaveBackupSet(ctx, job));
+
+    QString printed;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            env.writeFile(u"Quelle/a.txt"_s, "Alpha, changed"); // the second run keeps a version
+        const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        printed += run.out + run.err;
+    }
+    QVERIFY(QFileInfo::exists(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt.zip"_s)));
+
+    const QList<QByteArray> forms = {password.toUtf8(), password.toLatin1(),
+                                     QByteArray(reinterpret_cast<const char*>(password.utf16()),
+                                                password.size() * 2)};
+    QVERIFY(!printed.contains(password));
+    int files = 0;
+    QDirIterator it(env.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).isSymLink())
+            continue;
+        ++files;
+        const QByteArray content = TestEnv::readFile(path);
+        for (const QByteArray& form : forms)
+            QVERIFY2(!content.contains(form), qPrintable(u"the password is in "_s + path));
+    }
+    QVERIFY(files >= 6); // job, settings, log, copies, versions, trace
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
