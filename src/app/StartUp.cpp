@@ -39,12 +39,12 @@ void StartUp::uninstall()
 {
     LogonRegistration::removeAll(m_ctx.programTitle);
     const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    ProcessControl::terminateProcessesNamed(exeName.isEmpty() ? u"qvsafe"_s : exeName);
+    m_processes.terminateNamed(exeName.isEmpty() ? u"qvsafe"_s : exeName);
     if (m_ctx.ServiceMode) {
         const QString serviceTool = AppFolders::toolsFolder() + u"qvsafesvc"_s;
         if (QFileInfo(serviceTool).isExecutable())
             ProcessControl::startDetached(serviceTool, {u"-Uninstall"_s});
-        ProcessControl::terminateProcessesNamed(u"qvsafesvc"_s);
+        m_processes.terminateNamed(u"qvsafesvc"_s);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessControl.h"
+
 #include "app/CommandLine.h"
 
 #include <QString>
@@ -30,7 +32,10 @@ struct StartOutcome {
 // to go on after an error.
 class StartUp {
 public:
-    explicit StartUp(AppContext& ctx) : m_ctx(ctx) {}
+    explicit StartUp(AppContext& ctx, ProcessList& processes = ProcessList::system())
+        : m_ctx(ctx), m_processes(processes)
+    {
+    }
 
     StartOutcome Main(const QString& commandLine);
 
@@ -40,4 +45,5 @@ private:
     void uninstall();
 
     AppContext& m_ctx;
+    ProcessList& m_processes;
 };

@@ -25,6 +25,16 @@ QString executableName(const QString& pid)
 }
 } // namespace
 
+ProcessList& ProcessList::system()
+{
+    class SystemProcesses final : public ProcessList {
+    public:
+        int terminateNamed(const QString& exeName) override { return ProcessControl::terminateProcessesNamed(exeName); }
+    };
+    static SystemProcesses processes;
+    return processes;
+}
+
 namespace ProcessControl {
 
 int terminateProcessesNamed(const QString& exeName)

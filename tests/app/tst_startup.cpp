@@ -121,9 +121,18 @@ void TestStartUp::uninstallRemovesTheLogOnStartAndEnds()
     env.writeFile(autostart.mid(env.path().size() + 1), "[Desktop Entry]\n");
     env.writeFile(LogonRegistration::userUnitPath().mid(env.path().size() + 1), "[Unit]\n");
 
-    const StartOutcome outcome = StartUp(*env.ctx).Main(u"/uninstall"_s);
+    struct RecordingProcesses final : ProcessList {
+        QStringList ended;
+        int terminateNamed(const QString& exeName) override
+        {
+            ended << exeName;
+            return 0;
+        }
+    } processes;
+    const StartOutcome outcome = StartUp(*env.ctx, processes).Main(u"/uninstall"_s);
 
     QCOMPARE(outcome.role, StartRole::Ended);
+    QCOMPARE(processes.ended, QStringList{QFileInfo(QCoreApplication::applicationFilePath()).fileName()});
     QVERIFY(!QFile::exists(autostart));
     QVERIFY(!QFile::exists(LogonRegistration::userUnitPath()));
     QVERIFY(!QDir(env.path(u"data/Quarvel Software"_s)).exists()); // ended before the data folder
