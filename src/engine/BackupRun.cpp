@@ -66,7 +66,8 @@ QString sourceFolderOf(const QString& source)
 // The folder below which an item's copies mirror its source folder.
 QString backupRootOf(const QString& destination, const QString& sourceFolder, bool storeDirect)
 {
-    return withoutSlash(storeDirect ? withSlash(destination) : withSlash(destination) + DrivePath::mirroredFolder(sourceFolder));
+    return withoutSlash(storeDirect ? withSlash(destination)
+                                    : withSlash(destination) + DrivePath::mirroredFolder(sourceFolder));
 }
 
 // True when folder can be opened and lists nothing; false when it holds anything or cannot be read.
@@ -94,6 +95,14 @@ QStringList shellArguments(const QString& commandLine)
 BackupRun::BackupRun(AppContext& ctx, LogPrinter& printer, LogMailer& mailer)
     : m_ctx(ctx), m_printer(printer), m_mailer(mailer)
 {
+}
+
+void BackupRun::report(const QString& text, int buttons)
+{
+    MessageRequest request;
+    request.text = text;
+    request.buttons = buttons;
+    ShowMessage(m_ctx, request);
 }
 
 bool BackupRun::fctCanIMakeAnExclusiveBackup()
@@ -328,10 +337,7 @@ bool BackupRun::lockDestination(const QString& destination)
     } catch (const QvError& error) {
         problem = error.description();
     }
-    MessageRequest request;
-    request.text = problem;
-    request.buttons = vb::Critical;
-    ShowMessage(m_ctx, request);
+    report(problem, vb::Critical);
     return false;
 }
 
@@ -380,10 +386,7 @@ bool BackupRun::destinationAvailable(const QString& destination)
         problem = m_ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {m_ctx.media.rootOf(destination)});
     if (problem.isEmpty())
         return true;
-    MessageRequest request;
-    request.text = problem;
-    request.buttons = vb::Critical;
-    ShowMessage(m_ctx, request);
+    report(problem, vb::Critical);
     return false;
 }
 
@@ -414,12 +417,7 @@ void BackupRun::subMakeBackup(const JobItem& item)
     if (run.CancelRequested)
         return;
 
-    const auto notYetSupported = [this](const QString& text) {
-        MessageRequest request;
-        request.text = text;
-        request.buttons = vb::Exclamation;
-        ShowMessage(m_ctx, request);
-    };
+    const auto notYetSupported = [this](const QString& text) { report(text, vb::Exclamation); };
     if (item.iOption1 != 0) {
         notYetSupported(
             m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupFrom}));
@@ -453,12 +451,10 @@ void BackupRun::syncItem(qint32 itemId, const QString& destination, qint64 copie
     RunState& run = m_ctx.run;
     run.miAnzBackupedFiles -= copied;
     run.giAnzFailureFiles += copied;
-    MessageRequest request;
-    request.text = m_ctx.tr(u"Die Dateien des Backups #%1 konnten nicht auf den Datenträger geschrieben werden "
-                            u"(%2): %3"_s,
-                            {QString::number(itemId), destination, QString::fromLocal8Bit(std::strerror(error))});
-    request.buttons = vb::Critical;
-    ShowMessage(m_ctx, request);
+    report(m_ctx.tr(u"Die Dateien des Backups #%1 konnten nicht auf den Datenträger geschrieben werden "
+                    u"(%2): %3"_s,
+                    {QString::number(itemId), destination, QString::fromLocal8Bit(std::strerror(error))}),
+           vb::Critical);
 }
 
 bool BackupRun::sourceAvailable(qint32 itemId, const QString& source)
@@ -470,14 +466,11 @@ bool BackupRun::sourceAvailable(qint32 itemId, const QString& source)
     const bool pseudo = MountTable::isPseudoFileSystem(fsType);
     if (!pseudo && m_ctx.media.isMounted(source, mounts))
         return true;
-    MessageRequest request;
-    request.text = pseudo ? m_ctx.tr(u"Die Quelle #%1 liegt auf dem Systemdateisystem %2 und wird nicht gesichert: "
-                                     u"%3"_s,
-                                     {QString::number(itemId), fsType, source})
-                          : m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s,
-                                     {QString::number(itemId), source});
-    request.buttons = vb::Critical;
-    ShowMessage(m_ctx, request);
+    report(pseudo ? m_ctx.tr(u"Die Quelle #%1 liegt auf dem Systemdateisystem %2 und wird nicht gesichert: "
+                             u"%3"_s,
+                             {QString::number(itemId), fsType, source})
+                  : m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s, {QString::number(itemId), source}),
+           vb::Critical);
     return false;
 }
 
@@ -490,15 +483,13 @@ bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& source,
     const QString problem = overlapProblem(m_ctx, source, destination);
     if (problem.isEmpty())
         return true;
-    MessageRequest request;
     if (PathContainment::isAtOrBelow(source, destination) && PathContainment::isAtOrBelow(destination, source))
-        request.text = m_ctx.tr(u"Der Quellpfad für das Backup #%1 ist derselbe wie dessen Zielpfad. Dies wird "
-                                u"nicht unterstützt: %2"_s,
-                                {QString::number(itemId), destination});
+        report(m_ctx.tr(u"Der Quellpfad für das Backup #%1 ist derselbe wie dessen Zielpfad. Dies wird nicht "
+                        u"unterstützt: %2"_s,
+                        {QString::number(itemId), destination}),
+               vb::Critical);
     else
-        request.text = m_ctx.tr(u"Backup #%1:"_s, {QString::number(itemId)}) + u' ' + problem;
-    request.buttons = vb::Critical;
-    ShowMessage(m_ctx, request);
+        report(m_ctx.tr(u"Backup #%1:"_s, {QString::number(itemId)}) + u' ' + problem, vb::Critical);
     return false;
 }
 
@@ -513,12 +504,10 @@ void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, co
     // A source that lists nothing at all while its backup holds copies is far more often a disk or share that
     // is not there than a user who deleted everything: the clean-up wizard empties a backup on purpose.
     run.keepDeletedCopies = true;
-    MessageRequest request;
-    request.text = m_ctx.tr(u"Die Quelle #%1 ist leer: %2. Ihre Sicherung wird nicht geleert; gelöschte Dateien "
-                            u"werden nicht entfernt."_s,
-                            {QString::number(itemId), source});
-    request.buttons = vb::Exclamation;
-    ShowMessage(m_ctx, request);
+    report(m_ctx.tr(u"Die Quelle #%1 ist leer: %2. Ihre Sicherung wird nicht geleert; gelöschte Dateien werden "
+                    u"nicht entfernt."_s,
+                    {QString::number(itemId), source}),
+           vb::Exclamation);
 }
 
 void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
@@ -535,10 +524,8 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
         return;
     const QFileInfo info(source);
     if (!info.exists()) {
-        MessageRequest request;
-        request.text = m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s, {QString::number(itemId), source});
-        request.buttons = vb::Exclamation;
-        ShowMessage(m_ctx, request);
+        report(m_ctx.tr(u"Die Quelle #%1 kann nicht gefunden werden: %2"_s, {QString::number(itemId), source}),
+               vb::Exclamation);
         return;
     }
     const bool folder = info.isDir();

@@ -43,6 +43,8 @@ private:
     void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
                       bool storeDirect, bool encrypt, bool zip);
     bool destinationAvailable(const QString& destination);
+    // A message of the run (the message window during a run, else a box).
+    void report(const QString& text, int buttons);
     bool lockDestination(const QString& destination);
     bool sourceAvailable(qint32 itemId, const QString& source);
     bool sourceApartFromDestination(qint32 itemId, const QString& source, const QString& destination);
@@ -60,6 +62,6 @@ private:
     QSet<QString> m_versionedSources; // lower-case sources ending in "/" of the job's items that keep versions
     QString m_enteredDestination;     // the current item's destination before its variables were expanded
     QList<JobItem> m_items;           // the job's items, read at the start of the run
-    QHash<qint32, QString> m_expandedDestinations; // of the items run so far, by item id
+    QHash<qint32, QString> m_expandedDestinations;           // of the items run so far, by item id
     std::map<QString, ExclusiveFileLock> m_destinationLocks; // held until the end of the run
 };
