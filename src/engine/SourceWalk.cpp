@@ -99,7 +99,12 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         }
     }
     to = withSlash(to);
-    const QString destFolder = storeDirect ? to : to + DrivePath::mirroredFolder(isFolder ? from : folderOf(from));
+    const QString copiedFolder = isFolder ? from : folderOf(from);
+    const QString destFolder = storeDirect ? to : to + DrivePath::mirroredFolder(copiedFolder);
+    // The levels of the walk below the item's destination copy the source's levels; a mirrored path copies the
+    // source's whole path, its root folder included.
+    const FolderSource folderSource{
+        copiedFolder, storeDirect ? level + 1 : int(copiedFolder.split(u'/', Qt::SkipEmptyParts).size()) + 1};
 
     if (run.RunMode == 0 && run.mblnDeleteCD && isFolder && level == (storeDirect ? 1 : 0)) {
         m_ctx.ui.setStatusText(m_ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {destFolder}));
@@ -177,8 +182,9 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         if (run.CancelRequested)
             return false;
         subPauseBackup(m_ctx);
-        const bool goOn = processFile(source, destFolder, name, {sourceFolder, copyFolder, rawName, link}, versioned,
-                                      encrypt, zip, folderReady, folderFailed);
+        const bool goOn =
+            processFile(source, {destFolder, folderSource}, name, {sourceFolder, copyFolder, rawName, link}, versioned,
+                        encrypt, zip, folderReady, folderFailed);
         ++run.FilesWalked;
         ++run.itemFilesWalked;
         return goOn && !folderFailed;
@@ -206,7 +212,7 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     const bool listingFoundSomething = anyEntry || (isFolder && pattern == u"*.*"_s);
     if (run.RunMode != 3 && !folderReady && !sawSubfolder && listingFoundSomething) {
         try {
-            makeFolder(destFolder);
+            makeFolder(destFolder, folderSource);
         } catch (const QvError&) {
             return createDestinationRoot();
         }
@@ -251,9 +257,10 @@ bool SourceWalk::freeUp(const QString& currentFolder)
         [this](const QString& folder) { return RemoveDirectoryTree(m_ctx, folder, true); });
 }
 
-void SourceWalk::makeFolder(const QString& folder)
+void SourceWalk::makeFolder(const QString& folder, const FolderSource& source)
 {
-    IsValidPath(m_ctx, folder, [this, folder] { return freeUp(folder); });
+    IsValidPath(
+        m_ctx, folder, [this, folder] { return freeUp(folder); }, source);
 }
 
 bool SourceWalk::createDestinationRoot()
@@ -266,10 +273,11 @@ bool SourceWalk::createDestinationRoot()
     }
 }
 
-bool SourceWalk::processFile(const QString& source, const QString& destFolder, const QString& name,
+bool SourceWalk::processFile(const QString& source, const FolderPair& folders, const QString& name,
                              const LookupByName& lookup, bool versioned, bool encrypt, bool zip, bool& folderReady,
                              bool& folderFailed)
 {
+    const QString& destFolder = folders.destination;
     RunState& run = m_ctx.run;
     // A link is stored as a link, never packed.
     const bool packedPlace = !lookup.isLink && placeGetsZipExtension(name, encrypt, zip);
@@ -300,7 +308,7 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
     }
     if (run.RunMode != 3 && !folderReady) {
         try {
-            makeFolder(destFolder);
+            makeFolder(destFolder, folders.source);
             folderReady = true;
         } catch (const QvError&) {
             folderFailed = true;

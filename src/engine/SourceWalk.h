@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DestinationFolders.h"
 #include "util/Like.h"
 
 #include <QElapsedTimer>
@@ -45,7 +46,13 @@ private:
         bool isLink;
     };
 
-    bool processFile(const QString& source, const QString& destFolder, const QString& name, const LookupByName& lookup,
+    // The destination folder of a file and the source folder it copies.
+    struct FolderPair {
+        const QString& destination;
+        const FolderSource& source;
+    };
+
+    bool processFile(const QString& source, const FolderPair& folders, const QString& name, const LookupByName& lookup,
                      bool versioned, bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
     bool backUpFile(cBackupFile& file);
     // A symbolic link is backed up as a link with the same target text, never followed.
@@ -67,7 +74,8 @@ private:
     bool createDestinationRoot();
     // Deletes the oldest generation folder of the item (when its destination allows it) to make room.
     bool freeUp(const QString& currentFolder);
-    void makeFolder(const QString& folder); // throws QvError 8027
+    // Creates folder, its new levels like those of source (see FolderSource). Throws QvError 8027.
+    void makeFolder(const QString& folder, const FolderSource& source = {});
     bool isExcluded(const QString& path) const;
     // Whether a file name matches the item's file pattern ("*.*" takes every name).
     bool matchesPattern(const QString& pattern, const QString& name);
