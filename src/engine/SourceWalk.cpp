@@ -82,6 +82,10 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         versioned = m_item.versionedSources.contains(withSlash(from).toLower());
     if (run.CancelRequested)
         return true;
+    const auto reportAtEnd = qScopeGuard([this, level] {
+        if (level == 0)
+            reportSpecialFiles();
+    });
     subPauseBackup(m_ctx);
 
     if (isFolder) {
@@ -127,7 +131,8 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     const auto showProgressAtEnd = qScopeGuard([this, level] { showSilentProgress(true, level == 0); });
 
     // One read of the folder: its sub-folders, and its files and symbolic links (a link is backed up as a link,
-    // never followed; special files are left out). Only this folder's names are held, never the tree's.
+    // never followed; special files are left out and counted). Only this folder's names are held, never the
+    // tree's.
     QList<DirectoryReader::Entry> folders;
     QList<DirectoryReader::Entry> files;
     if (isFolder) {
@@ -146,6 +151,9 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
                 folders.append(entry);
             else if (entry.kind == DirectoryReader::Kind::File || entry.kind == DirectoryReader::Kind::SymLink)
                 files.append(entry);
+            else if (entry.kind == DirectoryReader::Kind::Special && matchesPattern(pattern, entry.name))
+                skipSpecialFile(from + (entry.name.isEmpty() ? QString::fromLatin1(entry.rawName.toPercentEncoding("/"))
+                                                             : entry.name));
         }
     }
     const auto reportBadName = [&](const DirectoryReader::Entry& entry) {
@@ -200,8 +208,10 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
             if (!handle(from + entry.name, entry.name, entry.rawName, entry.kind == DirectoryReader::Kind::SymLink))
                 break;
         }
-    } else if (QFileInfo(from).isFile()) {
+    } else if (const QFileInfo info(from); info.isFile()) {
         handle(from, from.mid(from.lastIndexOf(u'/') + 1), QByteArray(), false);
+    } else if (info.exists() && !info.isDir()) {
+        skipSpecialFile(from);
     }
     if (run.CancelRequested)
         return true;
@@ -231,6 +241,28 @@ bool SourceWalk::matchesPattern(const QString& pattern, const QString& name)
         m_pattern = Like::compile(pattern, Qt::CaseInsensitive);
     }
     return m_pattern && m_pattern->matches(name);
+}
+
+void SourceWalk::skipSpecialFile(const QString& path)
+{
+    if (isExcluded(path))
+        return;
+    if (m_specialFiles++ == 0)
+        m_firstSpecialFile = path;
+}
+
+void SourceWalk::reportSpecialFiles()
+{
+    if (m_specialFiles == 0)
+        return;
+    MessageRequest request;
+    request.text = m_ctx.tr(u"%1 Einträge der Quelle sind keine Dateien (FIFO, Socket, Gerät) und werden nicht "
+                            u"gesichert, zuerst:[newline]%2"_s,
+                            {QString::number(m_specialFiles), m_firstSpecialFile});
+    request.buttons = vb::Exclamation;
+    ShowMessage(m_ctx, request);
+    m_specialFiles = 0;
+    m_firstSpecialFile.clear();
 }
 
 void SourceWalk::showSilentProgress(bool withTrayTip, bool always)

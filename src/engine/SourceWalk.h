@@ -79,6 +79,10 @@ private:
     bool isExcluded(const QString& path) const;
     // Whether a file name matches the item's file pattern ("*.*" takes every name).
     bool matchesPattern(const QString& pattern, const QString& name);
+    // A FIFO, socket or device in the source: left out, never opened, and counted for the item's message.
+    void skipSpecialFile(const QString& path);
+    // One warning for the item naming how many special files were skipped and the first of them.
+    void reportSpecialFiles();
     // In a silent run: the small progress window's label (and withTrayTip the tray tip) show the item's
     // source and how far its walk is. At most every 10 ms unless always.
     void showSilentProgress(bool withTrayTip, bool always);
@@ -92,6 +96,8 @@ private:
     std::optional<Like> m_pattern;
     QString m_progressSource; // the item's source (folder or file), for the silent run's progress
     QElapsedTimer m_progressShown;
+    int m_specialFiles = 0;
+    QString m_firstSpecialFile;
 };
 
 // The place of a file in the backup gets ".zip" when it is stored packed; a file already named ".zip" only
