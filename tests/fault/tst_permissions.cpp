@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,25 +20,53 @@ void giveToNobody(const QString& path)
     QVERIFY(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
 }
 
-// What a folder shows the other users of the machine: its mode bits, owner and group.
+// What a folder shows the other users of the machine: its mode bits, owner and group, and its ACLs (access
+// and default) as text.
 struct FolderLook {
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
-    bool operator==(const FolderLook&) const = default;
+    QString acls;
 };
+
+QString aclText(const QByteArray& path, acl_type_t type)
+{
+    acl_t acl = ::acl_get_file(path.constData(), type);
+    if (!acl)
+        return {};
+    char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
+    const QString result = QString::fromUtf8(text);
+    ::acl_free(text);
+    ::acl_free(acl);
+    return result;
+}
 
 FolderLook lookOf(const QString& path)
 {
+    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(name.constData(), &st) != 0)
         return {};
-    return {st.st_mode & 07777, st.st_uid, st.st_gid};
+    return {st.st_mode & 07777, st.st_uid, st.st_gid,
+            aclText(name, ACL_TYPE_ACCESS) + u" default "_s + aclText(name, ACL_TYPE_DEFAULT)};
 }
 
 QString describe(const QString& path, const FolderLook& look)
 {
-    return u"%1: %2 %3:%4"_s.arg(path).arg(look.mode, 4, 8, QChar(u'0')).arg(look.owner).arg(look.group);
+    return u"%1: %2 %3:%4 %5"_s.arg(path)
+        .arg(look.mode, 4, 8, QChar(u'0'))
+        .arg(look.owner)
+        .arg(look.group)
+        .arg(look.acls);
+}
+
+// Sets an ACL given as text ("u::rwx,u:1234:r-x,g::r-x,m::r-x,o::---"); false where the file system has none.
+bool setAcl(const QString& path, acl_type_t type, const char* text)
+{
+    acl_t acl = ::acl_from_text(text);
+    const bool ok = acl && ::acl_set_file(QFile::encodeName(path).constData(), type, acl) == 0;
+    ::acl_free(acl);
+    return ok;
 }
 
 void makeFolder(const QString& path, mode_t mode, uid_t owner, gid_t group)
@@ -131,11 +161,20 @@ private slots:
             {u"Gruppe"_s, 0750, 0, 100},
             {u"Fremd"_s, 02770, OtherUser, OtherUser},
             {u"Fremd/.ssh"_s, 0700, OtherUser, OtherUser},
+            {u"Geteilt"_s, 0750, 0, 0},
         };
         for (const Case& c : cases) {
             FaultRun::writeFile(f.src + c.folder + u"/datei.txt"_s, "Inhalt", 0);
             makeFolder(f.src + c.folder, c.mode, c.owner, c.group);
         }
+        // A folder shared with one more user, also for what is made in it later; and a destination whose new
+        // folders would inherit access for everyone.
+        const char* shared = "u::rwx,u:1234:r-x,g::r-x,m::r-x,o::---";
+        if (!setAcl(f.src + u"Geteilt"_s, ACL_TYPE_ACCESS, shared) ||
+            !setAcl(f.src + u"Geteilt"_s, ACL_TYPE_DEFAULT, shared))
+            QSKIP("the test's file system has no ACLs");
+        QVERIFY(QDir().mkpath(mirror));
+        QVERIFY(setAcl(mirror, ACL_TYPE_DEFAULT, "u::rwx,u:4321:rwx,g::rwx,m::rwx,o::rwx"));
         f.addItem(f.src, dst);
         JobItem mirrored;
         mirrored.BackupFrom = f.src;
@@ -182,7 +221,8 @@ private slots:
         QVERIFY2(exitCode == 0, qPrintable(err));
         QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"Offen/Unten/datei.txt"_s});
         for (const QString& folder : {u"Offen"_s, u"Offen/Unten"_s})
-            QCOMPARE(describe(folder, lookOf(dst + folder)), describe(folder, FolderLook{0700, Nobody, Nobody}));
+            QCOMPARE(describe(folder, lookOf(dst + folder)),
+                     describe(folder, FolderLook{0700, Nobody, Nobody, u"user::rwx,group::---,other::--- default "_s}));
     }
 };
 
