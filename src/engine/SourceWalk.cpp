@@ -291,8 +291,8 @@ bool SourceWalk::freeUp(const QString& currentFolder)
 
 void SourceWalk::makeFolder(const QString& folder, const FolderSource& source)
 {
-    IsValidPath(
-        m_ctx, folder, [this, folder] { return freeUp(folder); }, source);
+    const auto makeRoom = [this, folder] { return freeUp(folder); };
+    IsValidPath(m_ctx, folder, makeRoom, source);
 }
 
 bool SourceWalk::createDestinationRoot()

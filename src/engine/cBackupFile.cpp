@@ -166,6 +166,7 @@ QByteArray digestOf(const QString& path, QString& problem)
         return {};
     }
 }
+
 // The digest of what the packed copy's one entry unpacks to, hashed as it is read: nothing is written, so an
 // entry that declares or unpacks to far more than the disk holds cannot fill it. Throws what
 // ZipComponent::readEntry throws.

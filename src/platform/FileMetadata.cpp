@@ -104,6 +104,7 @@ bool copySecurityTo(const Source& source, const struct stat& st, int destFd)
     const bool modeSet = ::fchmod(destFd, st.st_mode & 07777) == 0;
     return copyAccessAcl(source, sourceHasAcl, destFd) || modeSet;
 }
+
 // Removes an ACL dest got from its folder's default ACL; answers whether dest holds none now.
 bool removeAcl(int dest, const char* name)
 {
