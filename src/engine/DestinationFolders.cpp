@@ -6,6 +6,7 @@
 #include "engine/TapePath.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FaultInjection.h"
+#include "platform/FileMetadata.h"
 #include "platform/MountTable.h"
 #include "platform/TrustedLinks.h"
 #include "util/AppContext.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,11 +47,45 @@ bool isDiskFull(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
-// Creates one level; the errno of a failure, 0 on success.
-int makeFolder(const QString& path)
+// The source level k levels above folder ("/" when the source has fewer levels).
+QString sourceLevel(const QString& folder, int k)
+{
+    QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    parts.resize(std::max<qsizetype>(parts.size() - k, 0));
+    return u"/"_s + parts.join(u'/');
+}
+
+// Creates a level that copies the source folder sourceFolder: 0700 at first, then the source's owner, mode and
+// ACL through the new folder's descriptor, so that it is never open to more people than the source.
+int makeFolderLike(const QString& path, const QString& sourceFolder)
+{
+    const qsizetype cut = path.lastIndexOf(u'/');
+    const QByteArray parentName = QFile::encodeName(cut > 0 ? path.left(cut) : u"/"_s);
+    const QByteArray name = QFile::encodeName(path.mid(cut + 1));
+    const int parent = ::open(parentName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return errno;
+    int error = 0;
+    if (::mkdirat(parent, name.constData(), 0700) == 0) {
+        const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0) {
+            FileMetadata::copyFolderSecurity(sourceFolder, folder);
+            ::close(folder);
+        }
+    } else if (errno != EEXIST) { // made at the same moment by someone else: left as it is
+        error = errno;
+    }
+    ::close(parent);
+    return error;
+}
+
+// Creates one level, like sourceFolder when given; the errno of a failure, 0 on success.
+int makeFolder(const QString& path, const QString& sourceFolder)
 {
     if (const int injected = FaultInjection::failure(FaultInjection::Point::MakeFolder, path))
         return injected;
+    if (!sourceFolder.isEmpty())
+        return makeFolderLike(path, sourceFolder);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || errno == EEXIST)
         return 0;
     return errno;
@@ -57,16 +93,19 @@ int makeFolder(const QString& path)
 
 // Creates the missing levels of path (ending in "/"): 0 when it is a folder now, else the errno of the level that
 // could not be created (ENOTDIR for one that is no folder).
-int createLevels(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp)
+int createLevels(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp, const FolderSource& source)
 {
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
     QString current = path.startsWith(u'/') ? u"/"_s : QString();
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        current += part;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        current += parts[i];
         Level level = levelOf(current);
         if (level == Level::Missing) {
-            int error = makeFolder(current);
+            const int above = int(parts.size() - 1 - i);
+            const QString like = above < source.levels ? sourceLevel(source.folder, above) : QString();
+            int error = makeFolder(current, like);
             while (isDiskFull(error) && ctx.run.FreeUpSpace && freeUp && freeUp())
-                error = makeFolder(current);
+                error = makeFolder(current, like);
             if (error != 0)
                 return error;
             level = levelOf(current);
@@ -79,7 +118,7 @@ int createLevels(AppContext& ctx, const QString& path, const std::function<bool(
 }
 } // namespace
 
-void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp)
+void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp, const FolderSource& source)
 {
     QString folder = path;
     if (!folder.endsWith(u'/'))
@@ -87,7 +126,7 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
     if (isTapeDestination(folder))
         return;
     for (;;) {
-        const int error = createLevels(ctx, folder, freeUp);
+        const int error = createLevels(ctx, folder, freeUp, source);
         if (error == 0)
             break;
         const QString cannotCreate = ctx.tr(u"Verzeichnis konnte nicht erstellt werden:"_s);
@@ -154,8 +193,8 @@ bool RemoveDirectoryTree(AppContext& ctx, const QString& folder, bool allowCance
 {
     if (touchesJobSource(ctx.run, folder)) {
         MessageRequest request;
-        request.text = ctx.tr(u"Der Ordner %1 gehört zu einer Quelle dieses Auftrags und wird nicht gelöscht."_s,
-                              {folder});
+        request.text =
+            ctx.tr(u"Der Ordner %1 gehört zu einer Quelle dieses Auftrags und wird nicht gelöscht."_s, {folder});
         request.buttons = vb::Critical;
         ShowMessage(ctx, request);
         return false;

@@ -82,6 +82,10 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         versioned = m_item.versionedSources.contains(withSlash(from).toLower());
     if (run.CancelRequested)
         return true;
+    const auto reportAtEnd = qScopeGuard([this, level] {
+        if (level == 0)
+            reportSpecialFiles();
+    });
     subPauseBackup(m_ctx);
 
     if (isFolder) {
@@ -99,7 +103,12 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         }
     }
     to = withSlash(to);
-    const QString destFolder = storeDirect ? to : to + DrivePath::mirroredFolder(isFolder ? from : folderOf(from));
+    const QString copiedFolder = isFolder ? from : folderOf(from);
+    const QString destFolder = storeDirect ? to : to + DrivePath::mirroredFolder(copiedFolder);
+    // The levels of the walk below the item's destination copy the source's levels; a mirrored path copies the
+    // source's whole path, its root folder included.
+    const FolderSource folderSource{
+        copiedFolder, storeDirect ? level + 1 : int(copiedFolder.split(u'/', Qt::SkipEmptyParts).size()) + 1};
 
     if (run.RunMode == 0 && run.mblnDeleteCD && isFolder && level == (storeDirect ? 1 : 0)) {
         m_ctx.ui.setStatusText(m_ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {destFolder}));
@@ -122,7 +131,8 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     const auto showProgressAtEnd = qScopeGuard([this, level] { showSilentProgress(true, level == 0); });
 
     // One read of the folder: its sub-folders, and its files and symbolic links (a link is backed up as a link,
-    // never followed; special files are left out). Only this folder's names are held, never the tree's.
+    // never followed; special files are left out and counted). Only this folder's names are held, never the
+    // tree's.
     QList<DirectoryReader::Entry> folders;
     QList<DirectoryReader::Entry> files;
     if (isFolder) {
@@ -141,6 +151,9 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
                 folders.append(entry);
             else if (entry.kind == DirectoryReader::Kind::File || entry.kind == DirectoryReader::Kind::SymLink)
                 files.append(entry);
+            else if (entry.kind == DirectoryReader::Kind::Special && matchesPattern(pattern, entry.name))
+                skipSpecialFile(from + (entry.name.isEmpty() ? QString::fromLatin1(entry.rawName.toPercentEncoding("/"))
+                                                             : entry.name));
         }
     }
     const auto reportBadName = [&](const DirectoryReader::Entry& entry) {
@@ -177,8 +190,9 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         if (run.CancelRequested)
             return false;
         subPauseBackup(m_ctx);
-        const bool goOn = processFile(source, destFolder, name, {sourceFolder, copyFolder, rawName, link}, versioned,
-                                      encrypt, zip, folderReady, folderFailed);
+        const bool goOn =
+            processFile(source, {destFolder, folderSource}, name, {sourceFolder, copyFolder, rawName, link}, versioned,
+                        encrypt, zip, folderReady, folderFailed);
         ++run.FilesWalked;
         ++run.itemFilesWalked;
         return goOn && !folderFailed;
@@ -194,8 +208,10 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
             if (!handle(from + entry.name, entry.name, entry.rawName, entry.kind == DirectoryReader::Kind::SymLink))
                 break;
         }
-    } else if (QFileInfo(from).isFile()) {
+    } else if (const QFileInfo info(from); info.isFile()) {
         handle(from, from.mid(from.lastIndexOf(u'/') + 1), QByteArray(), false);
+    } else if (info.exists() && !info.isDir()) {
+        skipSpecialFile(from);
     }
     if (run.CancelRequested)
         return true;
@@ -206,7 +222,7 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     const bool listingFoundSomething = anyEntry || (isFolder && pattern == u"*.*"_s);
     if (run.RunMode != 3 && !folderReady && !sawSubfolder && listingFoundSomething) {
         try {
-            makeFolder(destFolder);
+            makeFolder(destFolder, folderSource);
         } catch (const QvError&) {
             return createDestinationRoot();
         }
@@ -225,6 +241,28 @@ bool SourceWalk::matchesPattern(const QString& pattern, const QString& name)
         m_pattern = Like::compile(pattern, Qt::CaseInsensitive);
     }
     return m_pattern && m_pattern->matches(name);
+}
+
+void SourceWalk::skipSpecialFile(const QString& path)
+{
+    if (isExcluded(path))
+        return;
+    if (m_specialFiles++ == 0)
+        m_firstSpecialFile = path;
+}
+
+void SourceWalk::reportSpecialFiles()
+{
+    if (m_specialFiles == 0)
+        return;
+    MessageRequest request;
+    request.text = m_ctx.tr(u"%1 Einträge der Quelle sind keine Dateien (FIFO, Socket, Gerät) und werden nicht "
+                            u"gesichert, zuerst:[newline]%2"_s,
+                            {QString::number(m_specialFiles), m_firstSpecialFile});
+    request.buttons = vb::Exclamation;
+    ShowMessage(m_ctx, request);
+    m_specialFiles = 0;
+    m_firstSpecialFile.clear();
 }
 
 void SourceWalk::showSilentProgress(bool withTrayTip, bool always)
@@ -251,9 +289,10 @@ bool SourceWalk::freeUp(const QString& currentFolder)
         [this](const QString& folder) { return RemoveDirectoryTree(m_ctx, folder, true); });
 }
 
-void SourceWalk::makeFolder(const QString& folder)
+void SourceWalk::makeFolder(const QString& folder, const FolderSource& source)
 {
-    IsValidPath(m_ctx, folder, [this, folder] { return freeUp(folder); });
+    const auto makeRoom = [this, folder] { return freeUp(folder); };
+    IsValidPath(m_ctx, folder, makeRoom, source);
 }
 
 bool SourceWalk::createDestinationRoot()
@@ -266,10 +305,11 @@ bool SourceWalk::createDestinationRoot()
     }
 }
 
-bool SourceWalk::processFile(const QString& source, const QString& destFolder, const QString& name,
+bool SourceWalk::processFile(const QString& source, const FolderPair& folders, const QString& name,
                              const LookupByName& lookup, bool versioned, bool encrypt, bool zip, bool& folderReady,
                              bool& folderFailed)
 {
+    const QString& destFolder = folders.destination;
     RunState& run = m_ctx.run;
     // A link is stored as a link, never packed.
     const bool packedPlace = !lookup.isLink && placeGetsZipExtension(name, encrypt, zip);
@@ -300,7 +340,7 @@ bool SourceWalk::processFile(const QString& source, const QString& destFolder, c
     }
     if (run.RunMode != 3 && !folderReady) {
         try {
-            makeFolder(destFolder);
+            makeFolder(destFolder, folders.source);
             folderReady = true;
         } catch (const QvError&) {
             folderFailed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DestinationFolders.h"
 #include "util/Like.h"
 
 #include <QElapsedTimer>
@@ -45,7 +46,13 @@ private:
         bool isLink;
     };
 
-    bool processFile(const QString& source, const QString& destFolder, const QString& name, const LookupByName& lookup,
+    // The destination folder of a file and the source folder it copies.
+    struct FolderPair {
+        const QString& destination;
+        const FolderSource& source;
+    };
+
+    bool processFile(const QString& source, const FolderPair& folders, const QString& name, const LookupByName& lookup,
                      bool versioned, bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
     bool backUpFile(cBackupFile& file);
     // A symbolic link is backed up as a link with the same target text, never followed.
@@ -67,10 +74,15 @@ private:
     bool createDestinationRoot();
     // Deletes the oldest generation folder of the item (when its destination allows it) to make room.
     bool freeUp(const QString& currentFolder);
-    void makeFolder(const QString& folder); // throws QvError 8027
+    // Creates folder, its new levels like those of source (see FolderSource). Throws QvError 8027.
+    void makeFolder(const QString& folder, const FolderSource& source = {});
     bool isExcluded(const QString& path) const;
     // Whether a file name matches the item's file pattern ("*.*" takes every name).
     bool matchesPattern(const QString& pattern, const QString& name);
+    // A FIFO, socket or device in the source: left out, never opened, and counted for the item's message.
+    void skipSpecialFile(const QString& path);
+    // One warning for the item naming how many special files were skipped and the first of them.
+    void reportSpecialFiles();
     // In a silent run: the small progress window's label (and withTrayTip the tray tip) show the item's
     // source and how far its walk is. At most every 10 ms unless always.
     void showSilentProgress(bool withTrayTip, bool always);
@@ -84,6 +96,8 @@ private:
     std::optional<Like> m_pattern;
     QString m_progressSource; // the item's source (folder or file), for the silent run's progress
     QElapsedTimer m_progressShown;
+    int m_specialFiles = 0;
+    QString m_firstSpecialFile;
 };
 
 // The place of a file in the backup gets ".zip" when it is stored packed; a file already named ".zip" only

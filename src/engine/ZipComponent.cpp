@@ -338,7 +338,10 @@ void ZipComponent::extract(int entry, const QString& destFolder, const QString& 
     if (fd < 0)
         throw ErrnoMap::systemError(err);
     try {
-        writeEntry(entry, fd, password);
+        readEntry(entry, password, [fd](const char* data, qint64 size) {
+            if (const int writeErr = writeAll(fd, data, size); writeErr != 0)
+                throw ErrnoMap::systemError(writeErr);
+        });
         const int closed = ::close(fd);
         fd = -1;
         if (closed != 0)
@@ -360,8 +363,11 @@ void ZipComponent::extract(int entry, const QString& destFolder, const QString& 
     }
 }
 
-void ZipComponent::writeEntry(int entry, int fd, const QString& password)
+void ZipComponent::readEntry(int entry, const QString& password, const ChunkHandler& consume)
 {
+    if (m_archive == nullptr)
+        throw QvError(QvErr::FailedStep, u"No archive is open"_s);
+    checkEntry(entry);
     const qint64 total = entrySize(entry);
     const QByteArray passwordBytes = password.toUtf8();
     const bool encrypted = entryEncrypted(entry);
@@ -393,13 +399,15 @@ void ZipComponent::writeEntry(int entry, int fd, const QString& password)
             // sizes): it is refused before it fills the disk.
             if (got > total - done)
                 throw libzipError(ZIP_ER_INCONS);
-            if (const int writeErr = writeAll(fd, buffer.constData(), got); writeErr != 0)
-                throw ErrnoMap::systemError(writeErr);
+            consume(buffer.constData(), got);
             done += got;
             report(StatusExtracting, done, total);
             if (m_aborted)
                 throw QvError(Aborted, u"Operation cancelled"_s);
         }
+        // One that ends short of its declared size is damaged as well.
+        if (done != total)
+            throw libzipError(ZIP_ER_INCONS);
         report(StatusExtracted, done, total);
     } catch (...) {
         zip_fclose(file);

@@ -63,8 +63,13 @@ public:
     // last part of its stored name; never under a folder stored in the archive. Throws QvError: 13009 wrong or
     // missing password, 9816 the file exists and overwrite is false, 11103 aborted, errno mapped, 8000 for a
     // refused name, an encryption libzip cannot decrypt or a damaged entry (also one that unpacks to more than
-    // its declared size, refused before more is written).
+    // its declared size, refused before more is written, or to less).
     void extract(int entry, const QString& destFolder, const QString& password, bool overwrite);
+
+    // Reads an entry of the opened archive in chunks, each handed to consume as it is unpacked; nothing is
+    // written anywhere. Throws what extract throws for the entry (without the errors of writing and naming).
+    using ChunkHandler = std::function<void(const char* data, qint64 size)>;
+    void readEntry(int entry, const QString& password, const ChunkHandler& consume);
 
     // Size of the archive file last saved or opened.
     qint64 totalSize() const { return m_totalSize; }
@@ -86,7 +91,6 @@ private:
     void checkEntry(int entry) const;
     void report(int status, qint64 done, qint64 total) const;
     void writeArchive(const QByteArray& tempPath);
-    void writeEntry(int entry, int fd, const QString& password);
 
     zip* m_archive = nullptr;
     std::vector<AddedFile> m_added;

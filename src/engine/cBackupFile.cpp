@@ -10,7 +10,6 @@
 #include "engine/ZipComponent.h"
 #include "platform/ArchiveBit.h"
 #include "platform/FileMetadata.h"
-#include "platform/TempFiles.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
@@ -19,7 +18,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -168,6 +166,19 @@ QByteArray digestOf(const QString& path, QString& problem)
         return {};
     }
 }
+
+// The digest of what the packed copy's one entry unpacks to, hashed as it is read: nothing is written, so an
+// entry that declares or unpacks to far more than the disk holds cannot fill it. Throws what
+// ZipComponent::readEntry throws.
+QByteArray entryDigestOf(ZipComponent& zip, const QString& password)
+{
+    cCreateMD5Hash::Stream digest;
+    zip.readEntry(1, password, [&digest](const char* data, qint64 size) {
+        digest.add(data, size);
+        EventYield::yieldIfDue();
+    });
+    return digest.digest();
+}
 } // namespace
 
 void cBackupFile::CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFromFrmMain)
@@ -183,9 +194,7 @@ void cBackupFile::CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFrom
     if (!QFileInfo::exists(DestPath))
         problem = ctx.tr(u"Datei fehlt: [newline]%1"_s, {DestPath});
 
-    const auto cleanUp = qScopeGuard([this] { deleteTempFiles(); });
     if (problem.isEmpty() && (p_blnFromFrmMain || run.RunMode == 1)) {
-        QString compared = DestPath;
         ZipComponent zip;
         bool packedCopy = false;
         if (DestPath.endsWith(u".zip"_s, Qt::CaseInsensitive)) {
@@ -196,11 +205,8 @@ void cBackupFile::CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFrom
                 packedCopy = false; // not a readable archive: compared as it is
             }
         }
+        QByteArray copyDigest;
         if (packedCopy) {
-            const QString temp = TempFiles::create();
-            addTempFile(temp);
-            const QFileInfo tempInfo(temp);
-            zip.setEntryName(1, tempInfo.fileName());
             QString password = CryptionPassword;
             if (password.isEmpty() && zip.entryEncrypted(1)) {
                 if (p_blnFromFrmMain)
@@ -214,21 +220,21 @@ void cBackupFile::CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFrom
                 password = CryptionPassword = answer.password;
             }
             try {
-                zip.extract(1, tempInfo.absolutePath(), password, true);
-                compared = temp;
+                copyDigest = entryDigestOf(zip, password);
             } catch (const QvError& error) {
-                if (error.number() != ZipComponent::WrongPassword)
-                    throw;
-                problem = ctx.tr(u"Das angegebene Passwort ist für diese Datei ungültig: [newline]%1"_s, {DestPath});
+                // A damaged entry is named with its copy, as an unreadable file is.
+                problem =
+                    error.number() == ZipComponent::WrongPassword
+                        ? ctx.tr(u"Das angegebene Passwort ist für diese Datei ungültig: [newline]%1"_s, {DestPath})
+                        : error.description() + u": "_s + DestPath;
             }
         }
         if (problem.isEmpty()) {
             const QByteArray sourceDigest = digestOf(m_sourcePath, problem);
-            if (problem.isEmpty()) {
-                const QByteArray copyDigest = digestOf(compared, problem);
-                if (problem.isEmpty() && sourceDigest != copyDigest)
-                    problem = ctx.tr(u"Datei ist unterschiedlich: [newline]%1"_s, {DestPath});
-            }
+            if (problem.isEmpty() && !packedCopy)
+                copyDigest = digestOf(DestPath, problem);
+            if (problem.isEmpty() && sourceDigest != copyDigest)
+                problem = ctx.tr(u"Datei ist unterschiedlich: [newline]%1"_s, {DestPath});
         }
     }
 

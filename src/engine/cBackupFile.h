@@ -38,7 +38,8 @@ public:
     bool BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList);
 
     // Checks the copy: that it exists, and (called after a backup, or in the full check mode) that its content,
-    // unpacked when it is a packed copy, has the source's MD5 digest. A problem is thrown as 8421 with its text
+    // unpacked as a stream when it is a packed copy (no temporary file), has the source's MD5 digest. A copy
+    // that cannot be read or unpacked is a problem naming the copy. A problem is thrown as 8421 with its text
     // (p_blnFireError) or added to the message window. Called after a backup (p_blnFromFrmMain) a missing
     // password throws 0x813668B9; called by the check, the password is asked for, and cancelling throws 21540.
     // Throws QvError.

@@ -10,6 +10,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+DirectoryReader::Kind kindOf(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return DirectoryReader::Kind::Folder;
+    case DT_REG:
+        return DirectoryReader::Kind::File;
+    case DT_LNK:
+        return DirectoryReader::Kind::SymLink;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
+        return DirectoryReader::Kind::Special;
+    default:
+        return DirectoryReader::Kind::Other;
+    }
+}
+} // namespace
+
 DirectoryReader::DirectoryReader(const QString& folder) : DirectoryReader(QFile::encodeName(folder)) {}
 
 DirectoryReader::DirectoryReader(const QByteArray& folder)
@@ -53,12 +74,9 @@ bool DirectoryReader::next(Entry& entry)
         if (type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(::dirfd(m_dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : 0;
+                type = IFTODT(st.st_mode);
         }
-        entry.kind = type == DT_DIR   ? Kind::Folder
-                     : type == DT_REG ? Kind::File
-                     : type == DT_LNK ? Kind::SymLink
-                                      : Kind::Other;
+        entry.kind = kindOf(type);
         return true;
     }
     return false;

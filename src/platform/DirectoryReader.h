@@ -10,7 +10,8 @@
 // d_type where the file system gives it, else from lstat.
 class DirectoryReader {
 public:
-    enum class Kind { File, Folder, SymLink, Other };
+    // Special: a FIFO, socket or device, which is never opened by the program (a FIFO would block).
+    enum class Kind { File, Folder, SymLink, Special, Other };
     struct Entry {
         QByteArray rawName; // the name's bytes as stored
         QString name;       // decoded; empty when the bytes are not valid UTF-8

@@ -16,6 +16,7 @@
 
 namespace {
 constexpr char AccessAcl[] = "system.posix_acl_access";
+constexpr char DefaultAcl[] = "system.posix_acl_default";
 
 QByteArray nameOf(const QString& path)
 {
@@ -103,6 +104,32 @@ bool copySecurityTo(const Source& source, const struct stat& st, int destFd)
     const bool modeSet = ::fchmod(destFd, st.st_mode & 07777) == 0;
     return copyAccessAcl(source, sourceHasAcl, destFd) || modeSet;
 }
+
+// Removes an ACL dest got from its folder's default ACL; answers whether dest holds none now.
+bool removeAcl(int dest, const char* name)
+{
+    return ::fremovexattr(dest, name) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// The source folder's default ACL (what its new entries inherit) on dest, or none when the source has none.
+bool copyDefaultAcl(const Source& source, int dest)
+{
+    const ssize_t size = source.get(DefaultAcl, nullptr, 0);
+    if (size <= 0 || size > XATTR_SIZE_MAX)
+        return removeAcl(dest, DefaultAcl);
+    QByteArray value(size, '\0');
+    const ssize_t read = source.get(DefaultAcl, value.data(), size_t(value.size()));
+    return read >= 0 && ::fsetxattr(dest, DefaultAcl, value.constData(), size_t(read), 0) == 0;
+}
+
+// The source folder's ACLs and mode on dest, whose owner and group are the source's already. The mode comes
+// last, so that an ACL dest inherited never grants more than the source while the mode opens.
+bool copyFolderAccess(const Source& source, const struct stat& st, int dest)
+{
+    const bool sourceHasAcl = copyOtherXattrs(source, dest);
+    return copyAccessAcl(source, sourceHasAcl, dest) && copyDefaultAcl(source, dest) &&
+           ::fchmod(dest, (st.st_mode & 07777) | S_IRWXU) == 0;
+}
 } // namespace
 
 namespace FileMetadata {
@@ -178,6 +205,30 @@ bool copySecurity(const QString& source, const QString& dest)
 bool copySecurity(int sourceFd, const struct stat& sourceStatus, int destFd)
 {
     return copySecurityTo(Source{sourceFd, {}}, sourceStatus, destFd);
+}
+
+bool copyFolderSecurity(const QString& sourceFolder, int destFd)
+{
+    // One look at the source folder: through a descriptor where it can be read, else by its path.
+    const QByteArray path = nameOf(sourceFolder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    const Source from{fd, fd >= 0 ? QByteArray() : path};
+    struct stat st {};
+    bool ok = (fd >= 0 ? ::fstat(fd, &st) : ::stat(path.constData(), &st)) == 0 && S_ISDIR(st.st_mode);
+    if (ok && ::fchown(destFd, st.st_uid, st.st_gid) != 0)
+        ::fchown(destFd, uid_t(-1), st.st_gid);
+    struct stat now {};
+    ok = ok && ::fstat(destFd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
+    ok = ok && copyFolderAccess(from, st, destFd);
+    if (!ok) {
+        // Other people's rights on the source cannot be told apart from the wrong owner's: none are given.
+        removeAcl(destFd, AccessAcl);
+        removeAcl(destFd, DefaultAcl);
+        ::fchmod(destFd, S_IRWXU);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
 }
 
 } // namespace FileMetadata

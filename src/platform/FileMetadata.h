@@ -31,4 +31,11 @@ void makeWritable(const QString& path);
 bool copySecurity(const QString& source, const QString& dest);
 // The same from an open source, whose status sourceStatus holds, to an open dest.
 bool copySecurity(int sourceFd, const struct stat& sourceStatus, int destFd);
+
+// Gives a folder just created (open at destFd, still 0700) the owner and group of sourceFolder, its mode bits,
+// its access and default ACLs and its other extended attributes. The owner keeps read, write and search
+// rights, so that the run can fill the folder. When the owner or group cannot be taken (no root, a file system
+// without owners) or the source cannot be looked at, the folder stays 0700 without ACLs: the source's other
+// users are not known to be the same people there. Answers whether the source's security was taken in full.
+bool copyFolderSecurity(const QString& sourceFolder, int destFd);
 } // namespace FileMetadata

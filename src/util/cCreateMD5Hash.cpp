@@ -18,6 +18,29 @@
 
 using namespace Qt::StringLiterals;
 
+struct cCreateMD5Hash::Stream::State {
+    md5_ctx md5;
+};
+
+cCreateMD5Hash::Stream::Stream() : m_state(std::make_unique<State>())
+{
+    md5_init(&m_state->md5);
+}
+
+cCreateMD5Hash::Stream::~Stream() = default;
+
+void cCreateMD5Hash::Stream::add(const char* data, qint64 size)
+{
+    md5_update(&m_state->md5, static_cast<size_t>(size), reinterpret_cast<const uint8_t*>(data));
+}
+
+QByteArray cCreateMD5Hash::Stream::digest()
+{
+    QByteArray digest(MD5_DIGEST_SIZE, Qt::Uninitialized);
+    md5_digest(&m_state->md5, MD5_DIGEST_SIZE, reinterpret_cast<uint8_t*>(digest.data()));
+    return digest;
+}
+
 int cCreateMD5Hash::openForReading(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -58,8 +81,7 @@ QByteArray cCreateMD5Hash::hashOpenFile(int fd, const QString& path)
         bufferSize = qMax<qsizetype>(info.st_size, 4096);
     QByteArray buffer(bufferSize, Qt::Uninitialized);
 
-    md5_ctx md5;
-    md5_init(&md5);
+    Stream md5;
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(bufferSize));
         if (got < 0) {
@@ -69,10 +91,8 @@ QByteArray cCreateMD5Hash::hashOpenFile(int fd, const QString& path)
         }
         if (got == 0)
             break;
-        md5_update(&md5, static_cast<size_t>(got), reinterpret_cast<const uint8_t*>(buffer.constData()));
+        md5.add(buffer.constData(), got);
         EventYield::yieldIfDue();
     }
-    QByteArray digest(MD5_DIGEST_SIZE, Qt::Uninitialized);
-    md5_digest(&md5, MD5_DIGEST_SIZE, reinterpret_cast<uint8_t*>(digest.data()));
-    return digest;
+    return md5.digest();
 }

@@ -1,4 +1,3 @@
-#include "platform/PrivateFolder.h"
 #include "ErrorOf.h"
 #include "RunFixture.h"
 #include "engine/ChangeDetection.h"
@@ -8,6 +7,7 @@
 #include "engine/VerifyList.h"
 #include "engine/ZipComponent.h"
 #include "engine/cBackupFile.h"
+#include "platform/PrivateFolder.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobProperties.h"
 #include "util/QvError.h"
@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <zip.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace runfixture;
 
@@ -74,6 +77,58 @@ void writeTwoEntryArchive(const QString& path)
     }
     QCOMPARE(zip_close(archive), 0);
 }
+// A packed copy of content as the program makes it, without encryption, with sizes and data as given after
+// packing: declaredSize replaces the entry's uncompressed size in both headers (-1: unchanged), and damage
+// flips a byte in the middle of the packed data.
+void writePackedCopy(const QString& path, const QByteArray& content, qint64 declaredSize, bool damage)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    zip_source_t* data = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+    QVERIFY(zip_file_add(archive, "a.txt", data, 0) >= 0);
+    QCOMPARE(zip_close(archive), 0);
+    QByteArray bytes = TestEnv::readFile(path);
+    if (declaredSize >= 0) {
+        const quint32 size = quint32(declaredSize);
+        const char little[4] = {char(size), char(size >> 8), char(size >> 16), char(size >> 24)};
+        const qsizetype local = bytes.indexOf("PK\x03\x04");
+        const qsizetype central = bytes.indexOf("PK\x01\x02");
+        QVERIFY(local >= 0 && central > local);
+        bytes.replace(local + 22, 4, little, 4);
+        bytes.replace(central + 24, 4, little, 4);
+    }
+    if (damage) {
+        const qsizetype middle = 30 + 5 + (bytes.indexOf("PK\x01\x02") - 35) / 2; // inside the packed data
+        bytes[middle] = char(bytes[middle] ^ 0x55);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Whether any file was created in a folder while the object lived (inotify).
+class CreationWatch {
+public:
+    explicit CreationWatch(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching =
+            m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) >= 0;
+    }
+    ~CreationWatch() { ::close(m_fd); }
+    CreationWatch(const CreationWatch&) = delete;
+    CreationWatch& operator=(const CreationWatch&) = delete;
+    bool watching() const { return m_watching; }
+    bool sawCreation() const
+    {
+        char events[4096];
+        return ::read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
 } // namespace
 
 class TestPackedVerify : public QObject {
@@ -94,6 +149,8 @@ private slots:
     void verificationFindsACorruptedCopy();
     void checkFileProblems_data();
     void checkFileProblems();
+    void packedEntriesAreCheckedAsAStream_data();
+    void packedEntriesAreCheckedAsAStream();
     void missingPasswordAfterABackupIsAnError();
     void quickCheckTestsExistenceOnly();
     void removesDeletedFilesAndKeepsHistorizedCopies();
@@ -374,7 +431,59 @@ void TestPackedVerify::checkFileProblems()
     QCOMPARE(env.ui.runMessages.first().text, expected.arg(file.DestPath));
     QCOMPARE(env.ui.runMessages.first().iconWord, u"attention"_s);
     QVERIFY(!env.ui.runMessages.first().backupFileObject.isEmpty());
-    QCOMPARE(QDir(PrivateFolder::processFolder()).entryList(QDir::Files).filter(u"qvb"_s), QStringList()); // no temp left
+    QCOMPARE(QDir(PrivateFolder::processFolder()).entryList(QDir::Files).filter(u"qvb"_s),
+             QStringList()); // no temp left
+}
+
+void TestPackedVerify::packedEntriesAreCheckedAsAStream_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("packed");
+    QTest::addColumn<qint64>("declaredSize");
+    QTest::addColumn<bool>("damage");
+    QTest::addColumn<QString>("expected"); // %1: the copy; "*" first: any text ending so
+    const QByteArray large(24 * 1024 * 1024, 'x');
+    const QByteArray text = QByteArray("Alpha Beta Gamma Delta ").repeated(64);
+    QTest::addRow("large and intact") << large << large << qint64(-1) << false << QString();
+    QTest::addRow("large and different") << large << QByteArray(large).replace(large.size() - 1, 1, "y") << qint64(-1)
+                                         << false << u"Datei ist unterschiedlich: \r\n%1"_s;
+    QTest::addRow("unpacks beyond its declared size") << text << text << qint64(10) << false << u"*: %1"_s;
+    QTest::addRow("declares 2 GB") << text << text << qint64(0x7fffffff) << false << u"*: %1"_s;
+    QTest::addRow("damaged data") << text << text << qint64(-1) << true << u"*: %1"_s;
+}
+
+// The check unpacks a packed copy as a stream and hashes it on the way: no temporary file is made (which an
+// entry declaring or unpacking to gigabytes would fill), and a copy that does not unpack is named.
+void TestPackedVerify::packedEntriesAreCheckedAsAStream()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, packed);
+    QFETCH(qint64, declaredSize);
+    QFETCH(bool, damage);
+    QFETCH(QString, expected);
+    TestEnv env;
+    env.writeFile(u"src/a.txt"_s, source);
+    QDir().mkpath(env.path(u"dst"_s));
+    cBackupFile file;
+    file.setSourcePath(env.path(u"src/a.txt"_s));
+    file.DestPath = env.path(u"dst/a.txt.zip"_s);
+    writePackedCopy(file.DestPath, packed, declaredSize, damage);
+    const CreationWatch watch(PrivateFolder::processFolder());
+    QVERIFY(watch.watching());
+
+    QString problem;
+    try {
+        file.CheckFile(*env.ctx, true, true);
+    } catch (const QvError& error) {
+        QCOMPARE(error.number(), QvErr::VerifyProblem);
+        problem = error.description();
+    }
+    QVERIFY2(!watch.sawCreation(), "the check made a temporary file");
+    if (expected.startsWith(u'*'))
+        QVERIFY2(problem.endsWith(expected.mid(1).arg(file.DestPath)) && problem.size() > file.DestPath.size() + 2,
+                 qPrintable(problem));
+    else
+        QCOMPARE(problem, expected.arg(file.DestPath));
 }
 
 void TestPackedVerify::missingPasswordAfterABackupIsAnError()
