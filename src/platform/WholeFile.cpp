@@ -84,16 +84,22 @@ void syncFolder(const QByteArray& target)
 
 namespace WholeFile {
 
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+ReadResult readRegular(const QString& path, qint64 maxBytes, Links links)
 {
-    Descriptor fd(openRetrying(QFile::encodeName(path), O_RDONLY));
-    if (fd.get() < 0)
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    Descriptor fd(openRetrying(QFile::encodeName(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | noFollow));
+    if (fd.get() < 0) {
+        if (errno == ELOOP && links == Links::Refuse)
+            return {ReadOutcome::NotRegular, {}};
         throw ErrnoMap::systemError(errno);
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         throw ErrnoMap::systemError(errno);
+    if (!S_ISREG(info.st_mode))
+        return {ReadOutcome::NotRegular, {}};
     if (info.st_size > maxBytes)
-        return std::nullopt;
+        return {ReadOutcome::TooLarge, {}};
 
     QByteArray content;
     content.reserve(static_cast<qsizetype>(info.st_size) + 1);
@@ -106,11 +112,19 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
             throw ErrnoMap::systemError(errno);
         }
         if (got == 0)
-            return content;
+            return {ReadOutcome::Read, content};
         if (content.size() + got > maxBytes) // grew while being read
-            return std::nullopt;
+            return {ReadOutcome::TooLarge, {}};
         content.append(chunk, got);
     }
+}
+
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Links links)
+{
+    ReadResult result = readRegular(path, maxBytes, links);
+    if (result.outcome != ReadOutcome::Read)
+        return std::nullopt;
+    return std::move(result.content);
 }
 
 void replace(const QString& path, const QByteArray& content)

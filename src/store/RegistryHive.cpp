@@ -317,9 +317,14 @@ void RegistryHiveFile::reloadIfChanged()
     m_loaded = true;
     if (!stamp || stamp->size > maxHiveBytes)
         return;
-    QFile file(m_filePath);
-    if (file.open(QIODevice::ReadOnly))
-        m_keys = parse(file.readAll(), m_rootName);
+    // The user's own settings file may be a link the user made (kept with other settings files): it is followed,
+    // but nothing but a regular file is read, and the read never waits.
+    try {
+        if (const auto content = WholeFile::read(m_filePath, maxHiveBytes))
+            m_keys = parse(*content, m_rootName);
+    } catch (const QvError&) {
+        // unreadable: the defaults hold
+    }
 }
 
 const QMap<QString, RegKeyData>& RegistryHiveFile::keys()
