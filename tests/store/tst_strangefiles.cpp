@@ -82,6 +82,7 @@ private slots:
     void jobFileIsRefusedWithItsName();
     void definitionsFileIsRefusedWithItsName_data() { addStrangeRows(); }
     void definitionsFileIsRefusedWithItsName();
+    void olderDefinitionsFileIsTakenOverOnlyWhenItIsAFile();
     void settingsHiveGivesTheDefaults_data() { addStrangeRows(); }
     void settingsHiveGivesTheDefaults();
     void languageFileGivesTheGermanTexts_data() { addStrangeRows(); }
@@ -112,6 +113,19 @@ void TestStrangeFiles::definitionsFileIsRefusedWithItsName()
 
     QVERIFY(!LoadRecordSet(*env.ctx));
     QVERIFY(anyBoxContains(env.ui, expectedReason(strange, env.ctx->AutoBackupFile)));
+}
+
+void TestStrangeFiles::olderDefinitionsFileIsTakenOverOnlyWhenItIsAFile()
+{
+    TestEnv env;
+    const QString older = env.path(u"data/Quarvel Software/atb.dta"_s);
+    QDir().mkpath(env.path(u"data/Quarvel Software"_s));
+    QVERIFY(::mkfifo(QFile::encodeName(older).constData(), 0600) == 0);
+
+    locateAutoBackupFile(*env.ctx);
+    QCOMPARE(env.ctx->AutoBackupFile, env.path(u"data/Quarvel Software/atb3.dta"_s));
+    QVERIFY(!QFileInfo::exists(env.ctx->AutoBackupFile));
+    QVERIFY(QFileInfo::exists(older));
 }
 
 void TestStrangeFiles::settingsHiveGivesTheDefaults()
