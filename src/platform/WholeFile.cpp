@@ -126,7 +126,8 @@ void replaceAt(int folder, const QByteArray& name, const QByteArray& content, Wh
         throw ErrnoMap::systemError(errno);
     Descriptor fd(rawFd);
     try {
-        if (keepsMode && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+        // Only the permission bits: a set-user-ID bit of a file planted in a shared folder is not taken over.
+        if (keepsMode && ::fchmod(fd.get(), old.st_mode & 0777) != 0)
             throw ErrnoMap::systemError(errno);
         writeAll(fd.get(), content);
         if (::fsync(fd.get()) != 0)
