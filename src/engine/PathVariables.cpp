@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString CounterFileName = u"variables.backupinfo"_s;
+const QByteArray CounterFileName = "variables.backupinfo";
 constexpr qint64 CounterFileMaxBytes = 4096;
 
 // What "variables.backupinfo" holds: the counter on its first line, "month=" and a month number on its second.
@@ -73,7 +73,7 @@ CounterFile readCounterFile(const QString& folder)
         return file;
     std::optional<QByteArray> bytes;
     try {
-        bytes = WholeFile::read(folder + CounterFileName, CounterFileMaxBytes);
+        bytes = WholeFile::readInFolder(folder, CounterFileName, CounterFileMaxBytes);
     } catch (const QvError&) {
         return file; // missing or unreadable: the counter starts from 0
     }
@@ -99,7 +99,7 @@ void writeCounterFile(const QString& folder, qint64 counter, const QString& mont
     if (!month.isEmpty())
         text += u"month="_s + month + u'\n';
     try {
-        WholeFile::replace(folder + CounterFileName, TextCodec::encode(text));
+        WholeFile::replaceInFolder(folder, CounterFileName, TextCodec::encode(text));
     } catch (const QvError&) {
     }
 }

@@ -14,6 +14,7 @@ enum class Point {
     Rename,      // renaming without replacing (historizing an old copy); path: the file renamed
     MakeFolder,  // creating one level of a destination folder; path: that folder
     SyncFileSystem, // writing an item's copies to the disk; path: the destination
+    ReplaceWhole, // renaming a wholly written file (settings, counters) over its place; path: the place
 };
 
 // Answers the errno the call at point must fail with, or 0 to let it run.

@@ -1,11 +1,14 @@
 #include "platform/WholeFile.h"
 
 #include "platform/ErrnoMap.h"
+#include "platform/FaultInjection.h"
+#include "platform/TrustedLinks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,11 +39,11 @@ private:
     int m_fd;
 };
 
-int openRetrying(const QByteArray& path, int flags, mode_t mode = 0)
+int openRetrying(const QByteArray& path, int flags)
 {
     int fd;
     do
-        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+        fd = ::open(path.constData(), flags | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -61,93 +64,169 @@ void writeAll(int fd, const QByteArray& content)
     }
 }
 
-// A new file beside target, created with mode 0666 less the umask, as an ordinary new file would be.
-std::pair<QByteArray, int> createSibling(const QByteArray& target)
-{
-    auto created = WholeFile::createUnique(target + ".tmp");
-    if (created.second < 0)
-        throw ErrnoMap::systemError(errno);
-    return created;
-}
+const QByteArray temporaryInfix = ".tmp";
 
-void syncFolder(const QByteArray& target)
+// A new file named prefix + a random suffix in folder, made with mode (less the umask); a link at the name
+// is never followed (O_EXCL).
+std::pair<QByteArray, int> createUniqueAt(int folder, const QByteArray& prefix, mode_t mode)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
-    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) { // the rename is done; a folder that cannot be synced only weakens durability
-        ::fsync(fd);
-        ::close(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+        int fd;
+        do
+            fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return {name, fd};
     }
+    return {{}, -1};
 }
-} // namespace
 
-namespace WholeFile {
-
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+WholeFile::ReadResult readOpened(int fd, qint64 maxBytes)
 {
-    Descriptor fd(openRetrying(QFile::encodeName(path), O_RDONLY));
-    if (fd.get() < 0)
-        throw ErrnoMap::systemError(errno);
+    using WholeFile::ReadOutcome;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd, &info) != 0)
         throw ErrnoMap::systemError(errno);
+    if (!S_ISREG(info.st_mode))
+        return {ReadOutcome::NotRegular, {}};
     if (info.st_size > maxBytes)
-        return std::nullopt;
+        return {ReadOutcome::TooLarge, {}};
 
     QByteArray content;
     content.reserve(static_cast<qsizetype>(info.st_size) + 1);
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             throw ErrnoMap::systemError(errno);
         }
         if (got == 0)
-            return content;
+            return {ReadOutcome::Read, content};
         if (content.size() + got > maxBytes) // grew while being read
-            return std::nullopt;
+            return {ReadOutcome::TooLarge, {}};
         content.append(chunk, got);
     }
 }
 
-void replace(const QString& path, const QByteArray& content)
+// Replaces name in folder (a descriptor) by a temporary file of the folder renamed over it; a link at name is
+// replaced, not followed. The temporary file is made 0600 unless it takes the mode of a new file.
+void replaceAt(int folder, const QByteArray& name, const QByteArray& content, WholeFile::Access access,
+               const QString& path)
 {
-    const QFileInfo info(path);
-    const QString resolved = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
-    const QByteArray target = QFile::encodeName(resolved);
-
-    auto [tempName, rawFd] = createSibling(target);
+    struct stat old {};
+    const bool replacesFile =
+        ::fstatat(folder, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    const bool keepsMode = access == WholeFile::Access::KeepOld && replacesFile;
+    const mode_t createMode = access == WholeFile::Access::KeepOld && !replacesFile ? 0666 : 0600;
+    auto [tempName, rawFd] = createUniqueAt(folder, name + temporaryInfix, createMode);
+    if (rawFd < 0)
+        throw ErrnoMap::systemError(errno);
     Descriptor fd(rawFd);
     try {
-        struct stat old {};
-        if (::stat(target.constData(), &old) == 0 && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+        // Only the permission bits: a set-user-ID bit of a file planted in a shared folder is not taken over.
+        if (keepsMode && ::fchmod(fd.get(), old.st_mode & 0777) != 0)
             throw ErrnoMap::systemError(errno);
         writeAll(fd.get(), content);
         if (::fsync(fd.get()) != 0)
             throw ErrnoMap::systemError(errno);
         if (fd.close() != 0)
             throw ErrnoMap::systemError(errno);
-        if (::rename(tempName.constData(), target.constData()) != 0)
+        if (const int injected = FaultInjection::failure(FaultInjection::Point::ReplaceWhole, path))
+            throw ErrnoMap::systemError(injected);
+        if (::renameat(folder, tempName.constData(), folder, name.constData()) != 0)
             throw ErrnoMap::systemError(errno);
     } catch (...) {
-        ::unlink(tempName.constData());
+        ::unlinkat(folder, tempName.constData(), 0);
         throw;
     }
-    syncFolder(target);
+    ::fsync(folder); // the rename is done; a folder that cannot be synced only weakens durability
+}
+
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    return {folder, path.mid(slash + 1)};
+}
+} // namespace
+
+namespace WholeFile {
+
+ReadResult readRegular(const QString& path, qint64 maxBytes, Links links)
+{
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    Descriptor fd(openRetrying(QFile::encodeName(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | noFollow));
+    if (fd.get() < 0) {
+        if (errno == ELOOP && links == Links::Refuse)
+            return {ReadOutcome::NotRegular, {}};
+        throw ErrnoMap::systemError(errno);
+    }
+    return readOpened(fd.get(), maxBytes);
+}
+
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Links links)
+{
+    ReadResult result = readRegular(path, maxBytes, links);
+    if (result.outcome != ReadOutcome::Read)
+        return std::nullopt;
+    return std::move(result.content);
+}
+
+std::optional<QByteArray> readInFolder(const QString& folder, const QByteArray& name, qint64 maxBytes)
+{
+    Descriptor folderFd(TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH));
+    if (folderFd.get() < 0)
+        throw ErrnoMap::systemError(errno);
+    int raw;
+    do
+        raw = ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    while (raw < 0 && errno == EINTR);
+    if (raw < 0) {
+        if (errno == ELOOP)
+            return std::nullopt;
+        throw ErrnoMap::systemError(errno);
+    }
+    Descriptor fd(raw);
+    ReadResult result = readOpened(fd.get(), maxBytes);
+    if (result.outcome != ReadOutcome::Read)
+        return std::nullopt;
+    return std::move(result.content);
+}
+
+void replace(const QString& path, const QByteArray& content, Access access)
+{
+    const QFileInfo info(path);
+    const QString resolved = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+    const auto [folderPath, name] = splitPath(QFile::encodeName(resolved));
+    Descriptor folder(openRetrying(folderPath, O_RDONLY | O_DIRECTORY));
+    if (folder.get() < 0)
+        throw ErrnoMap::systemError(errno);
+    replaceAt(folder.get(), name, content, access, path);
+}
+
+void replaceInFolder(const QString& folder, const QByteArray& name, const QByteArray& content)
+{
+    Descriptor folderFd(TrustedLinks::openFolder(QFile::encodeName(folder), O_RDONLY));
+    if (folderFd.get() < 0)
+        throw ErrnoMap::systemError(errno);
+    replaceAt(folderFd.get(), name, content, Access::KeepOld, folder + u'/' + QFile::decodeName(name));
 }
 
 std::pair<QByteArray, int> createUnique(const QByteArray& prefix)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
-        const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return {name, fd};
-    }
-    return {{}, -1};
+    return createUniqueAt(AT_FDCWD, prefix, 0666);
+}
+
+bool isTemporaryOf(const QByteArray& name, const QByteArray& fileName)
+{
+    const QByteArray prefix = fileName + temporaryInfix;
+    const QByteArray suffix = name.mid(prefix.size());
+    return name.startsWith(prefix) && !suffix.isEmpty() && suffix.size() <= 6 &&
+           std::all_of(suffix.begin(), suffix.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace WholeFile

@@ -53,7 +53,7 @@ void locateAutoBackupFile(AppContext& ctx)
         return;
     for (const QString& folder : {ctx.programFolder, dataFolder}) {
         const QString olderFile = folder + u"atb.dta"_s;
-        if (!QFileInfo::exists(olderFile))
+        if (!QFileInfo(olderFile).isFile()) // a FIFO or a device would never end the copy
             continue;
         // Set aside only once taken over, so that a failed copy is tried again at the next start.
         if (QFile::copy(olderFile, ctx.AutoBackupFile))

@@ -1,6 +1,7 @@
 #include "store/RegistryHive.h"
 
 #include "platform/ErrnoMap.h"
+#include "platform/StaleFiles.h"
 #include "platform/WholeFile.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +21,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qint64 maxHiveBytes = 64 * 1024 * 1024; // a larger file is not a settings file of ours
+
+// The folder of a hive, made 0700 when missing (its parents as ordinary folders); one that cannot be made is
+// reported by the write that needs it.
+void makePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ::mkdir(path.constData(), 0700);
+}
 
 QByteArray utf16le(const QString& text)
 {
@@ -214,9 +227,30 @@ RegValueData* RegKeyData::find(const QString& name)
     return const_cast<RegValueData*>(std::as_const(*this).find(name));
 }
 
-RegistryHiveFile::RegistryHiveFile(QString filePath, QString rootName, bool readableByAll)
-    : m_filePath(std::move(filePath)), m_rootName(std::move(rootName)), m_readableByAll(readableByAll)
+RegistryHiveFile::RegistryHiveFile(QString filePath, QString rootName)
+    : m_filePath(std::move(filePath)), m_rootName(std::move(rootName))
 {
+    removeStaleTemporaries();
+}
+
+void RegistryHiveFile::removeStaleTemporaries() const
+{
+    // Every write holds the hive's lock: while this process holds it, no temporary file of the hive is being
+    // written, so those found were left by a process that ended before its rename. A lock file that is missing
+    // means that the hive was never written here; one held by another process leaves the clean-up to a later start.
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(m_filePath + u".lock"_s).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const QFileInfo hive(m_filePath);
+        const QByteArray fileName = QFile::encodeName(hive.fileName());
+        StaleFiles::removeUnheld(hive.absolutePath(),
+                                 [&](const QByteArray& name) { return WholeFile::isTemporaryOf(name, fileName); });
+    }
+    ::close(fd);
 }
 
 QString RegistryHiveFile::normalizeKey(const QString& key)
@@ -317,9 +351,14 @@ void RegistryHiveFile::reloadIfChanged()
     m_loaded = true;
     if (!stamp || stamp->size > maxHiveBytes)
         return;
-    QFile file(m_filePath);
-    if (file.open(QIODevice::ReadOnly))
-        m_keys = parse(file.readAll(), m_rootName);
+    // The user's own settings file may be a link the user made (kept with other settings files): it is followed,
+    // but nothing but a regular file is read, and the read never waits.
+    try {
+        if (const auto content = WholeFile::read(m_filePath, maxHiveBytes))
+            m_keys = parse(*content, m_rootName);
+    } catch (const QvError&) {
+        // unreadable: the defaults hold
+    }
 }
 
 const QMap<QString, RegKeyData>& RegistryHiveFile::keys()
@@ -330,9 +369,9 @@ const QMap<QString, RegKeyData>& RegistryHiveFile::keys()
 
 int RegistryHiveFile::lockFile() const
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath()); // a folder that cannot be made fails the open below
+    makePrivateFolder(QFileInfo(m_filePath).absolutePath()); // a folder that cannot be made fails the open below
     const QString lockPath = m_filePath + u".lock"_s;
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw ErrnoMap::systemErrorAt(lockPath, errno);
     while (::flock(fd, LOCK_EX) != 0) {
@@ -365,16 +404,13 @@ int RegistryHiveFile::lockForChange()
 
 void RegistryHiveFile::writeFile()
 {
-    const bool existed = QFileInfo::exists(m_filePath);
     try {
-        WholeFile::replace(m_filePath, serialize(m_keys, m_rootName));
+        // Stored password forms live here, with a key that every user of the machine can find in the program:
+        // only the owner reads a hive, from its first byte on.
+        WholeFile::replace(m_filePath, serialize(m_keys, m_rootName), WholeFile::Access::Private);
     } catch (const QvError& error) {
         throw QvError(error.number(), m_filePath + u": "_s + error.description());
     }
-    if (!existed) // stored password forms live here: only the owner reads a private file
-        QFile::setPermissions(m_filePath, m_readableByAll ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                                QFile::ReadOther
-                                                          : QFile::ReadOwner | QFile::WriteOwner);
     m_stamp = currentStamp();
 }
 
@@ -414,10 +450,10 @@ void RegistryHiveFile::abandonBatch()
 }
 
 RegistryHive::RegistryHive(const QString& rootName, const QString& mainFile, const QString& overlayFile)
-    : m_main(mainFile, rootName, !overlayFile.isEmpty()), m_rootName(rootName)
+    : m_main(mainFile, rootName), m_rootName(rootName)
 {
     if (!overlayFile.isEmpty())
-        m_overlay.emplace(overlayFile, rootName, false);
+        m_overlay.emplace(overlayFile, rootName);
 }
 
 QList<RegistryHiveFile*> RegistryHive::readOrder()
@@ -432,7 +468,7 @@ RegistryHiveFile& RegistryHive::writeTarget()
     if (!m_overlay)
         return m_main;
     const QFileInfo info(m_main.filePath());
-    QDir().mkpath(info.absolutePath());
+    makePrivateFolder(info.absolutePath());
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
     const bool writable =

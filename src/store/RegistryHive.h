@@ -31,8 +31,9 @@ struct RegKeyData {
 // an exclusive lock on "<file>.lock": re-read, change, write a temporary file, fsync, rename into place.
 class RegistryHiveFile {
 public:
-    // readableByAll: a new file may be read by every user (the machine-wide file); otherwise owner only.
-    RegistryHiveFile(QString filePath, QString rootName, bool readableByAll);
+    // The file and its folder are private to their owner (0600 and 0700). Temporary files of the hive that an
+    // ended process left are removed here.
+    RegistryHiveFile(QString filePath, QString rootName);
 
     const QString& filePath() const { return m_filePath; }
     // Current content (re-read when the file changed).
@@ -67,6 +68,7 @@ private:
     };
     std::optional<Stamp> currentStamp() const;
     void reloadIfChanged();
+    void removeStaleTemporaries() const;
     void writeFile();
     int lockFile() const; // returns the lock's descriptor; throws QvError on failure
     static void unlockFile(int fd);
@@ -78,7 +80,6 @@ private:
     QMap<QString, RegKeyData> m_keys; // lower-case key path -> key
     std::optional<Stamp> m_stamp;
     bool m_loaded = false;
-    bool m_readableByAll = false;
     bool m_inBatch = false;
     int m_batchLock = -1; // the lock held by the batch, -1 before its first change
     bool m_batchDirty = false;

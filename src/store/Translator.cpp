@@ -1,12 +1,15 @@
 #include "store/Translator.h"
 
+#include "platform/WholeFile.h"
 #include "store/Registry.h"
+#include "util/QvError.h"
 #include "util/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -14,15 +17,22 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString originFile = u"origin.txt"_s;
 const QString languageValue = u"Sprache"_s;
+constexpr qint64 maxLanguageFileBytes = 4 * 1024 * 1024;
 
 // The lines of a language file: UTF-16LE when it starts with FF FE, else UTF-8 with the Windows-1252
-// fallback. Lines end with LF or CR LF. Missing or unreadable files give no lines.
+// fallback. Lines end with LF or CR LF. Missing or unreadable files, and anything but a regular file of a
+// bounded size, give no lines.
 QStringList readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> content;
+    try {
+        content = WholeFile::read(path, maxLanguageFileBytes);
+    } catch (const QvError&) {
         return {};
-    const QByteArray bytes = file.readAll();
+    }
+    if (!content)
+        return {};
+    const QByteArray& bytes = *content;
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder utf16(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
@@ -180,6 +190,12 @@ QString Translator::Translate(const QString& text, const QStringList& args)
     return result;
 }
 
+bool Translator::isLanguageFile(const QString& fileName) const
+{
+    static const QRegularExpression plainName(QRegularExpression::anchoredPattern(u"[A-Za-z0-9_-]+\\.txt"_s));
+    return plainName.match(fileName).hasMatch() && QFileInfo(m_langFolder + fileName).isFile();
+}
+
 QString Translator::DefaultLanguage(const QLocale& locale) const
 {
     const QString abbreviation = locale.name().left(2).toLower();
@@ -212,10 +228,11 @@ QList<LanguageEntry> Translator::languageMenuEntries()
 void LoadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale)
 {
     const RegRoot root = registry.settingsRoot();
-    if (registry.RegValueType(root, RegKeys::App, languageValue) == RegType::None)
-        translator.setLanguage(translator.DefaultLanguage(locale));
-    else
-        translator.setLanguage(registry.RegGetText(root, RegKeys::App, languageValue));
+    const bool stored = registry.RegValueType(root, RegKeys::App, languageValue) != RegType::None;
+    const QString name = stored ? registry.RegGetText(root, RegKeys::App, languageValue) : QString();
+    // "" is German; anything else must name a language file of lang/, else the locale's language is taken.
+    const bool usable = stored && (name.isEmpty() || translator.isLanguageFile(name));
+    translator.setLanguage(usable ? name : translator.DefaultLanguage(locale));
 }
 
 void SetLanguage(Registry& registry, Translator& translator, const QString& fileName)

@@ -36,6 +36,10 @@ public:
     // With a language active the text is trimmed first.
     QString Translate(const QString& text, const QStringList& args = {});
 
+    // Whether fileName is a bare language file name ("en.txt": letters, digits, "_" and "-" before ".txt") of a
+    // regular file in lang/. Paths, links to devices and other files are never read as a language.
+    bool isLanguageFile(const QString& fileName) const;
+
     // The language file for the user's locale: "" for German, else "<ab>.txt" or "<english name>.txt" when
     // lang/ holds it, else "en.txt".
     QString DefaultLanguage(const QLocale& locale) const;

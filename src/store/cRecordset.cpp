@@ -151,11 +151,15 @@ void cRecordset::Clone(std::shared_ptr<cRecordsetColumns> columns)
 void cRecordset::OpenFile(const QString& fileName, const QByteArray& fileId, float version, AppContext& ctx)
 {
     m_columns = std::make_shared<cRecordsetColumns>();
-    const std::optional<QByteArray> content = WholeFile::read(fileName, RecordFileCodec::MaxFileSize);
-    if (!content)
+    // A job the user names may be reached through a link the user made; what it leads to must be a file.
+    const WholeFile::ReadResult file =
+        WholeFile::readRegular(fileName, RecordFileCodec::MaxFileSize, WholeFile::Links::Follow);
+    if (file.outcome == WholeFile::ReadOutcome::NotRegular)
+        throw QvError(QvErr::FailedStep, ctx.tr(u"Die Datei %1 ist keine gewöhnliche Datei."_s, {fileName}));
+    if (file.outcome == WholeFile::ReadOutcome::TooLarge) // no file of ours is that large
         throw RecordFileCodec::notCompatible(ctx.translator);
 
-    const RecordFileReader reader(*content, ctx.translator);
+    const RecordFileReader reader(file.content, ctx.translator);
     reader.checkIdentifier(fileId);
     if (reader.version() > version)
         confirmNewerVersion(fileName, ctx);

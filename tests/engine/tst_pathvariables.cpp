@@ -1,9 +1,12 @@
+#include "OtherUser.h"
 #include "TestEnv.h"
 #include "engine/DateFormatVariable.h"
 #include "engine/PathVariables.h"
 
 #include <QDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +36,7 @@ private slots:
     void counterAdvancesOncePerRun();
     void counterOnlyAdvancesInBackupRuns();
     void counterFileInMissingFolderIsNotCreated();
+    void counterFileIsNeverReadOrWrittenThroughAPlantedLink();
 
     void generational_data();
     void generational();
@@ -241,6 +245,32 @@ void TestPathVariables::counterFileInMissingFolderIsNotCreated()
     startRun();
     QCOMPARE(expandDestinationVariables(*env->ctx, u"[1-3]"_s), u"1"_s);
     QVERIFY(!QFileInfo::exists(u"variables.backupinfo"_s));
+}
+
+void TestPathVariables::counterFileIsNeverReadOrWrittenThroughAPlantedLink()
+{
+    if (const QString reason = OtherUser::unavailableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    // A destination that other users may write to (not sticky, so the kernel's protection of links in shared
+    // folders does not apply), and a file of root's elsewhere.
+    QVERIFY(::chmod(QFile::encodeName(env->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(env->path(u"dest"_s)).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dest).constData(), 0777) == 0);
+    const QString victim = env->writeFile(u"victim"_s, "7\nroot's own\n");
+    const QByteArray link = QFile::encodeName(counterFile());
+    const QByteArray target = QFile::encodeName(victim);
+    QCOMPARE(OtherUser::run([&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : errno; }), 0);
+    struct stat planted {};
+    QVERIFY(::lstat(link.constData(), &planted) == 0 && S_ISLNK(planted.st_mode) && planted.st_uid == OtherUser::Id);
+
+    startRun();
+    // The link's target is not read as the counter: the rotation starts from the beginning.
+    QCOMPARE(expandDestinationVariables(*env->ctx, dest + u"[1-3]"_s), dest + u"1"_s);
+    QCOMPARE(TestEnv::readFile(victim), QByteArray("7\nroot's own\n"));
+    struct stat counter {};
+    QVERIFY(::lstat(link.constData(), &counter) == 0);
+    QVERIFY(S_ISREG(counter.st_mode));
+    QCOMPARE(TestEnv::readFile(counterFile()), QByteArray("1\n"));
 }
 
 void TestPathVariables::generational_data()
