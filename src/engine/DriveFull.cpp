@@ -5,30 +5,14 @@
 #include "platform/MountTable.h"
 #include "util/AppContext.h"
 
-#include <QDir>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// The mount point of the file system that holds path: the disk the user knows.
-QString diskOf(const QString& path)
-{
-    const QString clean = QDir::cleanPath(path);
-    QString best = u"/"_s;
-    for (const MountTable::Mount& mount : MountTable().mounts()) {
-        const QString& point = mount.mountPoint;
-        if (point.size() > best.size() && (clean == point || clean.startsWith(point + u'/')))
-            best = point;
-    }
-    return best;
-}
-} // namespace
 
 DriveFullAnswer askDriveFull(AppContext& ctx, const QString& file, const QString& place)
 {
     RunState& run = ctx.run;
     ++run.giAnzFailureFiles;
-    const QString full = ctx.tr(u"Der Datenträger %1 ist voll."_s, {diskOf(place)});
+    const QString full = ctx.tr(u"Der Datenträger %1 ist voll."_s, {MountTable().mountPointOf(place)});
     const QString given = full + u" - "_s + ctx.tr(u"Der Pfad wurde nicht weiter gesichert."_s);
     if (run.SilentSwitch) {
         MessageRequest request;

@@ -119,7 +119,7 @@ const MountTable::Mount* MountTable::mountAt(const QString& mountPoint) const
     return nullptr;
 }
 
-QString MountTable::fileSystemTypeOf(const QString& path) const
+const MountTable::Mount* MountTable::mountHolding(const QString& path) const
 {
     const QString real = PathContainment::resolved(path);
     const Mount* best = nullptr;
@@ -130,7 +130,19 @@ QString MountTable::fileSystemTypeOf(const QString& path) const
         if (holds && (!best || mount.mountPoint.size() >= best->mountPoint.size()))
             best = &mount;
     }
-    return best ? best->fsType : QString();
+    return best;
+}
+
+QString MountTable::fileSystemTypeOf(const QString& path) const
+{
+    const Mount* mount = mountHolding(path);
+    return mount ? mount->fsType : QString();
+}
+
+QString MountTable::mountPointOf(const QString& path) const
+{
+    const Mount* mount = mountHolding(path);
+    return mount ? mount->mountPoint : u"/"_s;
 }
 
 bool MountTable::isPseudoFileSystem(const QString& fsType)

@@ -28,6 +28,8 @@ public:
     // The type of the file system that holds path ("ext4", "proc"): the mount with the longest mount point at
     // or above path's real path; empty when none is known.
     QString fileSystemTypeOf(const QString& path) const;
+    // The mount point of the file system that holds path ("/" when none is known): the disk the user knows.
+    QString mountPointOf(const QString& path) const;
     // Kernel and pseudo file systems (proc, sysfs, devtmpfs, cgroup, debugfs, ...): their files are views of
     // the running system, not data to back up.
     static bool isPseudoFileSystem(const QString& fsType);
@@ -43,6 +45,8 @@ public:
 
 private:
     void parse(const QByteArray& mountInfo);
+    // The mount with the longest mount point at or above path's real path; nullptr when none.
+    const Mount* mountHolding(const QString& path) const;
     // The mount at mountPoint (the last one mounted there hides the earlier ones); nullptr when none.
     const Mount* mountAt(const QString& mountPoint) const;
     // Label per canonical device path, from the links in the label folder.
