@@ -27,12 +27,7 @@ for tool in strace /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
-export XDG_CACHE_HOME=$WORK/home/.cache XDG_STATE_HOME=$WORK/home/.local/state
-export XDG_RUNTIME_DIR=$WORK/home/run QV_SYSTEM_STATE_DIR=$WORK/home/system TMPDIR=$WORK/home/tmp
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$QV_SYSTEM_STATE_DIR" "$TMPDIR"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+. "$SCRIPT_DIR/own-home.sh"
 mkdir -p "$WORK/data" "$WORK/dest"
 
 dataset() { # NAME ARGS...
