@@ -67,12 +67,7 @@ QVSAFE=$BUILD_DIR/bin/qvsafe
 mkdir -p "$WORK/data" "$WORK/home" "$WORK/dest" "$WORK/jobs"
 RESULTS=$WORK/results.txt
 : >"$RESULTS"
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
-export XDG_CACHE_HOME=$WORK/home/.cache XDG_STATE_HOME=$WORK/home/.local/state
-export XDG_RUNTIME_DIR=$WORK/home/run QV_SYSTEM_STATE_DIR=$WORK/home/system TMPDIR=$WORK/home/tmp
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$QV_SYSTEM_STATE_DIR" "$TMPDIR"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+. "$SCRIPT_DIR/own-home.sh"
 
 log() { echo "$*" | tee -a "$RESULTS"; }
 fresh() { rm -rf "$1"; mkdir -p "$1"; sync; }

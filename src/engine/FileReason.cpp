@@ -1,5 +1,6 @@
 #include "engine/FileReason.h"
 
+#include "engine/QS_FileCopy.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
 #include "platform/ErrnoMap.h"
@@ -33,6 +34,8 @@ QString reasonOf(AppContext& ctx, int number)
     case QvErr::FileInUse:
         return ctx.tr(
             u"Die Datei ist bereits offen. Bitte schliessen Sie offene Dokumente, die Sie sichern möchten."_s);
+    case SourceChangedWhileCopied:
+        return ctx.tr(u"Die Datei wurde während des Kopierens verändert."_s);
     default:
         return {};
     }
@@ -84,7 +87,7 @@ QString fctGetGrund(AppContext& ctx, const QString& p_sFileFrom, const QString& 
         reason = reasonOf(ctx, probeSource(p_sFileFrom));
     if (reason.isEmpty()) {
         reason = ctx.tr(u"Unbekannter Grund."_s) + u" ("_s + p_sErrorText + u')';
-    } else {
+    } else if (p_lErrNo != SourceChangedWhileCopied) { // the hints are about locked files
         const QString name = QFileInfo(p_sFileFrom).fileName();
         if (name == u"outlook.pst"_s || name == u"archive.pst"_s)
             reason = ctx.tr(u"Bitte schliessen Sie Outlook, damit das Backup-Programm Outlook-Daten sichern kann!"_s);

@@ -12,6 +12,7 @@
 #include "platform/FileMetadata.h"
 #include "platform/MountTable.h"
 #include "platform/PartFile.h"
+#include "platform/Reflink.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/UserActivity.h"
 #include "util/AppContext.h"
@@ -41,6 +42,12 @@ constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one 
 constexpr size_t WritebackAbove = 8u << 20;    // copied bytes after which a copy's writeback starts at once
 constexpr qint64 PercentShownAbove = 20000000; // the per-file percentage only for large files
 constexpr qint64 SmallChunk = 65536;
+// Sources from this size on are cloned where the file system can. A smaller one is copied by a single kernel
+// call that takes well under a millisecond, which leaves a writer little time to meet it half copied, while a
+// clone has a fixed cost of its own (the file system writes back the source's dirty pages and records the
+// shared blocks); and the many small files of a backup pay no extra system call for a clone that the
+// destination refuses (ext4, tmpfs, another file system).
+constexpr qint64 CloneFrom = 1 << 20;
 constexpr qint64 LargestChunk = 16777216;
 
 QByteArray nameOf(const QString& path)
@@ -434,14 +441,17 @@ void putBackMovedCopy(const QString& dest, const struct stat& old)
     }
 }
 
-// The kernel copy of the open source into the part file. A failing close of the written descriptor (a deferred
-// write error) fails the copy: a duplicate of the part file's descriptor is written and closed, as the part file
-// itself stays open and locked until it is in place. Throws QvError (21540 when cancelled).
-void primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, const QString& dest)
+// The copy of the open source into the part file: a clone where the file system can make one, else the kernel
+// copy. A failing close of the written descriptor (a deferred write error) fails the copy: a duplicate of the part
+// file's descriptor is written and closed, as the part file itself stays open and locked until it is in place.
+// Answers whether the part file is a clone, a copy of one moment. Throws QvError (21540 when cancelled).
+bool primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, const QString& dest)
 {
     if (isOpenFileLocked(in.fd()))
         throw QvError(SharingViolation,
                       u"The process cannot access the file because it is being used by another process"_s);
+    if (in.status().st_size >= CloneFrom && Reflink::cloneInto(work.descriptor(), in.fd()))
+        return true;
     const int out = ::fcntl(work.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (out < 0)
         throw ErrnoMap::systemError(errno);
@@ -450,6 +460,7 @@ void primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, co
         throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
     closeOut.dismiss();
     closeWritten(out);
+    return false;
 }
 
 // Empties the part file for another attempt.
@@ -503,7 +514,10 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
     FileMetadata::Times sourceTimes;
     bool haveTimes = false;
     // A source that changes while it is read gives a copy of no version at all: the copy is made again, and a
-    // file that keeps changing fails as being in use.
+    // file that keeps changing fails. A change shows in the source's size, modification or change time; a
+    // write through a shared memory mapping moves the times only when it first touches a page after that page
+    // was written back (or at msync), so further writes to a page that is already dirty go unseen until the next
+    // writeback, and on tmpfs such writes never move them. Only a clone is certain to be of one moment.
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) {
             openError = in.open(source);
@@ -517,10 +531,11 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
         } else {
             haveTimes = FileMetadata::readTimes(source, sourceTimes);
         }
+        bool cloned = false;
         try {
             if (openError != 0)
                 throw ErrnoMap::systemError(openError);
-            primaryCopy(ctx, in, work, dest);
+            cloned = primaryCopy(ctx, in, work, dest);
         } catch (const QvError& error) {
             if (ctx.run.abortThisCopy || error.number() == QvErr::UserCancelled)
                 throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
@@ -532,10 +547,10 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
                 throw failure;
             }
         }
-        if (in.isOpen() ? !in.changedSinceOpen() : stampOf(source) == before)
+        if (cloned || (in.isOpen() ? !in.changedSinceOpen() : stampOf(source) == before))
             break;
         if (attempt == ChangingSourceAttempts)
-            throw QvError(SharingViolation, u"The file changed while it was being copied"_s);
+            throw QvError(SourceChangedWhileCopied, u"The file changed while it was being copied"_s);
     }
 
     // Mode, owner, ACL and extended attributes, then the times; failures do not fail the copy.

@@ -5,18 +5,26 @@
 
 class AppContext;
 
+// The error number of a source that changed each time it was copied.
+inline constexpr int SourceChangedWhileCopied = 9832;
+
 // Copies source to dest on a local or mounted destination, with progress, pause and cancel, and gives the
 // copy the source's times, mode, owner, ACL and extended attributes. The copy is written to a temporary
-// file beside dest (".qvb-XXXXXX.part"), made durable, and renamed over dest only when it is complete: a
-// cancel, an error or a crash never leaves a partial file under dest's name. beforeReplace runs just
-// before that rename (the caller historizes the old copy there); when it throws, dest stays as it was.
+// file beside dest (".qvb-XXXXXX.part") and renamed over dest only when it is complete: a cancel, an error or
+// a crash never leaves a partial file under dest's name (the sync of the destination at the end of the item
+// makes the copies durable). beforeReplace runs just before that rename (the caller historizes the old copy
+// there); when it throws, dest stays as it was.
+// A large source on the part file's file system is cloned where the file system can (btrfs, XFS): the copy is
+// of one moment, also while the source is written through a memory mapping. Any other copy is compared with
+// the source's size, modification and change times before and after it and made again when they differ; a
+// source that changed each time it was copied fails with SourceChangedWhileCopied.
 // When the kernel copy fails, the streamed copy and the plain copy are tried; with allowOpenFiles the last
 // way is the tool vsscopy, which copies a file that another program holds locked once the lock is gone, waiting
-// at most the run's lockWaitSeconds (a cancel ends the wait). A source held locked
-// counts as in use (error 32) for every way but the tool, and so does a source that changed each time it was
-// copied. A source is never read through a symbolic link, nor when it is no regular file. When dest cannot
-// take the new copy after beforeReplace moved the old one away, the old one comes back under dest. With
-// clearArchiveBit the source is recorded as archived once its copy is in place, in the version that was copied.
+// at most the run's lockWaitSeconds (a cancel ends the wait). A source held locked counts as in use (error 32)
+// for every way but the tool. A source is never read through a symbolic link, nor when it is no regular file.
+// When dest cannot take the new copy after beforeReplace moved the old one away, the old one comes back under
+// dest. With clearArchiveBit the source is recorded as archived once its copy is in place, in the version that
+// was copied.
 // Returns true. Throws QvError: 9002 a locked source without allowOpenFiles, 21540 cancelled, 112 disk
 // full, else the failure's number with "<number> - Datei konnte nicht kopiert werden.".
 bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,

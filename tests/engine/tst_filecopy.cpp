@@ -251,7 +251,7 @@ private slots:
         registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LockWaitSeconds"_s, 1);
         LockHolder holder(f.src + u"a.txt"_s, LockHolder::Flock, 600000);
         QVERIFY(holder.locked());
-        QCOMPARE(f.run(), 2); // files failed
+        QCOMPARE(f.run(), 2);                     // files failed
         QCOMPARE(f.ctx().run.lockWaitSeconds, 1); // the setting was read for the run
         QCOMPARE(f.problems(),
                  QStringList{u"Konnte nicht kopiert werden:\r\n"_s + f.src +
@@ -383,6 +383,9 @@ private slots:
         QTest::addRow("archive.pst") << u"archive.pst"_s << 5 << outlook;
         QTest::addRow("other pst") << u"Outlook.pst"_s << 32
                                    << u"Die Datei wird bereits von einem anderen Prozess verwendet."_s;
+        // A file that changed at every copy is not held by anyone: no hint about closing programs.
+        QTest::addRow("changed while copied")
+            << u"outlook.pst"_s << SourceChangedWhileCopied << u"Die Datei wurde während des Kopierens verändert."_s;
         QTest::addRow("other number, readable source") << u"a.txt"_s << 8000 << u"Unbekannter Grund. (disk said no)"_s;
         QTest::addRow("other number, missing source")
             << u"missing.txt"_s << 8000 << u"Unbekannter Grund. (disk said no)"_s;

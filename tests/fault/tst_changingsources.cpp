@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,20 @@ void append(const QString& path, const QByteArray& data)
     if (file.open(QIODevice::Append))
         file.write(data);
 }
+
+// Writes data at the start of the file through a shared memory mapping, as a database does, and moves the file's
+// times to now, as the kernel does when it meets the written pages.
+void writeThroughMapping(const QString& path, const QByteArray& data)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    void* map = ::mmap(nullptr, size_t(data.size()), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    QVERIFY(map != MAP_FAILED);
+    std::memcpy(map, data.constData(), size_t(data.size()));
+    ::munmap(map, size_t(data.size()));
+    QVERIFY(::futimens(fd, nullptr) == 0);
+    ::close(fd);
+}
 } // namespace
 
 // Sources that change, grow, shrink or vanish while they are copied, or are replaced by a link or a pipe
@@ -45,6 +61,7 @@ private slots:
         QTest::addRow("written in place") << "write"_ba;
         QTest::addRow("grown") << "grow"_ba;
         QTest::addRow("shrunk") << "shrink"_ba;
+        QTest::addRow("written through a mapping") << "map"_ba;
     }
     void sourceChangedWhileReadIsCopiedAgain()
     {
@@ -57,6 +74,8 @@ private slots:
             if (change == "write") {
                 QFile file(source);
                 QVERIFY(file.open(QIODevice::ReadWrite) && file.write("ANFANG") == 6); // before the read position
+            } else if (change == "map") {
+                writeThroughMapping(source, "ANFANG");
             } else if (change == "grow") {
                 append(source, QByteArray(1000, 'z'));
             } else {
@@ -72,24 +91,30 @@ private slots:
     // A file that changes at every copy, or that vanishes, fails; the previous copy stays as it was.
     void sourceThatCannotBeCopiedWholeFails_data()
     {
-        QTest::addColumn<bool>("vanishes");
+        QTest::addColumn<QByteArray>("change");
         QTest::addColumn<QString>("reason");
-        QTest::addRow("keeps growing") << false << u"Die Datei wird bereits von einem anderen Prozess verwendet."_s;
-        QTest::addRow("vanishes") << true << QString();
+        const QString changed = u"Die Datei wurde während des Kopierens verändert."_s;
+        QTest::addRow("keeps growing") << "grow"_ba << changed;
+        QTest::addRow("written through a mapping at every copy") << "map"_ba << changed;
+        QTest::addRow("vanishes") << "vanish"_ba << QString();
     }
     void sourceThatCannotBeCopiedWholeFails()
     {
-        QFETCH(bool, vanishes);
+        QFETCH(QByteArray, change);
         QFETCH(QString, reason);
+        const bool vanishes = change == "vanish";
         FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
         const QString source = FaultRun::writeFile(f.src + u"daten.bin"_s, "erste Fassung", 100);
         f.addItem(f.src, dst, true);
         QCOMPARE(f.run(), 0);
         FaultRun::writeFile(source, QByteArray(TwoChunks, 'b'), 200);
-        atChunk(u"/daten.bin"_s, 2, !vanishes, [&] {
+        auto version = std::make_shared<int>(0);
+        atChunk(u"/daten.bin"_s, 2, !vanishes, [&, version] {
             if (vanishes)
                 QFile::remove(source);
+            else if (change == "map")
+                writeThroughMapping(source, "Fassung " + QByteArray::number(++*version));
             else
                 append(source, "mehr");
         });
