@@ -1,5 +1,5 @@
-#include "platform/PrivateFolder.h"
 #include "FuzzInputs.h"
+#include "platform/PrivateFolder.h"
 
 #include "engine/ChangeDetection.h"
 #include "engine/PathVariables.h"

@@ -5,7 +5,6 @@
 #include "platform/MountTable.h"
 #include "util/AppContext.h"
 
-
 using namespace Qt::StringLiterals;
 
 DriveFullAnswer askDriveFull(AppContext& ctx, const QString& file, const QString& place)

@@ -60,7 +60,8 @@ QString overlapProblem(AppContext& ctx, const QString& source, const QString& de
     // A destination cut at its variable lies below the part that is left, and holds the source only when the
     // variable can name the source's folder there.
     const std::optional<VariableFolder> variableFolder = firstVariableFolder(destination);
-    bool sourceInDestination = !(variableFolder && destinationInSource) && PathContainment::isAtOrBelow(realSource, realDestination);
+    bool sourceInDestination =
+        !(variableFolder && destinationInSource) && PathContainment::isAtOrBelow(realSource, realDestination);
     if (sourceInDestination && variableFolder && realSource.startsWith(realDestination + u'/')) {
         const QString sourceFolder = realSource.sliced(realDestination.size() + 1).section(u'/', 0, 0);
         sourceInDestination = folderNameCanBeProduced(ctx, variableFolder->pattern, sourceFolder);

@@ -69,7 +69,7 @@ struct RunState {
     qint64 FilesWalked = 0;
     qint64 FilesExcluded = 0;
     qint64 messagesThisRun = 0; // rows the run gave the message window
-    double totalBytes = 0; // space calculation
+    double totalBytes = 0;      // space calculation
 
     std::shared_ptr<VerifyList> verifyList; // the files a verifying backup run wrote
 

@@ -9,12 +9,12 @@
 // in the program installs a handler, so in the product every ask answers 0.
 namespace FaultInjection {
 enum class Point {
-    CopyChunk,   // before each chunk of a file copy; path: the place of the copy
-    ReplaceCopy, // renaming a complete copy over its place; path: the place
-    Rename,      // renaming without replacing (historizing an old copy); path: the file renamed
-    MakeFolder,  // creating one level of a destination folder; path: that folder
+    CopyChunk,      // before each chunk of a file copy; path: the place of the copy
+    ReplaceCopy,    // renaming a complete copy over its place; path: the place
+    Rename,         // renaming without replacing (historizing an old copy); path: the file renamed
+    MakeFolder,     // creating one level of a destination folder; path: that folder
     SyncFileSystem, // writing an item's copies to the disk; path: the destination
-    ReplaceWhole, // renaming a wholly written file (settings, counters) over its place; path: the place
+    ReplaceWhole,   // renaming a wholly written file (settings, counters) over its place; path: the place
 };
 
 // Answers the errno the call at point must fail with, or 0 to let it run.

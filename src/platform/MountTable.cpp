@@ -124,8 +124,8 @@ const MountTable::Mount* MountTable::mountHolding(const QString& path) const
     const QString real = PathContainment::resolved(path);
     const Mount* best = nullptr;
     for (const Mount& mount : m_mounts) {
-        const bool holds = mount.mountPoint == u"/"_s || real == mount.mountPoint ||
-                           real.startsWith(mount.mountPoint + u'/');
+        const bool holds =
+            mount.mountPoint == u"/"_s || real == mount.mountPoint || real.startsWith(mount.mountPoint + u'/');
         // Of equal mount points the later one hides the earlier.
         if (holds && (!best || mount.mountPoint.size() >= best->mountPoint.size()))
             best = &mount;
@@ -147,11 +147,10 @@ QString MountTable::mountPointOf(const QString& path) const
 
 bool MountTable::isPseudoFileSystem(const QString& fsType)
 {
-    static const QStringList pseudo = {u"proc"_s,     u"sysfs"_s,      u"devtmpfs"_s, u"devpts"_s, u"cgroup"_s,
-                                       u"cgroup2"_s,  u"debugfs"_s,    u"tracefs"_s,  u"securityfs"_s,
-                                       u"bpf"_s,      u"pstore"_s,     u"configfs"_s, u"efivarfs"_s,
-                                       u"mqueue"_s,   u"hugetlbfs"_s,  u"fusectl"_s,  u"binfmt_misc"_s,
-                                       u"autofs"_s,   u"rpc_pipefs"_s, u"nsfs"_s};
+    static const QStringList pseudo = {u"proc"_s,    u"sysfs"_s,       u"devtmpfs"_s, u"devpts"_s,     u"cgroup"_s,
+                                       u"cgroup2"_s, u"debugfs"_s,     u"tracefs"_s,  u"securityfs"_s, u"bpf"_s,
+                                       u"pstore"_s,  u"configfs"_s,    u"efivarfs"_s, u"mqueue"_s,     u"hugetlbfs"_s,
+                                       u"fusectl"_s, u"binfmt_misc"_s, u"autofs"_s,   u"rpc_pipefs"_s, u"nsfs"_s};
     return pseudo.contains(fsType);
 }
 

@@ -27,8 +27,7 @@ bool isPrivateFolder(const QByteArray& path)
     if (fd < 0)
         return false;
     struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                    (st.st_mode & 077) == 0;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
     ::close(fd);
     return ok;
 }
@@ -143,8 +142,8 @@ QString processFolder()
     if (!::mkdtemp(pattern.data()))
         throw ErrnoMap::systemError(errno);
     // Held for the life of the process (released only by its end), so that no other start removes it.
-    const int lock =
-        ::open(QByteArray(pattern + '/' + lockName).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int lock = ::open(QByteArray(pattern + '/' + lockName).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
         throw ErrnoMap::systemError(errno);
     const QString folder = QFile::decodeName(pattern);

@@ -27,7 +27,7 @@ public:
     bool ServiceMode = false;
     RunState run;
     MediaPlaces media = MediaPlaces::system(); // where disks come and go (tests put their own)
-    DontSayList dontSay; // files whose failures are counted but not reported
+    DontSayList dontSay;                       // files whose failures are counted but not reported
     CurrentJob job;
     std::unique_ptr<cRecordset> autoBackups = std::make_unique<cRecordset>(); // definitions table
     QString AutoBackupFile;                                                   // path of "atb3.dta"

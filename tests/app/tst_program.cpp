@@ -208,8 +208,7 @@ void TestProgram::anErrorEscapingTheRunEndsWithExitCodeOne()
     const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console,
                                   {{u"XDG_RUNTIME_DIR"_s, QString()}, {u"TMPDIR"_s, u"/proc/self"_s}});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(u"Der Fehler "_s) && run.err.contains(ownFolder + u": "_s),
-             qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"Der Fehler "_s) && run.err.contains(ownFolder + u": "_s), qPrintable(run.err));
     QVERIFY2(!run.err.contains(u"terminate"_s), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));
 }
@@ -312,8 +311,7 @@ void TestProgram::thePasswordIsWrittenNowhere()
     QVERIFY(QFileInfo::exists(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt.zip"_s)));
 
     const QList<QByteArray> forms = {password.toUtf8(), password.toLatin1(),
-                                     QByteArray(reinterpret_cast<const char*>(password.utf16()),
-                                                password.size() * 2)};
+                                     QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)};
     QVERIFY(!printed.contains(password));
     int files = 0;
     QDirIterator it(env.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);

@@ -125,8 +125,7 @@ void TestRunSafety::sourceAndDestinationInsideEachOther_data()
     QTest::addRow("the same, spelled with //") << u"dst//src/"_s << u"dst/"_s << true << false;
     QTest::addRow("destination through a link") << u"dst/src/"_s << u"link-to-dst/"_s << true << true;
     QTest::addRow("source through a link, mirrored") << u"link-to-dst/src/"_s << u"dst/"_s << false << true;
-    QTest::addRow("destination inside the source") << u"dst/src/"_s << u"dst/src/../src/Sicherung/"_s << false
-                                                   << false;
+    QTest::addRow("destination inside the source") << u"dst/src/"_s << u"dst/src/../src/Sicherung/"_s << false << false;
     QTest::addRow("equal through a link") << u"dst/src/"_s << u"link-to-dst/src"_s << true << true;
 }
 

@@ -1,8 +1,8 @@
-#include "platform/PrivateFolder.h"
 #include "FaultRun.h"
 #include "MountedTmpfs.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
+#include "platform/PrivateFolder.h"
 #include "store/BackupSet.h"
 
 #include <QtTest>

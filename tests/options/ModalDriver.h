@@ -18,26 +18,27 @@ inline void onNextModal(const QString& objectName, std::function<void(QDialog*)>
     timer->setInterval(10);
     QElapsedTimer waited;
     waited.start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, waited, timeoutMs, action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        if (dialog && dialog->objectName() == objectName && dialog->isVisible()) {
+    QObject::connect(
+        timer, &QTimer::timeout, timer, [timer, objectName, waited, timeoutMs, action = std::move(action)] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (dialog && dialog->objectName() == objectName && dialog->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                action(dialog);
+                return;
+            }
+            if (waited.elapsed() < timeoutMs)
+                return;
             timer->stop();
             timer->deleteLater();
-            action(dialog);
-            return;
-        }
-        if (waited.elapsed() < timeoutMs)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QTest::qFail(qPrintable(QStringLiteral("The dialog %1 did not show; open instead: %2")
-                                    .arg(objectName, modal ? modal->objectName() : QStringLiteral("none"))),
-                     __FILE__, __LINE__);
-        if (dialog)
-            dialog->reject();
-        else if (modal)
-            modal->close();
-    });
+            QTest::qFail(qPrintable(QStringLiteral("The dialog %1 did not show; open instead: %2")
+                                        .arg(objectName, modal ? modal->objectName() : QStringLiteral("none"))),
+                         __FILE__, __LINE__);
+            if (dialog)
+                dialog->reject();
+            else if (modal)
+                modal->close();
+        });
     timer->start();
 }

@@ -1,7 +1,7 @@
-#include "platform/PrivateFolder.h"
 #include "TestEnv.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FileCopy.h"
+#include "platform/PrivateFolder.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 #include "util/cCreateMD5Hash.h"
