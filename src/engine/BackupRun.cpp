@@ -397,6 +397,7 @@ void BackupRun::subMakeBackup(const JobItem& item)
     run.itemFilesWalked = 0;
     run.GenerationalItem = false;
     run.FreeUpSpace = false;
+    run.keepDeletedCopies = false;
     cRecordset& table = *m_ctx.job.table;
     table.MoveFirst();
     table.Find(JobColumn::IdBackup + u" = "_s + QString::number(itemId));
@@ -496,7 +497,6 @@ bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& source,
 void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot)
 {
     RunState& run = m_ctx.run;
-    run.keepDeletedCopies = false;
     if (run.RunMode != 0 || !(run.mblnSyncronisation || run.GenerationalItem))
         return;
     if (!listsNothing(source) || !holdsAnything(backupRoot))
