@@ -10,6 +10,7 @@
 #include "engine/ZipComponent.h"
 #include "platform/ArchiveBit.h"
 #include "platform/FileMetadata.h"
+#include "platform/ProcessHardening.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
@@ -217,6 +218,8 @@ void cBackupFile::CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFrom
                     run.CancelRequested = true;
                     throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
                 }
+                if (!answer.password.isEmpty())
+                    ProcessHardening::protectSecretsInMemory();
                 password = CryptionPassword = answer.password;
             }
             try {
