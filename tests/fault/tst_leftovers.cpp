@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +60,26 @@ private slots:
         QCOMPARE(FaultRun::filesBelow(dst), expected);
         QVERIFY(QFileInfo(dst + u".qvb-Folder.part"_s).isDir());
         QCOMPARE(TestEnv::readFile(dst + u"b.txt"_s), "b"_ba);
+    }
+
+    void leftoversAreNeverRemovedThroughAnotherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a link to another user needs root");
+        FaultRun f;
+        const QString dst = f.env.path(u"dst/"_s);
+        FaultRun::writeFile(f.src + u"Ordner/a.txt"_s, "a", 0);
+        f.addItem(f.src, dst);
+        QCOMPARE(f.run(), 0);
+        // Another user replaced a folder of the backup by a link to files of someone else's with names like ours.
+        const QString victim = f.env.writeFile(u"fremd/.qvb1a2b3c"_s, "not ours");
+        const QString folder = dst + u"Ordner"_s; // the items store straight into dst
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile::link(f.env.path(u"fremd"_s), folder));
+        QCOMPARE(::lchown(QFile::encodeName(folder).constData(), 54321, 54321), 0);
+
+        f.run();
+        QCOMPARE(TestEnv::readFile(victim), "not ours"_ba);
     }
 };
 
