@@ -1,6 +1,5 @@
 #include "store/ui/SaveSettings.h"
 
-#include "engine/ShowMessage.h"
 #include "util/AppContext.h"
 #include "util/QvError.h"
 
@@ -12,11 +11,10 @@ bool saveSettings(AppContext& ctx, const std::function<void()>& writes)
         ctx.registry.writeTogether(writes);
         return true;
     } catch (const QvError& error) {
-        MessageRequest message;
-        message.text =
-            ctx.tr(u"Die Einstellungen können nicht gespeichert werden:[newline]%1"_s, {error.description()});
-        message.buttons = vb::Critical;
-        ShowMessage(ctx, message);
+        // The person is at the dialog: a box over it, also while a run is in progress.
+        ctx.ui.messageBox(
+            ctx.tr(u"Die Einstellungen können nicht gespeichert werden:[newline]%1"_s, {error.description()}),
+            vb::Critical, ctx.tr(u"%Productname%"_s));
         return false;
     }
 }
