@@ -12,25 +12,6 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr qint64 maxFstabBytes = 1024 * 1024;
 
-// fstab writes blanks in paths as "\040".
-QString unescapeFstab(const QByteArray& field)
-{
-    QByteArray bytes;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
-            bool ok = false;
-            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                bytes += char(value);
-                i += 3;
-                continue;
-            }
-        }
-        bytes += field[i];
-    }
-    return QString::fromUtf8(bytes);
-}
-
 bool isAtOrBelow(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder + u'/');
@@ -76,7 +57,7 @@ QStringList MediaPlaces::fstabMountPoints(const QByteArray& fstab)
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 3 || fields[2] == "swap")
             continue;
-        const QString point = unescapeFstab(fields[1]);
+        const QString point = MountTable::unescapeOctal(fields[1]);
         if (point.startsWith(u'/') && QDir::cleanPath(point) != u"/"_s)
             points.append(QDir::cleanPath(point));
     }

@@ -18,23 +18,6 @@ bool isOctal(char c)
     return c >= '0' && c <= '7';
 }
 
-// mountinfo writes blank, tab, line feed and backslash in paths as "\040", "\011", "\012" and "\134".
-QString unescapeOctal(const QByteArray& field)
-{
-    QByteArray bytes;
-    bytes.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
-            isOctal(field[i + 3])) {
-            bytes += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            bytes += field[i];
-        }
-    }
-    return QString::fromUtf8(bytes);
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -85,6 +68,23 @@ MountTable MountTable::fromText(const QByteArray& mountInfo, QString labelFolder
     MountTable table(QString(), std::move(labelFolder));
     table.parse(mountInfo);
     return table;
+}
+
+// mountinfo writes blank, tab, line feed and backslash in paths as "\040", "\011", "\012" and "\134".
+QString MountTable::unescapeOctal(const QByteArray& field)
+{
+    QByteArray bytes;
+    bytes.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            bytes += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            bytes += field[i];
+        }
+    }
+    return QString::fromUtf8(bytes);
 }
 
 void MountTable::parse(const QByteArray& mountInfo)

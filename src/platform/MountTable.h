@@ -21,6 +21,10 @@ public:
     // A table from mountinfo text (lines that do not parse are left out).
     static MountTable fromText(const QByteArray& mountInfo, QString labelFolder);
 
+    // A path field of mountinfo or fstab, which write blank, tab, line feed and backslash as "\040", "\011",
+    // "\012" and "\134".
+    static QString unescapeOctal(const QByteArray& field);
+
     // Where removable media and network shares are mounted: /media/USER/NAME, /run/media/USER/NAME or
     // /mnt/NAME for paths at or below them, else "/". Text only: it says nothing about what is mounted.
     static QString mediaRoot(const QString& path);

@@ -1,3 +1,4 @@
+#include "platform/MediaPlaces.h"
 #include "platform/MountTable.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@ class TestMountTable : public QObject {
 private slots:
     void init();
 
+    void fstabNamesItsMountPoints();
     void mediaRoot_data();
     void mediaRoot();
     void parsesEscapedFields();
@@ -65,6 +67,22 @@ MountTable TestMountTable::table() const
     QByteArray text = sample;
     text.replace("DEV", QFile::encodeName(m_dir->path() + u"/dev"_s));
     return MountTable::fromText(text, m_dir->path() + u"/by-label"_s);
+}
+
+void TestMountTable::fstabNamesItsMountPoints()
+{
+    const QByteArray fstab = "# <file system> <mount point> <type>\n"
+                             "UUID=1 / ext4 defaults 0 1\n"
+                             "UUID=2 none swap sw 0 0\n"
+                             "\tLABEL=Daten   /mnt/Meine\\040Daten  ext4 nofail 0 2\n"
+                             "nas:/share /srv/nas/ nfs noauto 0 0\n"
+                             "broken-line\n";
+    QCOMPARE(MediaPlaces::fstabMountPoints(fstab), (QStringList{u"/mnt/Meine Daten"_s, u"/srv/nas"_s}));
+    // A path at or below an fstab mount point belongs to that disk, the deepest place first.
+    const MediaPlaces places(MediaPlaces::standardPrefixes(), {u"/srv/nas/"_s, u"/srv/nas/fotos"_s});
+    QCOMPARE(places.rootOf(u"/srv/nas/fotos/2024/a.jpg"_s), u"/srv/nas/fotos"_s);
+    QCOMPARE(places.rootOf(u"/srv/nasx/a"_s), QString());
+    QCOMPARE(places.rootOf(u"/media/anna/STICK/x"_s), u"/media/anna/STICK"_s);
 }
 
 void TestMountTable::mediaRoot_data()
