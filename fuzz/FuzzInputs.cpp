@@ -6,6 +6,7 @@
 #include "engine/ZipComponent.h"
 #include "engine/cBackupFile.h"
 #include "notify/PopupMenuSpec.h"
+#include "platform/FileHash.h"
 #include "store/RegistryHive.h"
 #include "store/Translator.h"
 #include "store/cRecordset.h"
@@ -13,7 +14,6 @@
 #include "util/Clock.h"
 #include "util/QvError.h"
 #include "util/UiPort.h"
-#include "util/cCreateMD5Hash.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -406,7 +406,7 @@ QString zipCheck(const QByteArray& data)
                     return u"an encrypted entry unpacked without a password"_s;
                 if (const qint64 written = QFileInfo(out + u'/' + chosen).size(); written > size)
                     return u"unpacked %1 bytes from an entry of %2"_s.arg(written).arg(size);
-                cCreateMD5Hash().fctGetHashOfFile(out + u'/' + chosen);
+                FileHash().digestOf(out + u'/' + chosen);
                 if (!unpacked) {
                     unpacked = true;
                     unpackedWith = password;

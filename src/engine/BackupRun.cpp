@@ -20,6 +20,7 @@
 #include "platform/FileSystemSync.h"
 #include "platform/MountTable.h"
 #include "platform/PathContainment.h"
+#include "platform/PathStatus.h"
 #include "store/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
@@ -29,8 +30,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +45,7 @@ QString withSlash(QString path)
 
 bool isFolder(const QString& path)
 {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return PathStatus::isFolder(path);
 }
 
 QString withoutSlash(QString path)

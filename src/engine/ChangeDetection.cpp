@@ -3,12 +3,11 @@
 #include "engine/ZipComponent.h"
 #include "platform/FolderHandle.h"
 #include "platform/LinkCopy.h"
+#include "platform/PathStatus.h"
 #include "util/QvError.h"
 
-#include <QFile>
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 constexpr qint64 NsPerSecond = 1000000000;
@@ -17,12 +16,12 @@ constexpr qint64 NsPerSecond = 1000000000;
 // place is no copy).
 bool statSource(const QString& path, struct stat& st)
 {
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return PathStatus::regularFileStatus(path, PathStatus::Links::Follow, st);
 }
 
 bool statCopy(const QString& path, struct stat& st)
 {
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return PathStatus::regularFileStatus(path, PathStatus::Links::NoFollow, st);
 }
 
 bool statFile(const FolderHandle& folder, const QByteArray& name, struct stat& st)

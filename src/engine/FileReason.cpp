@@ -3,17 +3,12 @@
 #include "engine/QS_FileCopy.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
+#include "platform/AccessCheck.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FileLocks.h"
 #include "util/AppContext.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -44,10 +39,8 @@ QString reasonOf(AppContext& ctx, int number)
 // What opening the source for reading shows: the error of the open, else 9002 when it is locked, else 0.
 int probeSource(const QString& source)
 {
-    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return ErrnoMap::toErrorNumber(errno);
-    ::close(fd);
+    if (const int err = AccessCheck::openError(source))
+        return ErrnoMap::toErrorNumber(err);
     return fctIsFileLocked(source) ? QvErr::FileInUse : 0;
 }
 
@@ -55,26 +48,6 @@ int probeSource(const QString& source)
 bool isProbedDestination(const QString& dest)
 {
     return !isRemoteBackupPath(dest) && !isTapeDestination(dest) && !dest.startsWith(u"/dev/"_s);
-}
-
-// Whether the destination file could be written: an existing file is opened for writing (never created,
-// truncated or reached through a symbolic link); for a missing one, or one that is no regular file (the copy
-// replaces it), the folder must take new files.
-bool destinationWritable(const QString& dest)
-{
-    const QByteArray name = QFile::encodeName(dest);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        return true;
-    }
-    const QString folder = QFileInfo(dest).absolutePath();
-    const QByteArray folderName = QFile::encodeName(folder);
-    return ::stat(folderName.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::access(folderName.constData(), W_OK | X_OK) == 0;
 }
 } // namespace
 
@@ -91,13 +64,13 @@ QString fctGetGrund(AppContext& ctx, const QString& p_sFileFrom, const QString& 
         const QString name = QFileInfo(p_sFileFrom).fileName();
         if (name == u"outlook.pst"_s || name == u"archive.pst"_s)
             reason = ctx.tr(u"Bitte schliessen Sie Outlook, damit das Backup-Programm Outlook-Daten sichern kann!"_s);
-        if (::geteuid() != 0)
+        if (!AccessCheck::isSuperUser())
             reason +=
                 u' ' +
                 ctx.tr(
                     u"Um diese gesperrte Datei zu sichern, führen Sie das Backup-Programm als Administrator aus, oder deaktivieren Sie die Benutzerkontensteuerung von Windows Vista."_s);
     }
-    if (isProbedDestination(p_sFileTo) && !destinationWritable(p_sFileTo))
+    if (isProbedDestination(p_sFileTo) && !AccessCheck::fileWritable(p_sFileTo))
         reason = ctx.tr(
             u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s,
             {p_sFileTo});

@@ -2,35 +2,32 @@
 
 #include "engine/RunPause.h"
 #include "engine/ShellAndWait.h"
+#include "platform/AccessCheck.h"
 #include "platform/AppFolders.h"
 #include "platform/ArchiveBit.h"
-#include "platform/DirectoryReader.h"
+#include "platform/Descriptor.h"
 #include "platform/ErrnoMap.h"
-#include "platform/FaultInjection.h"
 #include "platform/FileCopy.h"
 #include "platform/FileLocks.h"
 #include "platform/FileMetadata.h"
 #include "platform/MountTable.h"
+#include "platform/MovedCopy.h"
 #include "platform/PartFile.h"
 #include "platform/Reflink.h"
-#include "platform/RenameNoReplace.h"
+#include "platform/RemoveFile.h"
+#include "platform/SourceFile.h"
 #include "platform/UserActivity.h"
+#include "platform/WriteAll.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QThread>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -50,142 +47,11 @@ constexpr qint64 SmallChunk = 65536;
 constexpr qint64 CloneFrom = 1 << 20;
 constexpr qint64 LargestChunk = 16777216;
 
-QByteArray nameOf(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-int openOrThrow(const QString& path, int flags)
-{
-    int fd;
-    do
-        fd = ::open(nameOf(path).constData(), flags | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw ErrnoMap::systemError(errno);
-    return fd;
-}
-
-// What tells that a source changed: its identity, its size, its modification and change times, and whether it
-// still has a name.
-struct SourceStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 size = -1;
-    qint64 modified = 0;
-    qint64 changed = 0;
-    bool named = false;
-    bool operator==(const SourceStamp&) const = default;
-};
-
-SourceStamp stampOf(const struct stat& st)
-{
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return {st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim), st.st_nlink > 0};
-}
-
-// The source being copied: open for reading (once per attempt), with its status from the moment it was opened.
-class SourceFile {
-public:
-    SourceFile() = default;
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-    ~SourceFile() { close(); }
-
-    // Opens path; answers 0, or the errno when it cannot be opened. Throws QvError when a symbolic link or a
-    // special file took the file's place after the walk listed it: the copy never reads through a link, nor
-    // waits on a pipe.
-    int open(const QString& path)
-    {
-        close();
-        int fd;
-        do
-            fd = ::open(nameOf(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            if (errno == ELOOP)
-                throw ErrnoMap::systemError(ELOOP);
-            return errno;
-        }
-        if (::fstat(fd, &m_status) != 0) {
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (!S_ISREG(m_status.st_mode)) {
-            ::close(fd);
-            throw ErrnoMap::systemError(EINVAL);
-        }
-        m_fd = fd;
-        return 0;
-    }
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    const struct stat& status() const { return m_status; }
-    // Whether the file was written, truncated or removed since it was opened.
-    bool changedSinceOpen() const
-    {
-        struct stat now {};
-        return ::fstat(m_fd, &now) != 0 || !(stampOf(now) == stampOf(m_status));
-    }
-
-private:
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    int m_fd = -1;
-    struct stat m_status {};
-};
-
 // A source that its owner holds locked is being written and cannot be read consistently.
 void refuseLockedSource(const QString& source, const QString& description)
 {
     if (fctIsFileLocked(source))
         throw QvError(SharingViolation, description);
-}
-
-void writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size_t(size));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ErrnoMap::systemError(errno);
-        }
-        data += put;
-        size -= put;
-    }
-}
-
-// Reads up to size bytes; fewer only at the end of the file.
-qint64 readUpTo(int fd, char* data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, data + done, size_t(size - done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ErrnoMap::systemError(errno);
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-// Closes a written file; a failing close (a deferred write error) fails the copy. The data reaches the disk
-// with the sync of the destination file system at the end of the item, not per file.
-void closeWritten(int fd)
-{
-    if (::close(fd) != 0 && errno != EINTR)
-        throw ErrnoMap::systemError(errno);
 }
 
 // The progress routine of the kernel copy: percentage label for large files, yielding, pause and cancel.
@@ -235,22 +101,16 @@ bool kernelCopy(AppContext& ctx, int in, const struct stat& status, int out, con
         return false;
     // Never more than the size the file had at the start: a file that keeps growing cannot hold the copy for
     // ever (the change is seen afterwards and the copy made again).
-    FileCopy::ContentCopy copy(in, out, size, FileCopy::isSparse(status));
     qint64 done = 0;
-    while (!copy.finished()) {
-        if (const int injected = FaultInjection::failure(FaultInjection::Point::CopyChunk, dest))
-            throw ErrnoMap::systemError(injected);
-        const auto [offset, length] = copy.copyChunk(qint64(KernelChunk));
-        // Large copies have their data written out while they are made, so that the sync at the end of the
-        // item does not wait for all of it.
-        if (done >= qint64(WritebackAbove))
-            ::sync_file_range(out, offset, length, SYNC_FILE_RANGE_WRITE);
-        done += length;
-        if (!progress(size, offset + length))
-            return false;
-    }
-    copy.finish();
-    return true;
+    return FileCopy::copyContent(in, out, size, FileCopy::isSparse(status), qint64(KernelChunk), dest,
+                                 [&](qint64 offset, qint64 length) {
+                                     // Large copies have their data written out while they are made, so that the
+                                     // sync at the end of the item does not wait for all of it.
+                                     if (done >= qint64(WritebackAbove))
+                                         FileCopy::startWriteback(out, offset, length);
+                                     done += length;
+                                     return progress(size, offset + length);
+                                 });
 }
 
 // The chunked data copy with throttling: the chunk adapts to the throughput of the last second while the
@@ -260,16 +120,12 @@ bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& 
                      std::optional<QvError>& savedError)
 {
     SourceFile source;
-    int out = -1;
-    const auto closeOut = qScopeGuard([&] {
-        if (out >= 0)
-            ::close(out);
-    });
+    OwnedDescriptor out;
     try {
         if (const int err = source.open(sourcePath))
             throw ErrnoMap::systemError(err);
         const int in = source.fd();
-        out = openOrThrow(work, O_WRONLY | O_CREAT | O_TRUNC);
+        out = OwnedDescriptor(FileCopy::openTarget(work, 0600));
         const qint64 length = source.status().st_size;
         UserActivity& activity = UserActivity::alwaysIdle();
         qint64 chunk = SmallChunk;
@@ -280,8 +136,9 @@ bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& 
         qint64 counted = 0;
         qint64 position = 0;
         while (length > SmallChunk && position + chunk < length) {
-            const qint64 got = readUpTo(in, buffer.data(), chunk);
-            writeAll(out, buffer.data(), got);
+            const qint64 got = FileCopy::readUpTo(in, buffer.data(), chunk);
+            if (const int err = writeAll(out.get(), buffer.data(), got))
+                throw ErrnoMap::systemError(err);
             position += got;
             ++counted;
             if (got < chunk)
@@ -310,15 +167,17 @@ bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& 
                 return false;
         }
         while (position < length) { // the rest, up to the size the file had at the start
-            const qint64 got = readUpTo(in, buffer.data(), std::min(qint64(buffer.size()), length - position));
+            const qint64 got =
+                FileCopy::readUpTo(in, buffer.data(), std::min(qint64(buffer.size()), length - position));
             if (got == 0)
                 break;
-            writeAll(out, buffer.data(), got);
+            if (const int err = writeAll(out.get(), buffer.data(), got))
+                throw ErrnoMap::systemError(err);
             position += got;
         }
-        const int fd = out;
-        out = -1;
-        closeWritten(fd);
+        // The data reaches the disk with the sync of the destination file system at the end of the item, not
+        // per file.
+        FileCopy::closeWritten(out.release());
         return true;
     } catch (const QvError& error) {
         savedError = error;
@@ -332,8 +191,8 @@ void fctCopyFileStreamed(AppContext& ctx, const QString& source, const QString& 
     ctx.run.stopAfterThisFile = false;
     ctx.run.abortThisCopy = false;
     refuseLockedSource(source, u"Can't open file!"_s);
-    if (::access(nameOf(source).constData(), R_OK) != 0)
-        throw QvError(ErrnoMap::toErrorNumber(errno), u"Can't open file!"_s);
+    if (const int err = AccessCheck::readError(source))
+        throw QvError(ErrnoMap::toErrorNumber(err), u"Can't open file!"_s);
     std::optional<QvError> savedError;
     if (!fctCopyFileData(ctx, source, work, dest, savedError)) {
         if (savedError)
@@ -364,23 +223,22 @@ bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, P
     options.cancelCheck = [&ctx, &dest] { return fctCopyMustStop(ctx, dest); };
     ShellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target, QString::number(ctx.run.lockWaitSeconds)},
                  options);
-    const QByteArray targetName = nameOf(target);
     if (ctx.run.abortThisCopy) {
-        ::unlink(targetName.constData());
+        removeFile(target);
         return false;
     }
-    struct stat st {};
-    const bool exists = ::stat(targetName.constData(), &st) == 0;
+    const QFileInfo result(target);
+    const bool exists = result.exists();
     const qint64 sourceSize = QFileInfo(source).size();
-    if (!exists || (st.st_size == 0 && sourceSize != 0)) {
+    if (!exists || (result.size() == 0 && sourceSize != 0)) {
         if (exists)
-            ::unlink(targetName.constData());
+            removeFile(target);
         return false;
     }
     try {
         work.replaceWith(target);
     } catch (const QvError& error) {
-        ::unlink(targetName.constData());
+        removeFile(target);
         throw QvError(error.number(), u"Can't rename file"_s);
     }
     return true;
@@ -404,41 +262,16 @@ bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& 
     // copy here.
     try {
         refuseLockedSource(source, u"Can't open file!"_s);
-        FileCopy::copyFile(source, work.path());
+        FileCopy::copyFile(source, work.path(), [](qint64, qint64) {
+            EventYield::yieldIfDue();
+            return true;
+        });
         return true;
     } catch (const QvError&) {
     }
     if (!allowOpenFiles)
         return false;
     return copyWithTool(ctx, source, dest, work);
-}
-
-// The stamp of a source by its path, for a copy that was made without opening it; empty when it is gone.
-SourceStamp stampOf(const QString& path)
-{
-    struct stat st {};
-    return ::stat(nameOf(path).constData(), &st) == 0 ? stampOf(st) : SourceStamp{};
-}
-
-// After a failed replace: when the old copy was moved away (historized) for the new one, it goes back under its
-// name, so that the backup keeps a current copy of the file. It is found by its inode, which a rename keeps.
-void putBackMovedCopy(const QString& dest, const struct stat& old)
-{
-    struct stat now {};
-    const QByteArray destName = nameOf(dest);
-    if (::lstat(destName.constData(), &now) == 0)
-        return;
-    const QString folder = dest.left(dest.lastIndexOf(u'/') + 1);
-    DirectoryReader reader(folder);
-    DirectoryReader::Entry entry;
-    while (reader.next(entry)) {
-        struct stat st {};
-        if (::fstatat(reader.descriptor(), entry.rawName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            st.st_ino == old.st_ino && st.st_dev == old.st_dev) {
-            renameNoReplace(folder + QFile::decodeName(entry.rawName), dest);
-            return;
-        }
-    }
 }
 
 // The copy of the open source into the part file: a clone where the file system can make one, else the kernel
@@ -452,23 +285,13 @@ bool primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, co
                       u"The process cannot access the file because it is being used by another process"_s);
     if (in.status().st_size >= CloneFrom && Reflink::cloneInto(work.descriptor(), in.fd()))
         return true;
-    const int out = ::fcntl(work.descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (out < 0)
-        throw ErrnoMap::systemError(errno);
-    auto closeOut = qScopeGuard([out] { ::close(out); });
-    if (!kernelCopy(ctx, in.fd(), in.status(), out, dest))
+    OwnedDescriptor out(work.duplicateDescriptor());
+    if (!kernelCopy(ctx, in.fd(), in.status(), out.get(), dest))
         throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
-    closeOut.dismiss();
-    closeWritten(out);
+    FileCopy::closeWritten(out.release());
     return false;
 }
 
-// Empties the part file for another attempt.
-void emptyPartFile(const PartFile& work)
-{
-    if (::ftruncate(work.descriptor(), 0) != 0 || ::lseek(work.descriptor(), 0, SEEK_SET) != 0)
-        throw ErrnoMap::systemError(errno);
-}
 } // namespace
 
 bool fctCopyMustStop(AppContext& ctx, const QString& destinationFile)
@@ -521,7 +344,7 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) {
             openError = in.open(source);
-            emptyPartFile(work);
+            work.empty();
         }
         // The source's times before the copy reads it and moves its access time.
         const SourceStamp before = in.isOpen() ? stampOf(in.status()) : stampOf(source);

@@ -7,14 +7,13 @@
 #include "engine/ShowMessage.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
+#include "platform/PathStatus.h"
+#include "platform/RemoveFile.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -27,8 +26,7 @@ QString withSlash(const QString& path)
 // True only when the path is known not to exist.
 bool confirmedMissing(const QString& path)
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+    return PathStatus::isMissing(path);
 }
 
 // With the ".zip" rule: a packed copy "x.zip" stays while "x" exists.
@@ -60,8 +58,8 @@ bool goneForEveryItem(const RunState& run, const QString& copyPath, const QStrin
 // Removing a name needs no permission on the file itself (and a mode change could follow a planted link).
 void deleteFile(const QString& path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        throw ErrnoMap::systemError(errno);
+    if (const int err = removeFile(path); err != 0 && err != ENOENT)
+        throw ErrnoMap::systemError(err);
 }
 } // namespace
 

@@ -1,10 +1,9 @@
 #include "engine/ShellAndWait.h"
 
+#include "platform/ProcessControl.h"
 #include "util/EventYield.h"
 
 #include <QProcess>
-
-#include <unistd.h>
 
 int ShellAndWait(const QString& program, const QStringList& arguments, const ShellOptions& options)
 {
@@ -14,7 +13,7 @@ int ShellAndWait(const QString& program, const QStringList& arguments, const She
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     if (options.idlePriority)
-        process.setChildProcessModifier([] { [[maybe_unused]] const int ignored = ::nice(19); });
+        process.setChildProcessModifier([] { ProcessControl::lowerToIdlePriority(); });
     process.start();
     if (!process.waitForStarted())
         return -1;

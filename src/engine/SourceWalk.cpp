@@ -20,6 +20,7 @@
 #include "platform/ErrnoMap.h"
 #include "platform/FolderHandle.h"
 #include "platform/LinkCopy.h"
+#include "platform/PathStatus.h"
 #include "platform/SameFile.h"
 #include "util/AppContext.h"
 #include "util/EventYield.h"
@@ -33,7 +34,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -52,8 +52,7 @@ QString folderOf(const QString& filePath)
 
 qint64 fileSize(const QString& path)
 {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+    return PathStatus::sizeOf(path);
 }
 } // namespace
 

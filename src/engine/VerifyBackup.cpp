@@ -9,9 +9,6 @@
 
 #include <QFile>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,11 +22,8 @@ public:
     {
         // A trace that cannot be written is no reason to stop the check.
         try {
-            const int fd = PrivateFolder::open(u"qvsafe.log"_s, O_WRONLY | O_CREAT);
-            if (fd >= 0 && m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            if (PrivateFolder::openForWriting(u"qvsafe.log"_s, m_file))
                 m_file.resize(0);
-            else if (fd >= 0)
-                ::close(fd);
         } catch (const QvError&) {
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TemporaryAppendFile.h"
+
 #include <QString>
 #include <optional>
 
@@ -24,12 +26,10 @@ public:
     void rewind();
     std::optional<QString> next();
     qint64 position() const { return m_readPosition; }
-    qint64 size() const { return m_size; }
-    const QString& path() const { return m_path; }
+    qint64 size() const { return m_file.size(); }
+    const QString& path() const { return m_file.path(); }
 
 private:
-    QString m_path;
-    int m_fd = -1;
-    qint64 m_size = 0;
+    TemporaryAppendFile m_file;
     qint64 m_readPosition = 0;
 };

@@ -2,8 +2,12 @@
 
 #include "platform/WholeFile.h"
 
+#include "platform/Descriptor.h"
 #include "platform/ErrnoMap.h"
+#include "platform/RemoveFile.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/RenameReplacing.h"
+#include "platform/WriteAll.h"
 #include "util/QvError.h"
 
 #include <QFile>
@@ -12,8 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -93,22 +96,6 @@ bool decryptable(zip_t* archive, zip_uint64_t index)
     zip_stat_t stat;
     return zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 ||
            zip_encryption_method_supported(stat.encryption_method, 0) != 0;
-}
-
-// Answers 0 when everything was written, else the errno.
-int writeAll(int fd, const char* data, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, size_t(length));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        length -= written;
-    }
-    return 0;
 }
 
 } // namespace
@@ -234,22 +221,21 @@ void ZipComponent::save(const QString& archivePath, const std::function<void(con
 {
     if (m_archive != nullptr)
         throw QvError(SaveFailed, u"An opened archive cannot be saved"_s);
-    const QByteArray target = QFile::encodeName(archivePath);
     const QByteArray folder = QFile::encodeName(QFileInfo(archivePath).absolutePath());
     int err = 0;
     auto [tempPath, fd] = createSibling(folder, err);
     if (fd < 0)
         throw systemSaveError(err);
-    ::close(fd);
+    closeDescriptor(fd); // libzip writes the file by its name
     try {
         writeArchive(tempPath);
         m_totalSize = QFileInfo(QFile::decodeName(tempPath)).size();
         if (beforeReplace)
             beforeReplace(QFile::decodeName(tempPath));
-        if (::rename(tempPath.constData(), target.constData()) != 0)
-            throw systemSaveError(errno);
+        if (const int renameErr = renameReplacing(QFile::decodeName(tempPath), archivePath))
+            throw systemSaveError(renameErr);
     } catch (...) {
-        ::unlink(tempPath.constData());
+        removeFile(QFile::decodeName(tempPath));
         throw;
     }
     report(StatusSaved, m_totalSize, m_totalSize);
@@ -260,12 +246,7 @@ void ZipComponent::writeArchive(const QByteArray& tempPath)
     if (m_added.empty()) {
         // libzip deletes an archive without entries instead of writing it: write the bare end record.
         static const char emptyArchive[22] = {'P', 'K', 5, 6};
-        const int fd = ::open(tempPath.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            throw systemSaveError(errno);
-        const int writeErr = writeAll(fd, emptyArchive, sizeof emptyArchive);
-        ::close(fd);
-        if (writeErr != 0)
+        if (const int writeErr = writeAllTo(QFile::decodeName(tempPath), emptyArchive, sizeof emptyArchive))
             throw systemSaveError(writeErr);
         return;
     }
@@ -342,13 +323,11 @@ void ZipComponent::extract(int entry, const QString& destFolder, const QString& 
             if (const int writeErr = writeAll(fd, data, size); writeErr != 0)
                 throw ErrnoMap::systemError(writeErr);
         });
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0)
-            throw ErrnoMap::systemError(errno);
+        if (const int closeErr = closeDescriptor(std::exchange(fd, -1)))
+            throw ErrnoMap::systemError(closeErr);
         if (overwrite) {
-            if (::rename(tempPath.constData(), target.constData()) != 0)
-                throw ErrnoMap::systemError(errno);
+            if (const int renameErr = renameReplacing(QFile::decodeName(tempPath), QFile::decodeName(target)))
+                throw ErrnoMap::systemError(renameErr);
         } else if (const int renameErr = renameNoReplace(QFile::decodeName(tempPath), QFile::decodeName(target));
                    renameErr != 0) {
             if (renameErr == EEXIST)
@@ -357,8 +336,8 @@ void ZipComponent::extract(int entry, const QString& destFolder, const QString& 
         }
     } catch (...) {
         if (fd >= 0)
-            ::close(fd);
-        ::unlink(tempPath.constData());
+            closeDescriptor(fd);
+        removeFile(QFile::decodeName(tempPath));
         throw;
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/VerifyList.h"
 #include "engine/ZipComponent.h"
 #include "platform/ArchiveBit.h"
+#include "platform/FileHash.h"
 #include "platform/FileMetadata.h"
 #include "platform/ProcessHardening.h"
 #include "util/AppContext.h"
@@ -19,8 +20,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -161,7 +160,7 @@ bool isEntryOfSource(const QString& entryName, const QString& sourceName)
 QByteArray digestOf(const QString& path, QString& problem)
 {
     try {
-        return cCreateMD5Hash().fctGetHashOfFile(path);
+        return FileHash(&FileHash::openForReading, [] { EventYield::yieldIfDue(); }).digestOf(path);
     } catch (const QvError& error) {
         problem = error.description() + u": "_s + path;
         return {};
@@ -264,7 +263,7 @@ void cBackupFile::DeleteTempFile(const QString& p_sTempFile)
     if (p_sTempFile.isEmpty())
         return;
     subDeleteReadOnly(p_sTempFile);
-    ::unlink(QFile::encodeName(p_sTempFile).constData());
+    QFile::remove(p_sTempFile);
 }
 
 void cBackupFile::subDeleteReadOnly(const QString& p_sFileName)

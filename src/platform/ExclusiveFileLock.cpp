@@ -3,6 +3,7 @@
 #include "platform/ErrnoMap.h"
 #include "platform/PathContainment.h"
 #include "platform/PrivateFolder.h"
+#include "platform/RetryInterrupted.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -45,9 +46,7 @@ std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& ke
     if (fd < 0)
         throw ErrnoMap::systemErrorAt(path, errno);
     // A lock is held per open file description: a second open, even in this process, does not get it.
-    int result;
-    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
+    const int result = retryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
     if (result == 0)
         return ExclusiveFileLock(fd);
     const int err = errno;

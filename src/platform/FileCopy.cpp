@@ -1,10 +1,12 @@
 #include "platform/FileCopy.h"
 
+#include "platform/Descriptor.h"
 #include "platform/ErrnoMap.h"
-#include "util/EventYield.h"
+#include "platform/FaultInjection.h"
+#include "platform/RetryInterrupted.h"
+#include "platform/WriteAll.h"
 
 #include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,51 +14,41 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-constexpr qint64 KernelChunk = 8 << 20;   // per copy_file_range call
+constexpr qint64 KernelChunk = 8 << 20;   // per copy_file_range call of copyFile
 constexpr qint64 BufferChunk = 256 << 10; // per read/write round
 constexpr qint64 BlockSize = 512;         // the unit of st_blocks
 
-int openFile(const QString& path, int flags)
-{
-    const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do
-        fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw ErrnoMap::systemError(errno);
-    return fd;
-}
+// The content of one open file copied into another, chunk by chunk, each byte to the same offset. Only the
+// data of a sparse source is copied; its holes stay unwritten. out must be empty.
+class ContentCopy {
+public:
+    ContentCopy(int in, int out, qint64 size, bool sparse) : m_in(in), m_out(out), m_size(size), m_sparse(sparse) {}
 
-void writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
-{
-    while (size > 0) {
-        const ssize_t put = ::pwrite(fd, data, size_t(size), off_t(offset));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ErrnoMap::systemError(errno);
-        }
-        data += put;
-        size -= put;
-        offset += put;
-    }
-}
-} // namespace
+    // Whether everything is copied (also when the source ended early).
+    bool finished() const { return m_ended || m_position >= m_size; }
+    // Copies the next chunk of at most maxBytes; answers its offset and length (length 0 when nothing was left).
+    std::pair<qint64, qint64> copyChunk(qint64 maxBytes);
+    // Gives the copy the source's size where the source ends in a hole.
+    void finish();
 
-namespace FileCopy {
+private:
+    bool findData();
+    qint64 transfer(qint64 wanted);
 
-bool isSparse(const struct stat& status)
-{
-    return qint64(status.st_blocks) * BlockSize < qint64(status.st_size);
-}
-
-ContentCopy::ContentCopy(int in, int out, qint64 size, bool sparse)
-    : m_in(in), m_out(out), m_size(size), m_sparse(sparse)
-{
-}
+    int m_in;
+    int m_out;
+    qint64 m_size;
+    bool m_sparse;
+    qint64 m_position = 0;
+    qint64 m_dataEnd = 0; // end of the stretch of data being copied (sparse sources)
+    bool m_ended = false;
+    bool m_kernelWorks = true;
+    bool m_copiedAny = false;
+    std::vector<char> m_buffer;
+};
 
 // Moves to the next stretch of data of a sparse source; answers false when none is left.
 bool ContentCopy::findData()
@@ -95,7 +87,8 @@ qint64 ContentCopy::transfer(qint64 wanted)
         } else {
             n = ::pread(m_in, m_buffer.data(), size_t(std::min(wanted, BufferChunk)), off_t(m_position));
             if (n > 0)
-                writeAllAt(m_out, m_buffer.data(), n, m_position);
+                if (const int err = writeAll(m_out, m_buffer.data(), n, m_position))
+                    throw ErrnoMap::systemError(err);
         }
         if (n < 0 && errno == EINTR)
             continue;
@@ -126,27 +119,82 @@ void ContentCopy::finish()
     if (m_sparse && !m_ended && ::ftruncate(m_out, off_t(m_size)) != 0)
         throw ErrnoMap::systemError(errno);
 }
+} // namespace
 
-void copyFile(const QString& source, const QString& dest)
+namespace FileCopy {
+
+bool isSparse(const struct stat& status)
 {
-    const int in = openFile(source, O_RDONLY);
-    const auto closeIn = qScopeGuard([in] { ::close(in); });
-    struct stat status {};
-    if (::fstat(in, &status) != 0)
-        throw ErrnoMap::systemError(errno);
-    const int out = openFile(dest, O_WRONLY | O_CREAT | O_TRUNC);
-    auto closeOut = qScopeGuard([out] { ::close(out); });
-    // A file that is not sparse is copied to its end, also where its size says nothing (pseudo files).
-    const bool sparse = S_ISREG(status.st_mode) && isSparse(status);
-    ContentCopy copy(in, out, sparse ? qint64(status.st_size) : std::numeric_limits<qint64>::max(), sparse);
+    return qint64(status.st_blocks) * BlockSize < qint64(status.st_size);
+}
+
+bool copyContent(int in, int out, qint64 size, bool sparse, qint64 chunkBytes, const QString& place,
+                 const Progress& progress)
+{
+    ContentCopy copy(in, out, size, sparse);
     while (!copy.finished()) {
-        copy.copyChunk(KernelChunk);
-        EventYield::yieldIfDue();
+        if (const int injected = FaultInjection::failure(FaultInjection::Point::CopyChunk, place))
+            throw ErrnoMap::systemError(injected);
+        const auto [offset, length] = copy.copyChunk(chunkBytes);
+        if (progress && !progress(offset, length))
+            return false;
     }
     copy.finish();
-    closeOut.dismiss();
-    if (::close(out) != 0 && errno != EINTR) // delayed write errors (network filesystems) show up here
+    return true;
+}
+
+int openTarget(const QString& path, int mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        retryInterrupted([&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode); });
+    if (fd < 0)
         throw ErrnoMap::systemError(errno);
+    return fd;
+}
+
+qint64 readUpTo(int fd, char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, data + done, size_t(size - done)); });
+        if (got < 0)
+            throw ErrnoMap::systemError(errno);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void closeWritten(int fd)
+{
+    if (::close(fd) != 0 && errno != EINTR)
+        throw ErrnoMap::systemError(errno);
+}
+
+void startWriteback(int fd, qint64 offset, qint64 length)
+{
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+bool copyFile(const QString& source, const QString& dest, const Progress& progress)
+{
+    const QByteArray sourceName = QFile::encodeName(source);
+    const OwnedDescriptor in(retryInterrupted([&] { return ::open(sourceName.constData(), O_RDONLY | O_CLOEXEC); }));
+    if (in.get() < 0)
+        throw ErrnoMap::systemError(errno);
+    struct stat status {};
+    if (::fstat(in.get(), &status) != 0)
+        throw ErrnoMap::systemError(errno);
+    OwnedDescriptor out(openTarget(dest, 0666));
+    // A file that is not sparse is copied to its end, also where its size says nothing (pseudo files).
+    const bool sparse = S_ISREG(status.st_mode) && isSparse(status);
+    if (!copyContent(in.get(), out.get(), sparse ? qint64(status.st_size) : std::numeric_limits<qint64>::max(), sparse,
+                     KernelChunk, dest, progress))
+        return false;
+    closeWritten(out.release());
+    return true;
 }
 
 } // namespace FileCopy

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <vector>
+#include <functional>
 
 struct stat;
 
@@ -12,39 +12,32 @@ namespace FileCopy {
 // Whether a file's data takes fewer blocks than its size: it has holes, which a copy keeps.
 bool isSparse(const struct stat& status);
 
-// The content of one open file copied into another, chunk by chunk, each byte to the same offset. Only the
-// data of a sparse source is copied (SEEK_DATA/SEEK_HOLE); its holes stay unwritten. out must be empty.
-class ContentCopy {
-public:
-    // Copies at most size bytes (the source's size when it was opened: a file that keeps growing cannot hold the
-    // copy for ever).
-    ContentCopy(int in, int out, qint64 size, bool sparse);
+// Called after each chunk with its offset and length; answers false to stop the copy there.
+using Progress = std::function<bool(qint64 offset, qint64 length)>;
 
-    // Whether everything is copied (also when the source ended early).
-    bool finished() const { return m_ended || m_position >= m_size; }
-    // Copies the next chunk of at most maxBytes; answers its offset and length (length 0 when nothing was left).
-    // Throws QvError (errno mapped).
-    std::pair<qint64, qint64> copyChunk(qint64 maxBytes);
-    // Gives the copy the source's size where the source ends in a hole. Throws QvError (errno mapped).
-    void finish();
+// The content of the open file in copied into the open, empty file out, chunk by chunk of at most chunkBytes,
+// each byte to the same offset: at most size bytes (the source's size when it was opened: a file that keeps
+// growing cannot hold the copy for ever). Only the data of a sparse source is copied (SEEK_DATA/SEEK_HOLE); its
+// holes stay unwritten, and the copy gets the source's size at the end. Before each chunk the fault seam is asked
+// (FaultInjection::Point::CopyChunk, with place). Answers false when progress stopped the copy. Throws QvError
+// (errno mapped).
+bool copyContent(int in, int out, qint64 size, bool sparse, qint64 chunkBytes, const QString& place,
+                 const Progress& progress);
 
-private:
-    bool findData();
-    qint64 transfer(qint64 wanted);
+// Starts writing the given range of fd to the disk without waiting for it (sync_file_range), so that a later
+// sync does not wait for all of a large copy at once.
+void startWriteback(int fd, qint64 offset, qint64 length);
 
-    int m_in;
-    int m_out;
-    qint64 m_size;
-    bool m_sparse;
-    qint64 m_position = 0;
-    qint64 m_dataEnd = 0; // end of the stretch of data being copied (sparse sources)
-    bool m_ended = false;
-    bool m_kernelWorks = true;
-    bool m_copiedAny = false;
-    std::vector<char> m_buffer;
-};
+// Opens path for a copy's content: created with mode (less the umask), or emptied. Throws QvError (errno mapped).
+int openTarget(const QString& path, int mode);
+// Reads up to size bytes at fd's position; fewer only at the end of the file. Throws QvError (errno mapped).
+qint64 readUpTo(int fd, char* data, qint64 size);
+// Closes a written file; a failing close (a write error the kernel deferred, as on network file systems) throws
+// QvError (errno mapped).
+void closeWritten(int fd);
 
-// Copies source onto dest (created or truncated). On failure dest may hold part of the content; the caller
-// removes it. Throws QvError (errno mapped).
-void copyFile(const QString& source, const QString& dest);
+// Copies source onto dest (created or truncated) with copyContent; progress (when given) follows each chunk and
+// answers whether to go on. Answers false when progress stopped the copy. On failure or stop dest may hold part
+// of the content; the caller removes it. Throws QvError (errno mapped).
+bool copyFile(const QString& source, const QString& dest, const Progress& progress = {});
 } // namespace FileCopy

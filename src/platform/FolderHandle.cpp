@@ -1,5 +1,7 @@
 #include "platform/FolderHandle.h"
 
+#include "platform/RetryInterrupted.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -9,9 +11,8 @@
 
 FolderHandle::FolderHandle(const QString& path)
 {
-    do
-        m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    while (m_fd < 0 && errno == EINTR);
+    m_fd =
+        retryInterrupted([&] { return ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
 }
 
 FolderHandle::~FolderHandle()

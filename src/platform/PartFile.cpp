@@ -2,6 +2,7 @@
 
 #include "platform/ErrnoMap.h"
 #include "platform/FaultInjection.h"
+#include "platform/RetryInterrupted.h"
 #include "platform/TrustedLinks.h"
 #include "util/QvError.h"
 
@@ -83,8 +84,7 @@ PartFile::~PartFile()
 
 void PartFile::lock(int fd)
 {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    retryInterrupted([&] { return ::flock(fd, LOCK_EX); });
 }
 
 void PartFile::replaceWith(const QString& other)
@@ -106,6 +106,20 @@ void PartFile::replaceWith(const QString& other)
 bool PartFile::placeStatus(struct stat& st) const
 {
     return ::fstatat(m_folder, m_placeName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int PartFile::duplicateDescriptor() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw ErrnoMap::systemError(errno);
+    return fd;
+}
+
+void PartFile::empty() const
+{
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        throw ErrnoMap::systemError(errno);
 }
 
 void PartFile::checkFolder() const

@@ -25,6 +25,11 @@ public:
     const QString& path() const { return m_path; }
     // The status of what is at the place now (not following a link); false when nothing is there.
     bool placeStatus(struct stat& st) const;
+    // A second descriptor of the part file (close-on-exec), for a writer whose own close reports deferred write
+    // errors while the part file stays open and locked. Throws QvError (errno mapped).
+    int duplicateDescriptor() const;
+    // Empties the part file for another attempt. Throws QvError (errno mapped).
+    void empty() const;
     // Takes the file at other (the result of an outside tool) as the part file. Throws QvError.
     void replaceWith(const QString& other);
     // Makes sure that the folder's path still leads to the folder the part file is in, before the caller

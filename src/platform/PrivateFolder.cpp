@@ -156,4 +156,15 @@ int open(const QString& name, int flags)
     return ::open(QFile::encodeName(file(name)).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
+bool openForWriting(const QString& name, QFile& file)
+{
+    const int fd = open(name, O_WRONLY | O_CREAT);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
 } // namespace PrivateFolder

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFile;
+
 // The folder of the running user for the program's own files outside the user's folders: locks, sockets, the
 // verification trace, temporary copies. It is the user's alone (mode 0700, owned by the user, no symbolic link
 // on the way), so that another user of the machine can neither read those files nor plant a link that a run
@@ -21,4 +23,7 @@ QString processFolder();
 // Opens or creates name in the folder with O_NOFOLLOW and mode 0600; flags as for open(2) (O_CREAT, O_TRUNC
 // ... are added by the caller). Answers the descriptor, or -1 with errno set.
 int open(const QString& name, int flags);
+// Opens or creates name in the folder for writing (as open), into file, which then owns the descriptor; false
+// when it cannot be opened. Throws QvError when the folder cannot be made.
+bool openForWriting(const QString& name, QFile& file);
 } // namespace PrivateFolder

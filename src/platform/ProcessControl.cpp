@@ -66,4 +66,9 @@ bool startDetached(const QString& program, const QStringList& arguments)
     return QProcess::startDetached(program, arguments);
 }
 
+void lowerToIdlePriority()
+{
+    [[maybe_unused]] const int ignored = ::nice(19);
+}
+
 } // namespace ProcessControl

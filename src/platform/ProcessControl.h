@@ -19,4 +19,6 @@ namespace ProcessControl {
 int terminateProcessesNamed(const QString& exeName);
 // Starts a program detached with its arguments; false when it cannot be started.
 bool startDetached(const QString& program, const QStringList& arguments);
+// Gives the calling process the lowest priority (nice 19); for a tool's child process before it runs the tool.
+void lowerToIdlePriority();
 } // namespace ProcessControl

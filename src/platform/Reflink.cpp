@@ -1,6 +1,7 @@
 #include "platform/Reflink.h"
 
 #include "platform/ErrnoMap.h"
+#include "platform/RetryInterrupted.h"
 
 #include <cerrno>
 #include <linux/fs.h>
@@ -11,10 +12,7 @@ namespace Reflink {
 
 bool cloneInto(int out, int in)
 {
-    int result;
-    do
-        result = ::ioctl(out, FICLONE, in);
-    while (result != 0 && errno == EINTR);
+    const int result = retryInterrupted([&] { return ::ioctl(out, FICLONE, in); });
     if (result == 0)
         return true;
     // A refusal (EXDEV, EOPNOTSUPP, EINVAL, ENOTTY) changes nothing; a clone that failed on its way (ENOSPC,

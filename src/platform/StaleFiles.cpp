@@ -1,6 +1,7 @@
 #include "platform/StaleFiles.h"
 
 #include "platform/DirectoryReader.h"
+#include "platform/RetryInterrupted.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,11 +14,7 @@ namespace {
 // Takes the lock of a file; false when another open file holds it.
 bool tryLock(int fd)
 {
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return retryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
 }
 
 bool isProcessId(const QByteArray& name)

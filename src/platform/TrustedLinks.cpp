@@ -1,5 +1,7 @@
 #include "platform/TrustedLinks.h"
 
+#include "platform/RetryInterrupted.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -38,15 +40,11 @@ int openFolder(const QByteArray& folder, int flags)
     open_how how{};
     how.flags = quint64(flags);
     how.resolve = RESOLVE_NO_SYMLINKS;
-    int fd;
-    do
-        fd = int(::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how));
-    while (fd < 0 && errno == EINTR);
+    int fd =
+        retryInterrupted([&] { return int(::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how)); });
     if (fd >= 0 || (errno != ELOOP && errno != ENOSYS))
         return fd;
-    do
-        fd = ::open(name.constData(), flags);
-    while (fd < 0 && errno == EINTR);
+    fd = retryInterrupted([&] { return ::open(name.constData(), flags); });
     if (fd < 0)
         return -1;
     // The folder checked must be the one that was opened.

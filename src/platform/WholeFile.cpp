@@ -2,7 +2,9 @@
 
 #include "platform/ErrnoMap.h"
 #include "platform/FaultInjection.h"
+#include "platform/RetryInterrupted.h"
 #include "platform/TrustedLinks.h"
+#include "platform/WriteAll.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,27 +43,7 @@ private:
 
 int openRetrying(const QByteArray& path, int flags)
 {
-    int fd;
-    do
-        fd = ::open(path.constData(), flags | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-void writeAll(int fd, const QByteArray& content)
-{
-    const char* data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ErrnoMap::systemError(errno);
-        }
-        data += written;
-        left -= written;
-    }
+    return retryInterrupted([&] { return ::open(path.constData(), flags | O_CLOEXEC); });
 }
 
 const QByteArray temporaryInfix = ".tmp";
@@ -72,10 +54,9 @@ std::pair<QByteArray, int> createUniqueAt(int folder, const QByteArray& prefix, 
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
-        int fd;
-        do
-            fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        while (fd < 0 && errno == EINTR);
+        const int fd = retryInterrupted([&] {
+            return ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        });
         if (fd >= 0 || errno != EEXIST)
             return {name, fd};
     }
@@ -97,12 +78,9 @@ WholeFile::ReadResult readOpened(int fd, qint64 maxBytes)
     content.reserve(static_cast<qsizetype>(info.st_size) + 1);
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, chunk, sizeof chunk); });
+        if (got < 0)
             throw ErrnoMap::systemError(errno);
-        }
         if (got == 0)
             return {ReadOutcome::Read, content};
         if (content.size() + got > maxBytes) // grew while being read
@@ -129,7 +107,8 @@ void replaceAt(int folder, const QByteArray& name, const QByteArray& content, Wh
         // Only the permission bits: a set-user-ID bit of a file planted in a shared folder is not taken over.
         if (keepsMode && ::fchmod(fd.get(), old.st_mode & 0777) != 0)
             throw ErrnoMap::systemError(errno);
-        writeAll(fd.get(), content);
+        if (const int err = writeAll(fd.get(), content.constData(), content.size()))
+            throw ErrnoMap::systemError(err);
         if (::fsync(fd.get()) != 0)
             throw ErrnoMap::systemError(errno);
         if (fd.close() != 0)
@@ -180,10 +159,9 @@ std::optional<QByteArray> readInFolder(const QString& folder, const QByteArray& 
     Descriptor folderFd(TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH));
     if (folderFd.get() < 0)
         throw ErrnoMap::systemError(errno);
-    int raw;
-    do
-        raw = ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    while (raw < 0 && errno == EINTR);
+    const int raw = retryInterrupted([&] {
+        return ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    });
     if (raw < 0) {
         if (errno == ELOOP)
             return std::nullopt;

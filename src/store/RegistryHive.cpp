@@ -1,6 +1,8 @@
 #include "store/RegistryHive.h"
 
-#include "platform/ErrnoMap.h"
+#include "platform/AccessCheck.h"
+#include "platform/LockFile.h"
+#include "platform/SourceFile.h"
 #include "platform/StaleFiles.h"
 #include "platform/WholeFile.h"
 #include "util/QvError.h"
@@ -11,12 +13,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,11 +22,11 @@ constexpr qint64 maxHiveBytes = 64 * 1024 * 1024; // a larger file is not a sett
 // reported by the write that needs it.
 void makePrivateFolder(const QString& folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (QFileInfo(folder).exists() || QDir().mkdir(folder, ownerOnly))
         return;
     QDir().mkpath(QFileInfo(folder).absolutePath());
-    ::mkdir(path.constData(), 0700);
+    QDir().mkdir(folder, ownerOnly);
 }
 
 QByteArray utf16le(const QString& text)
@@ -238,19 +234,14 @@ void RegistryHiveFile::removeStaleTemporaries() const
     // Every write holds the hive's lock: while this process holds it, no temporary file of the hive is being
     // written, so those found were left by a process that ended before its rename. A lock file that is missing
     // means that the hive was never written here; one held by another process leaves the clean-up to a later start.
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(m_filePath + u".lock"_s).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = LockFile::tryLockExisting(m_filePath + u".lock"_s);
     if (fd < 0)
         return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        const QFileInfo hive(m_filePath);
-        const QByteArray fileName = QFile::encodeName(hive.fileName());
-        StaleFiles::removeUnheld(hive.absolutePath(),
-                                 [&](const QByteArray& name) { return WholeFile::isTemporaryOf(name, fileName); });
-    }
-    ::close(fd);
+    const QFileInfo hive(m_filePath);
+    const QByteArray fileName = QFile::encodeName(hive.fileName());
+    StaleFiles::removeUnheld(hive.absolutePath(),
+                             [&](const QByteArray& name) { return WholeFile::isTemporaryOf(name, fileName); });
+    LockFile::unlock(fd);
 }
 
 QString RegistryHiveFile::normalizeKey(const QString& key)
@@ -334,11 +325,10 @@ QByteArray RegistryHiveFile::serialize(const QMap<QString, RegKeyData>& keys, co
 
 std::optional<RegistryHiveFile::Stamp> RegistryHiveFile::currentStamp() const
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_filePath).constData(), &st) != 0)
+    const SourceStamp stamp = stampOf(m_filePath);
+    if (stamp.size < 0) // not there, or not to be asked
         return std::nullopt;
-    return Stamp{st.st_dev, st.st_ino, static_cast<qint64>(st.st_size),
-                 static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return Stamp{quint64(stamp.device), quint64(stamp.inode), stamp.size, stamp.modified};
 }
 
 void RegistryHiveFile::reloadIfChanged()
@@ -370,24 +360,12 @@ const QMap<QString, RegKeyData>& RegistryHiveFile::keys()
 int RegistryHiveFile::lockFile() const
 {
     makePrivateFolder(QFileInfo(m_filePath).absolutePath()); // a folder that cannot be made fails the open below
-    const QString lockPath = m_filePath + u".lock"_s;
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw ErrnoMap::systemErrorAt(lockPath, errno);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            const int err = errno;
-            ::close(fd);
-            throw ErrnoMap::systemErrorAt(lockPath, err);
-        }
-    }
-    return fd;
+    return LockFile::lock(m_filePath + u".lock"_s);
 }
 
 void RegistryHiveFile::unlockFile(int fd)
 {
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    LockFile::unlock(fd);
 }
 
 int RegistryHiveFile::lockForChange()
@@ -469,10 +447,8 @@ RegistryHiveFile& RegistryHive::writeTarget()
         return m_main;
     const QFileInfo info(m_main.filePath());
     makePrivateFolder(info.absolutePath());
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
-    const bool writable =
-        ::access(folder.constData(), W_OK) == 0 && (!info.exists() || ::access(file.constData(), W_OK) == 0);
+    const bool writable = AccessCheck::mayWrite(info.absolutePath()) &&
+                          (!info.exists() || AccessCheck::mayWrite(info.absoluteFilePath()));
     return writable ? m_main : *m_overlay;
 }
 

@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QString>
 #include <optional>
-#include <sys/types.h>
 
 // One stored value of a key.
 struct RegValueData {
@@ -60,8 +59,8 @@ public:
 
 private:
     struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
         qint64 size = -1;
         qint64 mtimeNs = 0;
         bool operator==(const Stamp&) const = default;

@@ -1,15 +1,16 @@
 #include "util/cCrypto.h"
 
-#include "platform/ErrnoMap.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
+
+#include <QRandomGenerator>
 
 #include <nettle/arcfour.h>
 #include <nettle/sha1.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/random.h>
+#include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -25,16 +26,9 @@ const QByteArray cCrypto::Separator = QByteArray("\xFA\x66\x0C", 3);
 
 int cCrypto::systemRandom(char* buffer, qsizetype size)
 {
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t got = ::getrandom(buffer + done, static_cast<size_t>(size - done), 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += got;
-    }
+    std::vector<quint32> words(size_t(size + 3) / 4);
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    std::memcpy(buffer, words.data(), size_t(size));
     return 0;
 }
 
@@ -90,7 +84,7 @@ QByteArray cCrypto::EncryptString(const QString& text, const QString& password)
         if (draw == MaxSaltDraws)
             throw QvError(QvErr::FailedStep, saltError);
         if (const int err = m_random(saltWithNul.data(), SaltLength); err != 0)
-            throw QvError(ErrnoMap::toErrorNumber(err), saltError);
+            throw QvError(err, saltError);
         if (!saltWithNul.contains(Separator))
             break;
     }

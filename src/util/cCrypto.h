@@ -9,13 +9,13 @@
 // + cipher text; the cipher text is as long as the plain text's bytes. Texts become bytes as UTF-8.
 class cCrypto {
 public:
-    // Fills the buffer with random bytes; returns 0, or the errno value when none could be had.
+    // Fills the buffer with random bytes; returns 0, or the error number (QvErr) when none could be had.
     using RandomSource = std::function<int(char* buffer, qsizetype size)>;
 
     static constexpr qsizetype SaltLength = 11;
     static const QByteArray Separator;
 
-    // Random bytes from getrandom().
+    // Random bytes from the system's secure source (QRandomGenerator::system, getrandom on Linux).
     static int systemRandom(char* buffer, qsizetype size);
 
     explicit cCrypto(RandomSource random = &cCrypto::systemRandom);

@@ -170,7 +170,7 @@ void TestCrypto::brokenRandomSourceFails()
         QCOMPARE(e.description(), u"Dll gab Fehler aus. SALT konnte nicht berechnet werden!"_s);
     }
 
-    cCrypto failing([](char*, qsizetype) { return ENOSPC; });
+    cCrypto failing([](char*, qsizetype) { return ErrnoMap::toErrorNumber(ENOSPC); });
     failing.StartSession();
     try {
         failing.EncryptString(u"Text"_s, u"pw"_s);

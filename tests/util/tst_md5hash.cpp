@@ -1,10 +1,10 @@
 #include "TestEnv.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FileCopy.h"
+#include "platform/FileHash.h"
 #include "platform/PrivateFolder.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
-#include "util/cCreateMD5Hash.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,8 +67,8 @@ void TestMD5Hash::knownDigests()
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, md5);
     TestEnv env;
-    cCreateMD5Hash hasher;
-    QCOMPARE(hasher.fctGetHashOfFile(env.writeFile(u"f.bin"_s, content)), md5);
+    FileHash hasher;
+    QCOMPARE(hasher.digestOf(env.writeFile(u"f.bin"_s, content)), md5);
 }
 
 void TestMD5Hash::equalAndChangedContent()
@@ -79,11 +79,11 @@ void TestMD5Hash::equalAndChangedContent()
     const QString b = env.writeFile(u"b/Datei.dat"_s, content);
     content[299999] = char(content[299999] ^ 1);
     const QString c = env.writeFile(u"c/Datei.dat"_s, content);
-    cCreateMD5Hash hasher; // one object hashes several files
-    const QByteArray digestA = hasher.fctGetHashOfFile(a);
+    FileHash hasher; // one object hashes several files
+    const QByteArray digestA = hasher.digestOf(a);
     QCOMPARE(digestA.size(), 16);
-    QCOMPARE(hasher.fctGetHashOfFile(b), digestA);
-    QVERIFY(hasher.fctGetHashOfFile(c) != digestA);
+    QCOMPARE(hasher.digestOf(b), digestA);
+    QVERIFY(hasher.digestOf(c) != digestA);
 }
 
 void TestMD5Hash::unopenableFileIsHashedThroughCopy()
@@ -92,15 +92,15 @@ void TestMD5Hash::unopenableFileIsHashedThroughCopy()
     const QString path = env.writeFile(u"gesperrt.dat"_s, pattern(400000));
     QStringList opened;
     // The original refuses to open (as a file held elsewhere would); everything else opens normally.
-    cCreateMD5Hash hasher([&](const QString& p) {
+    FileHash hasher([&](const QString& p) {
         opened << p;
         if (p == path) {
             errno = EACCES;
             return -1;
         }
-        return cCreateMD5Hash::openForReading(p);
+        return FileHash::openForReading(p);
     });
-    QCOMPARE(hasher.fctGetHashOfFile(path), cCreateMD5Hash().fctGetHashOfFile(path));
+    QCOMPARE(hasher.digestOf(path), FileHash().digestOf(path));
     QCOMPARE(opened.size(), 2);
     QCOMPARE(QFileInfo(opened[1]).absolutePath(), QDir(PrivateFolder::processFolder()).absolutePath());
     QVERIFY(QFileInfo(opened[1]).fileName().startsWith(u"qvb"_s));
@@ -111,12 +111,12 @@ void TestMD5Hash::copyThatCannotBeOpened()
 {
     TestEnv env;
     const QString path = env.writeFile(u"gesperrt.dat"_s, "abc");
-    cCreateMD5Hash hasher([](const QString&) {
+    FileHash hasher([](const QString&) {
         errno = EACCES;
         return -1;
     });
     try {
-        hasher.fctGetHashOfFile(path);
+        hasher.digestOf(path);
         QFAIL("no error");
     } catch (const QvError& e) {
         QCOMPARE(e.number(), 8000);
@@ -128,9 +128,9 @@ void TestMD5Hash::copyThatCannotBeOpened()
 void TestMD5Hash::missingFileFailsWithCopyError()
 {
     TestEnv env;
-    cCreateMD5Hash hasher;
+    FileHash hasher;
     try {
-        hasher.fctGetHashOfFile(env.path(u"fehlt.dat"_s));
+        hasher.digestOf(env.path(u"fehlt.dat"_s));
         QFAIL("no error");
     } catch (const QvError& e) {
         QCOMPARE(e.number(), QvErr::NotFound);
@@ -154,9 +154,9 @@ void TestMD5Hash::socketFileFailsWithCopyError()
     qstrcpy(address.sun_path, name.constData());
     QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    cCreateMD5Hash hasher;
+    FileHash hasher;
     try {
-        hasher.fctGetHashOfFile(path);
+        hasher.digestOf(path);
         QFAIL("no error");
     } catch (const QvError& e) {
         const QvError expected = ErrnoMap::systemError(ENXIO);
@@ -172,9 +172,9 @@ void TestMD5Hash::readErrorIsReported()
     // A folder opens for reading but cannot be read: no digest of nothing, an error naming the path.
     TestEnv env;
     QDir().mkpath(env.path(u"Ordner"_s));
-    cCreateMD5Hash hasher;
+    FileHash hasher;
     try {
-        hasher.fctGetHashOfFile(env.path(u"Ordner"_s));
+        hasher.digestOf(env.path(u"Ordner"_s));
         QFAIL("no error");
     } catch (const QvError& e) {
         QCOMPARE(e.description(), u"File could not be read: "_s + env.path(u"Ordner"_s));
