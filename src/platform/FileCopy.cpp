@@ -76,7 +76,7 @@ qint64 ContentCopy::transfer(qint64 wanted)
         if (m_kernelWorks) {
             loff_t from = m_position;
             loff_t to = m_position;
-            n = ::copy_file_range(m_in, &from, m_out, &to, size_t(wanted), 0);
+            n = retryInterrupted([&] { return ::copy_file_range(m_in, &from, m_out, &to, size_t(wanted), 0); });
             // Pseudo files report no content to the kernel copy; some pairs of files cannot be copied that way.
             const bool refused = n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP);
             if (!m_copiedAny && (n == 0 || refused)) {
@@ -85,13 +85,13 @@ qint64 ContentCopy::transfer(qint64 wanted)
                 continue;
             }
         } else {
-            n = ::pread(m_in, m_buffer.data(), size_t(std::min(wanted, BufferChunk)), off_t(m_position));
+            n = retryInterrupted([&] {
+                return ::pread(m_in, m_buffer.data(), size_t(std::min(wanted, BufferChunk)), off_t(m_position));
+            });
             if (n > 0)
                 if (const int err = writeAll(m_out, m_buffer.data(), n, m_position))
                     throw ErrnoMap::systemError(err);
         }
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n < 0)
             throw ErrnoMap::systemError(errno);
         return n;

@@ -7,7 +7,6 @@
 
 #include <QtEndian>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -81,18 +80,13 @@ qint16 readInt16(const char* data)
 
 double readDouble(const char* data)
 {
-    const quint64 bits = qFromLittleEndian<quint64>(data);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return qFromLittleEndian<double>(data);
 }
 
 void appendDouble(QByteArray& out, double value)
 {
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
     char bytes[8];
-    qToLittleEndian(bits, bytes);
+    qToLittleEndian(value, bytes);
     out.append(bytes, 8);
 }
 } // namespace
@@ -286,10 +280,8 @@ void appendInt32(QByteArray& out, qint32 value)
 
 void appendFloat(QByteArray& out, float value)
 {
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
     char bytes[4];
-    qToLittleEndian(bits, bytes);
+    qToLittleEndian(value, bytes);
     out.append(bytes, 4);
 }
 
@@ -300,10 +292,7 @@ qint32 readInt32(const char* data)
 
 float readFloat(const char* data)
 {
-    const quint32 bits = qFromLittleEndian<quint32>(data);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return qFromLittleEndian<float>(data);
 }
 
 } // namespace RecordFileCodec

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 using namespace Qt::StringLiterals;
 
@@ -31,13 +32,16 @@ void makePrivateFolder(const QString& folder)
 
 QByteArray utf16le(const QString& text)
 {
-    QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    return bytes;
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless);
+    return encoder.encode(text);
 }
 
+// Every code unit as it is (a byte order mark too); an odd last byte is dropped.
 QString fromUtf16le(const QByteArray& bytes)
 {
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    QStringDecoder decoder(QStringDecoder::Utf16LE,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes.left(bytes.size() & ~qsizetype(1)));
 }
 
 // "name" with \\ and \" escapes; pos is at the opening quote and ends after the closing one.
@@ -86,13 +90,7 @@ std::optional<QByteArray> parseHexList(const QString& text)
 
 QString hexList(const QByteArray& bytes)
 {
-    QString out;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i)
-            out += u',';
-        out += QString::number(static_cast<uchar>(bytes[i]), 16).rightJustified(2, u'0');
-    }
-    return out;
+    return QString::fromLatin1(bytes.toHex(','));
 }
 
 bool hasControlCharacters(const QString& text)
