@@ -1,6 +1,7 @@
 #include "platform/MovedCopy.h"
 
 #include "platform/DirectoryReader.h"
+#include "platform/PathStatus.h"
 #include "platform/RenameNoReplace.h"
 
 #include <QFile>
@@ -10,8 +11,7 @@
 
 void putBackMovedCopy(const QString& dest, const struct stat& old)
 {
-    struct stat now {};
-    if (::lstat(QFile::encodeName(dest).constData(), &now) == 0)
+    if (PathStatus::exists(dest))
         return;
     const QString folder = dest.left(dest.lastIndexOf(u'/') + 1);
     DirectoryReader reader(folder);
