@@ -10,7 +10,7 @@
 #include "store/RegistryHive.h"
 #include "store/Translator.h"
 #include "store/cRecordset.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/Clock.h"
 #include "util/QvError.h"
 #include "util/UiPort.h"

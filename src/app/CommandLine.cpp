@@ -107,3 +107,13 @@ QString joinArguments(const QStringList& arguments)
         parts << ((arg.contains(u' ') && !arg.contains(u'"')) ? u'"' + arg + u'"' : arg);
     return parts.join(u' ');
 }
+
+ItemToAdd itemToAdd(const CommandLine& commandLine)
+{
+    return ItemToAdd{.source = commandLine.addSource,
+                     .destination = commandLine.addDestination,
+                     .keepWholePath = !commandLine.direct,
+                     .encrypt = commandLine.encrypt,
+                     .zip = commandLine.zip,
+                     .verify = commandLine.chk};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/ItemToAdd.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,9 @@ struct CommandLine {
     QString addDestination;
     QString jobFile; // as named on the command line, ".qvb" appended; empty when none
 };
+
+// The item "/add" asks for, with its switches.
+ItemToAdd itemToAdd(const CommandLine& commandLine);
 
 // Splits a command line: blanks outside double quotes separate arguments, quotes are dropped. Empty
 // elements (at the start or end) are possible; callers skip them.

@@ -3,10 +3,10 @@
 #include "app/CommandLine.h"
 #include "engine/ItemPathRules.h"
 #include "engine/ShowMessage.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "app/EntryPoint.h"
 
 #include "engine/ShowMessage.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 int runEntryPoint(AppContext& ctx, const std::function<int()>& entryPoint)

@@ -2,7 +2,7 @@
 
 #include "platform/LogonRegistration.h"
 #include "store/AppDataFolder.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QDir>
 #include <QFile>

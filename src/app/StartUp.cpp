@@ -5,8 +5,8 @@
 #include "platform/LogonRegistration.h"
 #include "platform/ProcessControl.h"
 #include "scheduler/AutoBackupDefinitions.h"
-#include "store/BackupSet.h"
-#include "util/AppContext.h"
+#include "engine/BackupSet.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "store/AppDataFolder.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/DateFormats.h"
 #include "util/QvError.h"
 #include "util/SafeFileName.h"

@@ -21,10 +21,10 @@
 #include "platform/MountTable.h"
 #include "platform/PathContainment.h"
 #include "platform/PathStatus.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/DestinationLevel.h"
 #include "platform/FolderTree.h"
 #include "platform/MountTable.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 

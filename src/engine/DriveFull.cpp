@@ -3,7 +3,7 @@
 #include "engine/BackupLog.h"
 #include "engine/ShowMessage.h"
 #include "platform/MountTable.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

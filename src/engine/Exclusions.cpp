@@ -3,7 +3,7 @@
 #include "engine/ShowMessage.h"
 #include "store/JobItems.h"
 #include "store/cRecordset.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 using namespace Qt::StringLiterals;

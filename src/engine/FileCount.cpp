@@ -2,7 +2,7 @@
 
 #include "engine/RunPause.h"
 #include "platform/DirectoryReader.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
 

@@ -6,7 +6,7 @@
 #include "platform/AccessCheck.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FileLocks.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "engine/PathVariables.h"
 #include "engine/RemoteBackupPath.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
 

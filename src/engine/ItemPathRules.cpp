@@ -4,7 +4,7 @@
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
 #include "platform/PathContainment.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

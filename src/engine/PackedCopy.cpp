@@ -7,7 +7,7 @@
 #include "platform/FreeSpace.h"
 #include "platform/TempFiles.h"
 #include "store/EncryptionPassword.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/DateFormatVariable.h"
 #include "platform/WholeFile.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
 

@@ -18,7 +18,7 @@
 #include "platform/SourceFile.h"
 #include "platform/UserActivity.h"
 #include "platform/WriteAll.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 

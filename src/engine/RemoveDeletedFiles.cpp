@@ -9,7 +9,7 @@
 #include "platform/ErrnoMap.h"
 #include "platform/PathStatus.h"
 #include "platform/RemoveFile.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 

@@ -1,6 +1,6 @@
 #include "engine/RunPause.h"
 
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 
 #include <QThread>

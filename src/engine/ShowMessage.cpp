@@ -1,7 +1,7 @@
 #include "engine/ShowMessage.h"
 
 #include "engine/BackupLog.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,9 +3,9 @@
 #include "engine/BackupRun.h"
 #include "engine/ShowMessage.h"
 #include "platform/SessionControl.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -22,7 +22,7 @@
 #include "platform/LinkCopy.h"
 #include "platform/PathStatus.h"
 #include "platform/SameFile.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
 #include "util/QvError.h"

@@ -3,7 +3,7 @@
 #include "engine/VerifyList.h"
 #include "engine/cBackupFile.h"
 #include "platform/PrivateFolder.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
 

@@ -12,7 +12,7 @@
 #include "platform/FileHash.h"
 #include "platform/FileMetadata.h"
 #include "platform/ProcessHardening.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"

@@ -4,7 +4,7 @@
 #include "engine/TapePath.h"
 #include "engine/cBackupFile.h"
 #include "notify/MessageList.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
 #include "notify/MessageWindowRules.h"
 
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

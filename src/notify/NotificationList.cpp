@@ -1,6 +1,6 @@
 #include "notify/NotificationList.h"
 
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "platform/ProcessHardening.h"
 #include "store/EncryptionPassword.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 FilePasswordAnswer PasswordCandidates::fctGetPasswort(AppContext& ctx, const QString& file, const QString& question)
 {

@@ -1,6 +1,6 @@
 #include "scheduler/AutoBackupChangeStamp.h"
 
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/DateFormats.h"
 #include "util/TextCodec.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/ShowMessage.h"
 #include "store/AppDataFolder.h"
-#include "store/IncompatibleFile.h"
+#include "engine/IncompatibleFile.h"
 #include "store/cRecordset.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QDir>

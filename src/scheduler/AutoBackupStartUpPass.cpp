@@ -2,7 +2,7 @@
 
 #include "scheduler/AutoBackupDefinitions.h"
 #include "store/cRecordset.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QCoreApplication>
 

@@ -1,18 +1,18 @@
 #include "store/AppDataFolder.h"
 
 #include "platform/AppFolders.h"
-#include "util/AppContext.h"
+#include "store/StoreContext.h"
 
 namespace {
 const QString shellFoldersKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
 }
 
-QString AppDataFolder(AppContext& ctx)
+QString AppDataFolder(StoreContext& ctx)
 {
     return AppDataFolderFor(ctx, ctx.ServiceMode);
 }
 
-QString AppDataFolderFor(AppContext& ctx, bool serviceMode)
+QString AppDataFolderFor(StoreContext& ctx, bool serviceMode)
 {
     QString folder = serviceMode ? AppFolders::commonDataFolder() : AppFolders::userDataFolder();
     if (folder.isEmpty()) {

@@ -1,11 +1,10 @@
 #include "store/cRecordset.h"
 
-#include "engine/ShowMessage.h"
 #include "platform/WholeFile.h"
 #include "store/RecordFileCodec.h"
 #include "store/RecordFileReader.h"
 #include "store/RecordFileWriter.h"
-#include "util/AppContext.h"
+#include "store/StoreContext.h"
 #include "util/DateFormats.h"
 #include "util/QvError.h"
 
@@ -23,7 +22,7 @@ template <typename Float> QString shortestText(Float number)
 }
 
 // Asks whether a file of a newer format version shall be loaded. Throws QvError 9005 when the answer is No.
-void confirmNewerVersion(const QString& fileName, AppContext& ctx)
+void confirmNewerVersion(const QString& fileName, StoreContext& ctx)
 {
     const QString sentence = ctx.tr(u"Diese Datei wurde mit einer unbekannten Version von %Productname% erstellt."_s);
     MessageRequest request;
@@ -32,7 +31,7 @@ void confirmNewerVersion(const QString& fileName, AppContext& ctx)
     request.windowText = fileName + u"\r\n\r\n"_s + sentence;
     request.silentAnswer = vb::Yes;
     request.warningInSilentMode = true;
-    if (ShowMessage(ctx, request) == vb::No)
+    if (ctx.messages.showMessage(request) == vb::No)
         throw QvError(QvErr::NewerVersion, sentence);
 }
 } // namespace
@@ -148,7 +147,7 @@ void cRecordset::Clone(std::shared_ptr<cRecordsetColumns> columns)
     m_columns = std::move(columns);
 }
 
-void cRecordset::OpenFile(const QString& fileName, const QByteArray& fileId, float version, AppContext& ctx)
+void cRecordset::OpenFile(const QString& fileName, const QByteArray& fileId, float version, StoreContext& ctx)
 {
     m_columns = std::make_shared<cRecordsetColumns>();
     // A job the user names may be reached through a link the user made; what it leads to must be a file.

@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <memory>
 
-class AppContext;
+class StoreContext;
 class Translator;
 
 // An in-memory table with named, typed columns and a 1-based cursor, loaded from and saved to one record
@@ -60,7 +60,7 @@ public:
     // QvError: 8027 identifier differs or damaged file, 9005 newer version declined (the question goes through
     // ShowMessage of ctx), 8000 unknown type code or a row cut short by the end of the file, system errors
     // (errno mapped).
-    void OpenFile(const QString& fileName, const QByteArray& fileId, float version, AppContext& ctx);
+    void OpenFile(const QString& fileName, const QByteArray& fileId, float version, StoreContext& ctx);
     // Writes the whole table to a temporary file beside fileName and renames it into place. Throws QvError:
     // 8000 unknown type code (nothing written), system errors (errno mapped).
     void SaveFile(const QString& fileName, const QByteArray& fileId, float version, Translator& tr) const;

@@ -3,7 +3,7 @@
 #include "engine/GenerationFreeUp.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "windows/NotYetAvailable.h"
 
 #include "engine/ShowMessage.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 #include "platform/ExclusiveFileLock.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"

@@ -2,7 +2,7 @@
 #include "app/CommandLineItem.h"
 #include "app/StartUp.h"
 #include "platform/LogonRegistration.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 

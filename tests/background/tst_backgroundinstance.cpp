@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "scheduler/AutoBackupDefinitions.h"
 #include "scheduler/SilentBackupChannel.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/Registry.h"
 #include "store/cRecordset.h"

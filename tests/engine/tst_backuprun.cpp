@@ -8,7 +8,7 @@
 #include "engine/SizeText.h"
 #include "platform/AppFolders.h"
 #include "platform/MediaPlaces.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 

@@ -4,7 +4,7 @@
 #include "engine/LogPrinter.h"
 #include "engine/ShutdownAfterBackup.h"
 #include "platform/SessionControl.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 
 #include <QDir>

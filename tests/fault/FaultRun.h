@@ -4,7 +4,7 @@
 #include "TestEnv.h"
 #include "engine/BackupRun.h"
 #include "platform/FaultInjection.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 
 #include <QFile>

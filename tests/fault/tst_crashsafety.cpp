@@ -3,7 +3,7 @@
 #include "TestEnv.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/RegistryHive.h"
 

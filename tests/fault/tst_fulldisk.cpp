@@ -3,7 +3,7 @@
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
 #include "platform/PrivateFolder.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 #include "store/AppDataFolder.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"

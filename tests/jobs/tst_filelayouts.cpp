@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 #include "scheduler/AutoBackupDefinitions.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 
 #include <QFile>

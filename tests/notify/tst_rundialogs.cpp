@@ -4,7 +4,7 @@
 #include "engine/ui/frmCancelBackup.h"
 #include "notify/ui/frmBenachrichtigungAufheben.h"
 #include "restore/ui/frmPasswort.h"
-#include "restore/ui/frmStoredFiles.h"
+#include "engine/ui/frmStoredFiles.h"
 
 #include <QDir>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "engine/ui/frmExcludedElement.h"
 #include "engine/ui/frmExcludedFiles.h"
 #include "store/JobItems.h"
-#include "store/ui/frmTaskOptionen.h"
+#include "windows/ui/frmTaskOptionen.h"
 
 #include <QLineEdit>
 #include <QPushButton>

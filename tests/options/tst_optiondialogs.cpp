@@ -6,9 +6,9 @@
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/ui/ChooseFolder.h"
-#include "store/ui/frmBackupOptions.h"
-#include "store/ui/frmTaskOptionen.h"
-#include "store/ui/frmVerhalten.h"
+#include "windows/ui/frmBackupOptions.h"
+#include "windows/ui/frmTaskOptionen.h"
+#include "windows/ui/frmVerhalten.h"
 #include "util/ui/TextBoxFocusRule.h"
 
 #include <QCheckBox>

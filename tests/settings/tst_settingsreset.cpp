@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "store/SettingsReset.h"
+#include "engine/SettingsReset.h"
 
 #include <QtTest>
 

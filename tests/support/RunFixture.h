@@ -6,7 +6,7 @@
 #include "engine/BackupRun.h"
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 
 #include <QDirIterator>

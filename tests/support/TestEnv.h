@@ -2,7 +2,7 @@
 
 #include "FakeClock.h"
 #include "ScriptedUi.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/RecentFiles.h"
 #include "windows/ProgramWindowChannel.h"

@@ -6,7 +6,7 @@
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
 #include "platform/SessionControl.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "windows/ui/ItemEditing.h"
 #include "windows/ui/frmBackupHinzufuegen.h"

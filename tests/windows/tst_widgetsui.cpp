@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "util/ui/WidgetsUi.h"
+#include "store/ui/WidgetsUi.h"
 
 #include <QApplication>
 #include <QFileDialog>

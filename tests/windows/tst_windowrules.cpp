@@ -2,7 +2,7 @@
 #include "platform/DesktopLauncher.h"
 #include "store/JobItems.h"
 #include "util/QvError.h"
-#include "util/ShellLink.h"
+#include "windows/ShellLink.h"
 #include "windows/FormPlacement.h"
 #include "windows/ItemFolders.h"
 #include "windows/ListSortState.h"

@@ -17,7 +17,7 @@
 #include "util/EventYield.h"
 #include "util/QvError.h"
 #include "util/ui/BringToFront.h"
-#include "util/ui/WidgetsUi.h"
+#include "store/ui/WidgetsUi.h"
 #include "windows/ProgramWindowChannel.h"
 
 #include <QApplication>

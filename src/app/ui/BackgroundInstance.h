@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ui/QPrinterLogPrinter.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QEventLoop>
 #include <QObject>

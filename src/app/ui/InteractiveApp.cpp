@@ -4,7 +4,7 @@
 #include "app/ui/RunWindows.h"
 #include "engine/BackupRun.h"
 #include "engine/LogMailer.h"
-#include "store/ui/frmBackupOptions.h"
+#include "windows/ui/frmBackupOptions.h"
 #include "util/ui/BringToFront.h"
 #include "windows/ui/frmMain.h"
 #include "windows/ui/frmMainEasyMode.h"
@@ -46,7 +46,7 @@ int InteractiveApp::run(const StartOutcome& outcome)
 
     if (outcome.role == StartRole::AddItem) {
         m_main->showWindow();
-        m_main->addFromCommandLine(outcome.commandLine);
+        m_main->addFromCommandLine(itemToAdd(outcome.commandLine));
     } else if (outcome.easyMode) {
         m_main->showEasyMode();
     } else {

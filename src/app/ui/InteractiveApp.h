@@ -2,8 +2,8 @@
 
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/SessionControl.h"
-#include "util/AppContext.h"
-#include "util/ui/WidgetsUi.h"
+#include "engine/AppContext.h"
+#include "store/ui/WidgetsUi.h"
 #include "windows/ProgramWindowServer.h"
 
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "app/ui/JobRunLock.h"
 
 #include "platform/ExclusiveFileLock.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

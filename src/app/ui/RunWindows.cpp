@@ -4,9 +4,9 @@
 #include "engine/ui/frmCancelBackup.h"
 #include "notify/ui/frmAutoBackupMessages.h"
 #include "restore/ui/frmPasswort.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/ui/BringToFront.h"
-#include "util/ui/WidgetsUi.h"
+#include "store/ui/WidgetsUi.h"
 
 #include <QCoreApplication>
 

@@ -3,8 +3,8 @@
 #include "app/ui/frmSilentBackup.h"
 #include "engine/BackupRun.h"
 #include "notify/ui/TrayIcon.h"
-#include "util/AppContext.h"
-#include "util/ui/WidgetsUi.h"
+#include "engine/AppContext.h"
+#include "store/ui/WidgetsUi.h"
 
 #include <QScopeGuard>
 

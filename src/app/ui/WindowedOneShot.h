@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/ui/QPrinterLogPrinter.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/ConsoleUi.h"
-#include "util/ui/WidgetsUi.h"
+#include "store/ui/WidgetsUi.h"
 
 #include <functional>
 #include <memory>

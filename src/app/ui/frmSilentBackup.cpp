@@ -1,7 +1,7 @@
 #include "app/ui/frmSilentBackup.h"
 
 #include "notify/ui/PopupMenus.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "engine/ui/frmCancelBackup.h"
 
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "engine/ui/frmExcludedElement.h"
 
 #include "store/JobItems.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/ui/TextBoxFocusRule.h"
 
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "engine/ui/frmExcludedElement.h"
 #include "store/JobItems.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "notify/PopupMenuSpec.h"
 #include "notify/ui/PopupMenus.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QMenu>
 

@@ -8,8 +8,8 @@
 #include "notify/MessageWrap.h"
 #include "notify/ui/PopupMenus.h"
 #include "notify/ui/frmBenachrichtigungAufheben.h"
-#include "restore/ui/frmStoredFiles.h"
-#include "util/AppContext.h"
+#include "engine/ui/frmStoredFiles.h"
+#include "engine/AppContext.h"
 #include "util/DateFormats.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "engine/ShowMessage.h"
 #include "notify/NotificationList.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QDialogButtonBox>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "restore/ui/frmPasswort.h"
 
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/ui/TextBoxFocusRule.h"
 
 #include <QDialogButtonBox>

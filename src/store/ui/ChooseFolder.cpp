@@ -1,6 +1,6 @@
 #include "store/ui/ChooseFolder.h"
 
-#include "util/AppContext.h"
+#include "store/StoreContext.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-QString ChooseFolder(AppContext& ctx, QWidget* owner, const QString& title, const QString& startFolder)
+QString ChooseFolder(StoreContext& ctx, QWidget* owner, const QString& title, const QString& startFolder)
 {
     for (;;) {
         QFileDialog dialog(owner, title);

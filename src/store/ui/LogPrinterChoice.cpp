@@ -1,13 +1,13 @@
 #include "store/ui/LogPrinterChoice.h"
 
-#include "util/AppContext.h"
+#include "store/StoreContext.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
 
 using namespace Qt::StringLiterals;
 
-bool chooseLogPrinter(AppContext& ctx, QWidget* owner)
+bool chooseLogPrinter(StoreContext& ctx, QWidget* owner)
 {
     Registry& registry = ctx.registry;
     QPrinter printer;

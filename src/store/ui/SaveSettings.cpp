@@ -1,11 +1,11 @@
 #include "store/ui/SaveSettings.h"
 
-#include "util/AppContext.h"
+#include "store/StoreContext.h"
 #include "util/QvError.h"
 
 using namespace Qt::StringLiterals;
 
-bool saveSettings(AppContext& ctx, const std::function<void()>& writes)
+bool saveSettings(StoreContext& ctx, const std::function<void()>& writes)
 {
     try {
         ctx.registry.writeTogether(writes);

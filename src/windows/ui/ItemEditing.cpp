@@ -1,8 +1,9 @@
 #include "windows/ui/ItemEditing.h"
 
+#include "engine/AppContext.h"
 #include "engine/ShowMessage.h"
 #include "store/JobItems.h"
-#include "util/AppContext.h"
+#include "windows/ItemToAdd.h"
 #include "windows/ui/MainListView.h"
 #include "windows/ui/RecordBinding.h"
 #include "windows/ui/frmBackupHinzufuegen.h"
@@ -146,16 +147,15 @@ bool ItemEditing::addPath(const QString& path, bool silent)
     return true;
 }
 
-void ItemEditing::addFromCommandLine(const QString& source, const QString& destination, bool direct, bool encrypt,
-                                     bool zip)
+void ItemEditing::addFromCommandLine(const ItemToAdd& item)
 {
     load(m_ctx.tr(u"Element hinzufügen"_s), 0);
     frmBackupHinzufuegen& form = editor();
-    form.setSource(source);
-    form.setDestination(destination);
-    setCheck(u"chkCreateWholePath"_s, !direct);
-    setCheck(u"chkEncryptFiles"_s, encrypt);
-    setCheck(u"chkZipFiles"_s, zip);
+    form.setSource(item.source);
+    form.setDestination(item.destination);
+    setCheck(u"chkCreateWholePath"_s, item.keepWholePath);
+    setCheck(u"chkEncryptFiles"_s, item.encrypt);
+    setCheck(u"chkZipFiles"_s, item.zip);
     show(true);
     if (form.source().trimmed().isEmpty())
         return;

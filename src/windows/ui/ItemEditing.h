@@ -7,6 +7,7 @@
 class AppContext;
 class MainListView;
 class QWidget;
+struct ItemToAdd;
 class frmBackupHinzufuegen;
 
 // The main window's use of the item editor, after the editor's callers' protocol: fill it from the job's row,
@@ -32,7 +33,7 @@ public:
     // with the values the editor holds from the last addition. False when the user cancelled.
     bool addPath(const QString& path, bool silent);
     // "/add" on the command line: the editor shown with the given values.
-    void addFromCommandLine(const QString& source, const QString& destination, bool direct, bool encrypt, bool zip);
+    void addFromCommandLine(const ItemToAdd& item);
 
 private:
     frmBackupHinzufuegen& editor();

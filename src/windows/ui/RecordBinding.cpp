@@ -2,7 +2,7 @@
 
 #include "engine/ShowMessage.h"
 #include "store/cRecordset.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QCheckBox>

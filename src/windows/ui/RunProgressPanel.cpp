@@ -1,6 +1,6 @@
 #include "windows/ui/RunProgressPanel.h"
 
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QFormLayout>
 #include <QLabel>

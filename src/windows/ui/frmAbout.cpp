@@ -1,7 +1,7 @@
 #include "windows/ui/frmAbout.h"
 
 #include "engine/ShowMessage.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "windows/MakerPages.h"
 #include "windows/ui/AccessKeys.h"
 #include "windows/ui/OpenFolderView.h"

@@ -7,7 +7,7 @@
 #include "store/Registry.h"
 #include "store/cRecordset.h"
 #include "store/ui/ChooseFolder.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 #include "util/ui/TextBoxFocusRule.h"
 #include "windows/DestinationChange.h"
@@ -16,7 +16,7 @@
 #include "windows/ItemExclusionRows.h"
 #include "windows/NotYetAvailable.h"
 #include "windows/SourceFolderListing.h"
-#include "windows/ui/HelpPage.h"
+#include "util/ui/HelpPage.h"
 #include "windows/ui/RecordBinding.h"
 
 #include <QApplication>
@@ -133,7 +133,7 @@ frmBackupHinzufuegen::frmBackupHinzufuegen(AppContext& ctx, QWidget* parent) : Q
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this), &QShortcut::activated, this,
             [cycleTabs] { cycleTabs(-1); });
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { openHelpPage(m_ctx, u"qshelp_backuperfassen.htm"_s); });
+            [this] { openHelpPage(m_ctx.programFolder, u"qshelp_backuperfassen.htm"_s); });
 
     TextBoxFocusRule::install(this);
     txtSpecialSource->setText(u"0"_s);

@@ -1,34 +1,34 @@
 #include "windows/ui/frmMain.h"
 
-#include "app/CommandLine.h"
+#include "engine/AppContext.h"
 #include "engine/BackupRun.h"
+#include "engine/BackupSet.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/ShowMessage.h"
 #include "engine/ShutdownAfterBackup.h"
 #include "engine/SizeText.h"
 #include "engine/TapePath.h"
 #include "platform/DesktopLauncher.h"
-#include "store/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
-#include "store/ui/frmBackupOptions.h"
-#include "store/ui/frmTaskOptionen.h"
-#include "util/AppContext.h"
 #include "util/QvError.h"
-#include "util/ShellLink.h"
+#include "util/ui/HelpPage.h"
 #include "windows/ItemFolders.h"
+#include "windows/ItemToAdd.h"
 #include "windows/MakerPages.h"
 #include "windows/NotYetAvailable.h"
+#include "windows/ShellLink.h"
 #include "windows/Twips.h"
 #include "windows/ui/AccessKeys.h"
-#include "windows/ui/HelpPage.h"
 #include "windows/ui/ItemEditing.h"
 #include "windows/ui/MainListView.h"
 #include "windows/ui/OpenFolderView.h"
 #include "windows/ui/RunProgressPanel.h"
 #include "windows/ui/frmAbout.h"
+#include "windows/ui/frmBackupOptions.h"
 #include "windows/ui/frmMainEasyMode.h"
+#include "windows/ui/frmTaskOptionen.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -492,12 +492,11 @@ void frmMain::pathsDropped(const QStringList& paths)
     }
 }
 
-void frmMain::addFromCommandLine(const CommandLine& commandLine)
+void frmMain::addFromCommandLine(const ItemToAdd& item)
 {
-    m_itemEditing->addFromCommandLine(commandLine.addSource, commandLine.addDestination, commandLine.direct,
-                                      commandLine.encrypt, commandLine.zip);
+    m_itemEditing->addFromCommandLine(item);
     subRefreshList();
-    if (commandLine.chk)
+    if (item.verify)
         subSetTaskProperty(*m_ctx.job.table, u"CHK"_s, u"1"_s);
 }
 
@@ -690,7 +689,7 @@ void frmMain::showOptions()
 
 void frmMain::showHelpIndex()
 {
-    openHelpPage(m_ctx, u"index.html"_s);
+    openHelpPage(m_ctx.programFolder, u"index.html"_s);
 }
 
 void frmMain::showSupportPage()
@@ -737,17 +736,9 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 bool frmMain::fctUnload()
 {
-    CurrentJob& job = m_ctx.job;
-    if (job.mblnChanged) {
-        MessageRequest question;
-        question.text = m_ctx.tr(u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
-        question.buttons = vb::YesNoCancel | vb::Question;
-        const int answer = ShowMessage(m_ctx, question);
-        if (answer == vb::Cancel)
-            return false;
-        if (answer == vb::Yes && !SaveBackupSet(m_ctx, job.fileName))
-            return false;
-    }
+    if (!offerToSaveChanges(m_ctx))
+        return false;
+    const CurrentJob& job = m_ctx.job;
     Registry& registry = m_ctx.registry;
     if (!job.fileName.isEmpty())
         registry.RegSetText(registry.settingsRoot(), RegKeys::App, u"lastfile"_s, job.fileName);

@@ -24,7 +24,7 @@ class RunProgressPanel;
 class RunProgressView;
 class SessionControl;
 class frmMainEasyMode;
-struct CommandLine;
+struct ItemToAdd;
 
 // The main window: the current job's items with their commands, the job and program menus, and the progress
 // of a run started here. It also owns the easy-mode window, which the program may show in its place.
@@ -52,7 +52,7 @@ public:
     // Shows the current job after it was opened, created or saved: list, caption, check box.
     void showJob();
     // "/add" without "/close": the item editor with the values of the command line.
-    void addFromCommandLine(const CommandLine& commandLine);
+    void addFromCommandLine(const ItemToAdd& item);
 
     // The options dialog ("&Optionen...").
     void showOptions();

@@ -1,11 +1,11 @@
 #include "windows/ui/frmMainEasyMode.h"
 
+#include "engine/AppContext.h"
+#include "engine/BackupSet.h"
 #include "engine/ShowMessage.h"
-#include "store/BackupSet.h"
-#include "util/AppContext.h"
+#include "util/ui/HelpPage.h"
 #include "windows/NotYetAvailable.h"
 #include "windows/ui/AccessKeys.h"
-#include "windows/ui/HelpPage.h"
 #include "windows/ui/frmMain.h"
 
 #include <QCloseEvent>
@@ -57,7 +57,7 @@ frmMainEasyMode::frmMainEasyMode(AppContext& ctx, frmMain& main)
 
 void frmMainEasyMode::showHelp()
 {
-    openHelpPage(m_ctx, u"qshelp_easymode.htm"_s);
+    openHelpPage(m_ctx.programFolder, u"qshelp_easymode.htm"_s);
 }
 
 bool frmMainEasyMode::event(QEvent* event)
@@ -86,16 +86,9 @@ void frmMainEasyMode::closeEvent(QCloseEvent* event)
 {
     if (m_toMainWindow)
         return event->accept();
-    CurrentJob& job = m_ctx.job;
-    if (job.mblnChanged) {
-        MessageRequest question;
-        question.text = m_ctx.tr(u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
-        question.buttons = vb::YesNoCancel | vb::Question;
-        const int answer = ShowMessage(m_ctx, question);
-        if (answer == vb::Cancel || (answer == vb::Yes && !SaveBackupSet(m_ctx, job.fileName)))
-            return event->ignore();
-        job.mblnChanged = false; // saved, or the changes are discarded
-    }
+    if (!offerToSaveChanges(m_ctx))
+        return event->ignore();
+    m_ctx.job.mblnChanged = false; // saved, or the changes are discarded
     event->accept();
     if (m_ctx.run.BackupRunning)
         m_main.endAfterRun();

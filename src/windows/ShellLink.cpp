@@ -1,9 +1,9 @@
-#include "util/ShellLink.h"
+#include "windows/ShellLink.h"
 
 #include "engine/ShowMessage.h"
 #include "platform/AppFolders.h"
 #include "platform/DesktopLauncher.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "store/ui/frmVerhalten.h"
+#include "windows/ui/frmVerhalten.h"
 
-#include "store/SettingsReset.h"
+#include "engine/SettingsReset.h"
 #include "store/ui/SaveSettings.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,13 +1,13 @@
-#include "app/DemoJob.h"
+#include "app/ui/DemoJob.h"
 
 #include "app/UnavailableLogMailer.h"
 #include "engine/BackupRun.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ui/QPrinterLogPrinter.h"
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/ConsoleUi.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "store/ui/frmTaskOptionen.h"
+#include "windows/ui/frmTaskOptionen.h"
 
 #include "engine/ShowMessage.h"
 #include "engine/ui/frmExcludedFiles.h"
@@ -7,9 +7,9 @@
 #include "store/OptionRules.h"
 #include "store/ui/LogPrinterChoice.h"
 #include "store/ui/SaveSettings.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/ui/TextBoxFocusRule.h"
-#include "windows/ui/HelpPage.h"
+#include "util/ui/HelpPage.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -128,7 +128,7 @@ frmTaskOptionen::frmTaskOptionen(AppContext& ctx, QWidget* owner)
     connect(cmdOK, &QPushButton::clicked, this, &frmTaskOptionen::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { openHelpPage(m_ctx, u"einstellungen__die_fuer_den_ak.htm"_s); });
+            [this] { openHelpPage(m_ctx.programFolder, u"einstellungen__die_fuer_den_ak.htm"_s); });
     TextBoxFocusRule::install(this);
 
     loadJob();

@@ -23,3 +23,7 @@ bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, boo
 // Saves the current job under fileName (empty asks through the save dialog). A failure is reported and
 // leaves the previous job file untouched, with a copy of it beside it named fileName + ".b~k".
 bool SaveBackupSet(AppContext& ctx, const QString& fileName);
+// When the current job has unsaved changes, asks whether to save them ("Ja" saves). Returns false when the
+// user cancelled or the save failed, so that the caller keeps the job; during a run nobody is asked and the
+// answer is to keep it.
+bool offerToSaveChanges(AppContext& ctx);

@@ -1,7 +1,7 @@
-#include "store/IncompatibleFile.h"
+#include "engine/IncompatibleFile.h"
 
 #include "engine/ShowMessage.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "restore/ui/frmStoredFiles.h"
+#include "engine/ui/frmStoredFiles.h"
 
 #include "engine/StoredFilesList.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

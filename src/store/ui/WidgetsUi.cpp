@@ -1,4 +1,4 @@
-#include "util/ui/WidgetsUi.h"
+#include "store/ui/WidgetsUi.h"
 
 #include "store/Translator.h"
 

@@ -1,12 +1,12 @@
-#include "store/BackupSet.h"
+#include "engine/BackupSet.h"
 
+#include "engine/AppContext.h"
+#include "engine/IncompatibleFile.h"
 #include "engine/ShowMessage.h"
 #include "store/AppDataFolder.h"
-#include "store/IncompatibleFile.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
-#include "util/AppContext.h"
 #include "util/QvError.h"
 
 #include <QDir>
@@ -106,19 +106,8 @@ QString JobTitle(const QString& path)
 bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, bool suppressNotFound,
                    const QString& initialFolder)
 {
-    CurrentJob& job = ctx.job;
-    if (job.mblnChanged) {
-        MessageRequest question;
-        question.text = ctx.tr(u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
-        question.buttons = vb::YesNoCancel | vb::Question;
-        question.silentAnswer = vb::Cancel; // nobody to ask during a run: keep the job as it is
-        const int answer = ShowMessage(ctx, question);
-        if (answer == vb::Cancel)
-            return false;
-        // A save that fails or is cancelled keeps the job: going on would lose the changes.
-        if (answer == vb::Yes && !SaveBackupSet(ctx, job.fileName))
-            return false;
-    }
+    if (!offerToSaveChanges(ctx))
+        return false;
     if (createNew) {
         startNewJob(ctx);
         return true;
@@ -150,8 +139,8 @@ bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, boo
         startNewJob(ctx);
         return false;
     }
-    job.table = std::move(table);
-    job.fileName = name;
+    ctx.job.table = std::move(table);
+    ctx.job.fileName = name;
     finishLoad(ctx);
     return true;
 }
@@ -183,4 +172,19 @@ bool SaveBackupSet(AppContext& ctx, const QString& fileName)
         reportCritical(ctx, error.description());
         return false;
     }
+}
+
+bool offerToSaveChanges(AppContext& ctx)
+{
+    if (!ctx.job.mblnChanged)
+        return true;
+    MessageRequest question;
+    question.text = ctx.tr(u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
+    question.buttons = vb::YesNoCancel | vb::Question;
+    question.silentAnswer = vb::Cancel; // nobody to ask during a run: keep the job as it is
+    const int answer = ShowMessage(ctx, question);
+    if (answer == vb::Cancel)
+        return false;
+    // A save that fails or is cancelled keeps the job: going on would lose the changes.
+    return answer != vb::Yes || SaveBackupSet(ctx, ctx.job.fileName);
 }

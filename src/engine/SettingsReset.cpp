@@ -1,7 +1,7 @@
-#include "store/SettingsReset.h"
+#include "engine/SettingsReset.h"
 
 #include "engine/ShowMessage.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineItem.h"
-#include "app/DemoJob.h"
+#include "app/ui/DemoJob.h"
 #include "app/EntryPoint.h"
 #include "app/StartUp.h"
 #include "app/UnavailableLogMailer.h"
@@ -11,7 +11,7 @@
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/AppFolders.h"
-#include "util/AppContext.h"
+#include "engine/AppContext.h"
 #include "util/ConsoleUi.h"
 
 #include <QApplication>

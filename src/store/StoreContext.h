@@ -1,33 +1,34 @@
 #pragma once
 
-#include "engine/DontSayList.h"
-#include "engine/RunState.h"
-#include "platform/MediaPlaces.h"
 #include "store/CurrentJob.h"
 #include "store/Registry.h"
 #include "store/Translator.h"
 #include "store/cRecordset.h"
 #include "util/Clock.h"
+#include "util/ProgramMessages.h"
 #include "util/UiPort.h"
 
 #include <memory>
 
-// What the program holds program-wide: the settings store, the translator, the current job, the run state,
-// the automatic-backup definitions, and the port to the person at the screen. Passed explicitly.
-class AppContext {
+// What the program holds program-wide at the level of its stored data: the settings store, the translator,
+// the current job, the automatic-backup definitions, the port to the person at the screen and the way to
+// show a message. The run's context (AppContext) builds on it; code of the store layer takes this part.
+class StoreContext {
 public:
-    AppContext(UiPort& ui, const Clock& clock, RegistryFiles registryFiles, QString programFolder);
+    StoreContext(UiPort& ui, const Clock& clock, RegistryFiles registryFiles, QString programFolder,
+                 ProgramMessages& messages);
+    virtual ~StoreContext() = default;
+    StoreContext(const StoreContext&) = delete;
+    StoreContext& operator=(const StoreContext&) = delete;
 
     UiPort& ui;
     const Clock& clock;
+    ProgramMessages& messages;
     Registry registry;
     Translator translator;
     QString programFolder; // share/qvsafe/, ends with "/"
     QString programTitle = QStringLiteral("Quarvel Backup");
     bool ServiceMode = false;
-    RunState run;
-    MediaPlaces media = MediaPlaces::system(); // where disks come and go (tests put their own)
-    DontSayList dontSay;                       // files whose failures are counted but not reported
     CurrentJob job;
     std::unique_ptr<cRecordset> autoBackups = std::make_unique<cRecordset>(); // definitions table
     QString AutoBackupFile;                                                   // path of "atb3.dta"

@@ -1,4 +1,4 @@
-#include "store/ui/frmBackupOptions.h"
+#include "windows/ui/frmBackupOptions.h"
 
 #include "engine/BackupLog.h"
 #include "engine/ShowMessage.h"
@@ -8,11 +8,11 @@
 #include "store/ui/ChooseFolder.h"
 #include "store/ui/LogPrinterChoice.h"
 #include "store/ui/SaveSettings.h"
-#include "store/ui/frmVerhalten.h"
-#include "util/AppContext.h"
+#include "windows/ui/frmVerhalten.h"
+#include "engine/AppContext.h"
 #include "util/QvError.h"
 #include "util/ui/TextBoxFocusRule.h"
-#include "windows/ui/HelpPage.h"
+#include "util/ui/HelpPage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -451,7 +451,7 @@ bool frmBackupOptions::eventFilter(QObject* watched, QEvent* event)
 
 void frmBackupOptions::showHelp()
 {
-    openHelpPage(m_ctx, m_helpTopic == HelpTopic::HistoryTypes ? u"dateien_historisiert_sichern.htm"_s
+    openHelpPage(m_ctx.programFolder, m_helpTopic == HelpTopic::HistoryTypes ? u"dateien_historisiert_sichern.htm"_s
                                                                : u"datensicherung_offener_dateien.htm"_s);
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/DontSayList.h"
+#include "engine/RunState.h"
+#include "platform/MediaPlaces.h"
+#include "store/StoreContext.h"
+
+// What the program holds program-wide: the stored data's context, the run state, where disks come and go and
+// the files whose failures are not reported. Passed explicitly. Its messages go through ShowMessage.
+class AppContext : public StoreContext, private ProgramMessages {
+public:
+    AppContext(UiPort& ui, const Clock& clock, RegistryFiles registryFiles, QString programFolder);
+
+    RunState run;
+    MediaPlaces media = MediaPlaces::system(); // where disks come and go (tests put their own)
+    DontSayList dontSay;                       // files whose failures are counted but not reported
+
+private:
+    int showMessage(const MessageRequest& request) override;
+};
