@@ -5,6 +5,7 @@
 #include "platform/MediaPlaces.h"
 #include "store/CurrentJob.h"
 #include "store/Registry.h"
+#include "store/Settings.h"
 #include "store/Translator.h"
 #include "store/cRecordset.h"
 #include "util/Clock.h"
@@ -21,6 +22,7 @@ public:
     UiPort& ui;
     const Clock& clock;
     Registry registry;
+    Settings settings{registry}; // the settings of SettingTable, in registry
     Translator translator;
     QString programFolder; // share/qvsafe/, ends with "/"
     QString programTitle = QStringLiteral("Quarvel Backup");
