@@ -10,7 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString runAsServiceName = u"runasservice"_s;
 const QString dataSubfolder = u"Quarvel Software/"_s;
 const QString definitionsFile = u"atb3.dta"_s;
 
@@ -38,7 +37,7 @@ void copyDefinitions(const QString& fromFolder, const QString& toFolder)
 void applyRunAsService(AppContext& ctx)
 {
     Registry& registry = ctx.registry;
-    const qint32 mode = registry.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsServiceName, 0);
+    const qint32 mode = ctx.settings.number(Setting::RunAsService);
     const QString userFolder = AppDataFolderFor(ctx, false);
     const QString commonFolder = AppDataFolderFor(ctx, true);
     switch (mode) {
@@ -48,12 +47,12 @@ void applyRunAsService(AppContext& ctx)
         copySettings(registry, RegRoot::CurrentUser, RegRoot::LocalMachine);
         copyDefinitions(userFolder, commonFolder);
         LogonRegistration::removeAll(ctx.programTitle);
-        registry.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsServiceName, 1);
+        ctx.settings.setNumber(Setting::RunAsService, 1);
         break;
     case 3:
         copySettings(registry, RegRoot::LocalMachine, RegRoot::CurrentUser);
         copyDefinitions(commonFolder, userFolder);
-        registry.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsServiceName, 0);
+        ctx.settings.setNumber(Setting::RunAsService, 0);
         break;
     default:
         break;

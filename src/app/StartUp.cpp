@@ -80,7 +80,7 @@ StartOutcome StartUp::Main(const QString& commandLine)
 
     outcome.jobFile = cmd.jobFile;
     if (outcome.jobFile.isEmpty())
-        outcome.jobFile = ctx.registry.RegGetText(ctx.registry.settingsRoot(), RegKeys::App, u"lastfile"_s);
+        outcome.jobFile = ctx.settings.text(Setting::LastJobFile);
     ctx.run.JobQueue.clear();
 
     if (!step([&] { locateAutoBackupFile(ctx); }))
@@ -105,7 +105,7 @@ StartOutcome StartUp::Main(const QString& commandLine)
         outcome.role = StartRole::AddItem;
         return outcome;
     }
-    const qint32 easyMode = ctx.registry.RegGetDword(ctx.registry.settingsRoot(), RegKeys::Product, u"easymode"_s, 1);
+    const qint32 easyMode = ctx.settings.number(Setting::EasyMode);
     outcome.easyMode = easyMode != 0 && !cmd.edit && cmd.jobFile.isEmpty();
     outcome.role = StartRole::Interactive;
     return outcome;

@@ -23,11 +23,6 @@ namespace {
 // A log larger than this is not read into memory to be mailed.
 constexpr qint64 maxMailedLogBytes = 64 * 1024 * 1024;
 
-qint32 setting(AppContext& ctx, const QString& name, qint32 defaultValue)
-{
-    return ctx.registry.RegGetDword(ctx.registry.settingsRoot(), RegKeys::Settings, name, defaultValue);
-}
-
 QString startOrEndText(const QDateTime& when)
 {
     return DateFormats::shortDate(when.date()) + u' ' + DateFormats::shortTime(when.time());
@@ -44,18 +39,18 @@ QString oneLine(QString text)
 }
 
 // The asked-for rule shared by printing and mailing.
-bool wanted(AppContext& ctx, const QString& jobProperty, const QString& onSetting, const QString& alwaysSetting)
+bool wanted(AppContext& ctx, const QString& jobProperty, NumberSetting onSetting, NumberSetting alwaysSetting)
 {
     const bool asked =
-        fctGetTaskProperty(*ctx.job.table, jobProperty, u"0"_s) == u"1"_s || setting(ctx, onSetting, 0) != 0;
-    return asked && (ctx.run.glngBackupErrors > 0 || setting(ctx, alwaysSetting, 1) != 0);
+        fctGetTaskProperty(*ctx.job.table, jobProperty, u"0"_s) == u"1"_s || ctx.settings.isOn(onSetting);
+    return asked && (ctx.run.glngBackupErrors > 0 || ctx.settings.isOn(alwaysSetting));
 }
 } // namespace
 
 void BackupLog::open(AppContext& ctx, const QString& jobFile)
 {
     m_file.close();
-    m_loggingEachFile = setting(ctx, u"LoggingEachFile"_s, 0) != 0;
+    m_loggingEachFile = ctx.settings.isOn(Setting::LoggingEachFile);
     const QDateTime start = ctx.clock.now();
     const QString folder = logFolder(ctx);
     m_filePath = folder + logFileName(start);
@@ -143,7 +138,7 @@ void BackupLog::subAddFileToList(RunState& run, StoredFilesList& files, const QS
 
 QString BackupLog::logFolder(AppContext& ctx)
 {
-    QString folder = ctx.registry.RegGetText(ctx.registry.settingsRoot(), RegKeys::Settings, u"LogfilePath"_s);
+    QString folder = ctx.settings.text(Setting::LogFolder);
     if (folder.isEmpty())
         folder = AppDataFolder(ctx) + u"Quarvel Software/LOG/"_s;
     if (!folder.endsWith(u'/'))
@@ -180,12 +175,12 @@ void BackupLog::addCancelLine(AppContext& ctx)
 
 bool BackupLog::wantsPrint(AppContext& ctx)
 {
-    return wanted(ctx, u"LOGPRINT"_s, u"LogFilePrint"_s, u"LogFilePrintAlways"_s);
+    return wanted(ctx, u"LOGPRINT"_s, Setting::LogPrint, Setting::LogPrintAlways);
 }
 
 bool BackupLog::wantsMail(AppContext& ctx)
 {
-    return wanted(ctx, u"LOGMAIL"_s, u"LogFileEmail"_s, u"LogFileEmailAlways"_s);
+    return wanted(ctx, u"LOGMAIL"_s, Setting::LogMail, Setting::LogMailAlways);
 }
 
 QString BackupLog::mailRecipient(AppContext& ctx)
@@ -194,6 +189,6 @@ QString BackupLog::mailRecipient(AppContext& ctx)
     fctGetTaskProperty(job, u"LOGMAIL"_s, {}); // puts the cursor on the properties row (Eof without one)
     QString recipient = job.Eof() ? QString() : job.Fields(JobColumn::sOption2).toString();
     if (recipient.isEmpty())
-        recipient = ctx.registry.RegGetText(ctx.registry.settingsRoot(), RegKeys::Settings, u"LogFileEmailTo"_s);
+        recipient = ctx.settings.text(Setting::LogMailTo);
     return recipient;
 }

@@ -191,21 +191,19 @@ void BackupRun::subMakeBackupNow(const QString& jobFile)
 void BackupRun::readRunOptions()
 {
     RunState& run = m_ctx.run;
-    Registry& registry = m_ctx.registry;
-    const RegRoot root = registry.settingsRoot();
-    run.NoInterruption = registry.RegGetDword(root, RegKeys::Settings, u"Ohne Unterbruch"_s, 1) != 0;
-    run.CopyOpenFiles = registry.RegGetDword(root, RegKeys::Settings, u"BackupOpenFiles"_s, 1) != 0;
-    run.lockWaitSeconds = std::clamp(registry.RegGetDword(root, RegKeys::Settings, u"LockWaitSeconds"_s, 10), 0, 3600);
+    Settings& settings = m_ctx.settings;
+    run.NoInterruption = settings.isOn(Setting::NoInterruption);
+    run.CopyOpenFiles = settings.isOn(Setting::BackupOpenFiles);
+    run.lockWaitSeconds = std::clamp(settings.number(Setting::LockWaitSeconds), 0, 3600);
     run.AlwaysHistorizedTypes.clear();
-    if (registry.RegGetDword(root, RegKeys::Settings, u"FTVersioningOn"_s, 0) != 0) {
-        QString types = registry.RegGetText(root, RegKeys::Settings, u"FTVersioning"_s);
+    if (settings.isOn(Setting::HistorizedTypesOn)) {
+        QString types = settings.text(Setting::HistorizedTypes);
         types.remove(u' ');
         run.AlwaysHistorizedTypes = types.split(u';', Qt::SkipEmptyParts);
     }
     cRecordset& table = *m_ctx.job.table;
     const QString nap = fctGetTaskProperty(table, u"NAP"_s, u"2"_s);
-    run.QuickModeRun =
-        nap == u"2"_s ? registry.RegGetDword(root, RegKeys::Settings, u"QuickMode"_s, 0) != 0 : nap == u"1"_s;
+    run.QuickModeRun = nap == u"2"_s ? settings.isOn(Setting::QuickMode) : nap == u"1"_s;
     run.mblnDeleteCD = run.RunMode == 0 && fctGetTaskProperty(table, u"DELDEST"_s, u"0"_s) != u"0"_s;
     run.mblnSyncronisation = fctGetTaskProperty(table, u"SYNC"_s, u"0"_s) != u"0"_s;
     run.KeepArchiveBit = fctGetTaskProperty(table, u"ANZ"_s, u"0"_s) != u"0"_s;
@@ -237,8 +235,7 @@ void BackupRun::subStartBackup()
             options.idlePriority = true;
             ShellAndWait(u"/bin/sh"_s, shellArguments(beforeScript), options);
         }
-        const RegRoot root = m_ctx.registry.settingsRoot();
-        run.LoggingActive = m_ctx.registry.RegGetDword(root, RegKeys::Settings, u"LoggingOn"_s, 0) != 0 ||
+        run.LoggingActive = m_ctx.settings.isOn(Setting::LoggingOn) ||
                             fctGetTaskProperty(table, u"LOGMAIL"_s, u"0"_s) == u"1"_s ||
                             fctGetTaskProperty(table, u"LOGPRINT"_s, u"0"_s) == u"1"_s;
     }

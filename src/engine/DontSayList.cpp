@@ -1,14 +1,14 @@
 #include "engine/DontSayList.h"
 
 #include "store/Registry.h"
+#include "store/Settings.h"
 
 using namespace Qt::StringLiterals;
 
 void DontSayList::subPrepareDontSayList(Registry& registry)
 {
     drop();
-    for (const QString& entry : PatternList::settingPatterns(
-             registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"DontSayFailuresAbout"_s))) {
+    for (const QString& entry : PatternList::settingPatterns(Settings(registry).text(Setting::DontSayFailuresAbout))) {
         const QString expanded = entry.contains(u'%') ? PatternList::expandEnvironment(entry) : entry;
         m_entries << expanded;
         // Entries are mostly paths of files; one that is no valid pattern still matches as the path itself.

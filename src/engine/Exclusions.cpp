@@ -46,8 +46,7 @@ void reportError(AppContext& ctx, const QString& text)
 void Exclusions::subPrepareExcludedList(AppContext& ctx)
 {
     Registry& registry = ctx.registry;
-    QStringList patterns = PatternList::settingPatterns(
-        registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"ExcludedFiles"_s));
+    QStringList patterns = PatternList::settingPatterns(ctx.settings.text(Setting::ExcludedFiles));
     patterns += JobItems::exclusionRows(*ctx.job.table, JobItems::JobExclusionRowId);
     patterns += filesNotToBackup(registry);
 

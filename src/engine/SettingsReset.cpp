@@ -2,6 +2,7 @@
 
 #include "engine/ShowMessage.h"
 #include "engine/AppContext.h"
+#include "store/Setting.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,9 +20,9 @@ bool resetSettings(AppContext& ctx)
     Registry& registry = ctx.registry;
     for (const QString& key : {RegKeys::HidingMessages, RegKeys::Forms, RegKeys::RecentFiles, RegKeys::FileCounter})
         registry.RegDeleteKeyPath(RegRoot::CurrentUser, key);
-    for (const QString& name :
-         {u"ShowMsgWindowOnlyAtWorseMessages"_s, u"Ohne Unterbruch"_s, u"QuickMode"_s, u"Width"_s, u"WindowState"_s,
-          u"Height"_s, u"EjectDriveTape"_s, u"EjectDriveCD"_s, u"TapeHWCompression"_s})
-        registry.RegDeleteValueName(RegRoot::CurrentUser, RegKeys::Settings, name);
+    for (const SettingEntry& entry : SettingTable) {
+        if (entry.reset == SettingReset::Clear)
+            registry.RegDeleteValueName(RegRoot::CurrentUser, *entry.key, entry.name.toString());
+    }
     return true;
 }

@@ -7,12 +7,9 @@ using namespace Qt::StringLiterals;
 namespace MessageWindowRules {
 Settings read(AppContext& ctx)
 {
-    Registry& registry = ctx.registry;
-    const RegRoot root = registry.settingsRoot();
     Settings settings;
-    settings.onlyAtWorseMessages =
-        registry.RegGetDword(root, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s, 0) == 1;
-    settings.noInterruption = registry.RegGetDword(root, RegKeys::Settings, u"Ohne Unterbruch"_s, 1) != 0;
+    settings.onlyAtWorseMessages = ctx.settings.number(Setting::MessageWindowOnlyAtWarnings) == 1;
+    settings.noInterruption = ctx.settings.isOn(Setting::NoInterruption);
     settings.serviceSilent = ctx.ServiceMode && ctx.run.SilentSwitch;
     return settings;
 }

@@ -7,15 +7,12 @@ using namespace Qt::StringLiterals;
 namespace NotificationList {
 bool addFiles(AppContext& ctx, const QStringList& files)
 {
-    Registry& registry = ctx.registry;
-    const RegRoot root = registry.settingsRoot();
-    const QString name = u"DontSayFailuresAbout"_s;
-    QString value = registry.RegGetText(root, RegKeys::Settings, name);
+    QString value = ctx.settings.text(Setting::DontSayFailuresAbout);
     for (const QString& file : files)
         value += u'|' + file;
-    registry.RegSetText(root, RegKeys::Settings, name, value);
+    ctx.settings.setText(Setting::DontSayFailuresAbout, value);
     ctx.dontSay.drop();
     // The store does not say whether a write worked; what it reads back does.
-    return registry.RegGetText(root, RegKeys::Settings, name) == value;
+    return ctx.settings.text(Setting::DontSayFailuresAbout) == value;
 }
 } // namespace NotificationList

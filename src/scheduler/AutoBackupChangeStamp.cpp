@@ -6,18 +6,12 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const QString stampValue = u"autobackupdt"_s;
-}
-
 void subAutoBackupSetChangeDate(AppContext& ctx)
 {
-    ctx.registry.RegSetBinary(RegRoot::LocalMachine, RegKeys::Product, stampValue,
-                              TextCodec::encode(DateFormats::generalDate(ctx.clock.now())));
+    ctx.settings.setBytes(Setting::AutoBackupChangeStamp, TextCodec::encode(DateFormats::generalDate(ctx.clock.now())));
 }
 
 QDateTime autoBackupChangeDate(AppContext& ctx)
 {
-    return DateFormats::parseGeneralDate(
-        TextCodec::decode(ctx.registry.RegGetBinary(RegRoot::LocalMachine, RegKeys::Product, stampValue)));
+    return DateFormats::parseGeneralDate(TextCodec::decode(ctx.settings.bytes(Setting::AutoBackupChangeStamp)));
 }

@@ -3,10 +3,6 @@
 #include "platform/AppFolders.h"
 #include "store/StoreContext.h"
 
-namespace {
-const QString shellFoldersKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-}
-
 QString AppDataFolder(StoreContext& ctx)
 {
     return AppDataFolderFor(ctx, ctx.ServiceMode);
@@ -16,9 +12,8 @@ QString AppDataFolderFor(StoreContext& ctx, bool serviceMode)
 {
     QString folder = serviceMode ? AppFolders::commonDataFolder() : AppFolders::userDataFolder();
     if (folder.isEmpty()) {
-        folder = serviceMode
-                     ? ctx.registry.RegGetText(RegRoot::LocalMachine, shellFoldersKey, QStringLiteral("Common AppData"))
-                     : ctx.registry.RegGetText(RegRoot::CurrentUser, shellFoldersKey, QStringLiteral("AppData"));
+        folder =
+            serviceMode ? ctx.settings.text(Setting::CommonDataFolder) : ctx.settings.text(Setting::UserDataFolder);
     }
     if (folder.isEmpty())
         return QStringLiteral("/");

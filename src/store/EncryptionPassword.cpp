@@ -3,13 +3,14 @@
 #include "platform/ProcessHardening.h"
 #include "store/PasswordForm.h"
 #include "store/Registry.h"
+#include "store/Settings.h"
 
 using namespace Qt::StringLiterals;
 
 namespace EncryptionPassword {
 QString read(Registry& registry)
 {
-    const QByteArray stored = registry.RegGetBinary(registry.settingsRoot(), RegKeys::Settings, u"FTPCRT"_s);
+    const QByteArray stored = Settings(registry).bytes(Setting::EncryptionPassword);
     QString password =
         PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
     if (!password.isEmpty())
@@ -23,6 +24,6 @@ void store(Registry& registry, const QString& password)
         ProcessHardening::protectSecretsInMemory();
     const QByteArray bytes =
         PasswordForm::ScramblePassword(password, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
-    registry.RegSetBinary(registry.settingsRoot(), RegKeys::Settings, u"FTPCRT"_s, bytes);
+    Settings(registry).setBytes(Setting::EncryptionPassword, bytes);
 }
 } // namespace EncryptionPassword

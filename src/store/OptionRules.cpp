@@ -2,22 +2,22 @@
 
 #include "store/JobProperties.h"
 #include "store/Registry.h"
+#include "store/Settings.h"
 
 using namespace Qt::StringLiterals;
 
 namespace OptionRules {
 QString taskPropertyDefault(Registry& registry, const QString& name)
 {
-    QString setting;
+    const Settings settings(registry);
+    bool on = false;
     if (name == u"NAP"_s)
-        setting = u"QuickMode"_s;
+        on = settings.isOn(Setting::QuickMode);
     else if (name == u"LOGMAIL"_s)
-        setting = u"LogFileEmail"_s;
+        on = settings.isOn(Setting::LogMail);
     else if (name == u"LOGPRINT"_s)
-        setting = u"LogFilePrint"_s;
-    if (setting.isEmpty())
-        return u"0"_s;
-    return registry.RegGetDword(registry.settingsRoot(), RegKeys::Settings, setting, 0) != 0 ? u"1"_s : u"0"_s;
+        on = settings.isOn(Setting::LogPrint);
+    return on ? u"1"_s : u"0"_s;
 }
 
 int taskPropertyState(const QString& value)

@@ -1,6 +1,7 @@
 #include "store/PasswordForm.h"
 
 #include "store/Registry.h"
+#include "store/Settings.h"
 #include "util/cCrypto.h"
 
 #include <QStringList>
@@ -11,8 +12,7 @@ namespace PasswordForm {
 
 QString internalPassword(Registry& registry)
 {
-    const QString builtIn = u"QvSafeStore"_s + QString::number(48611);
-    return registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"PasswordFormKey"_s, builtIn);
+    return Settings(registry).text(Setting::PasswordFormKey);
 }
 
 QByteArray ScramblePassword(const QString& password, int routineKey, const QString& internalPassword)

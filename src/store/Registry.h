@@ -91,4 +91,7 @@ inline const QString HidingMessages = Product + QStringLiteral("\\hidingmessages
 inline const QString RecentFiles = Product + QStringLiteral("\\RecentFiles");
 inline const QString FileCounter = Product + QStringLiteral("\\filecounter");
 inline const QString Forms = Product + QStringLiteral("\\forms");
+// The desktop's folders, for where no other source names them.
+inline const QString ShellFolders =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
 } // namespace RegKeys

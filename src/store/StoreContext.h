@@ -2,6 +2,7 @@
 
 #include "store/CurrentJob.h"
 #include "store/Registry.h"
+#include "store/Settings.h"
 #include "store/Translator.h"
 #include "store/cRecordset.h"
 #include "util/Clock.h"
@@ -25,6 +26,7 @@ public:
     const Clock& clock;
     ProgramMessages& messages;
     Registry registry;
+    Settings settings{registry}; // the settings of SettingTable, in registry
     Translator translator;
     QString programFolder; // share/qvsafe/, ends with "/"
     QString programTitle = QStringLiteral("Quarvel Backup");

@@ -2,6 +2,7 @@
 
 #include "platform/WholeFile.h"
 #include "store/Registry.h"
+#include "store/Settings.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
 
@@ -16,7 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString originFile = u"origin.txt"_s;
-const QString languageValue = u"Sprache"_s;
 constexpr qint64 maxLanguageFileBytes = 4 * 1024 * 1024;
 
 // The lines of a language file: UTF-16LE when it starts with FF FE, else UTF-8 with the Windows-1252
@@ -227,9 +227,9 @@ QList<LanguageEntry> Translator::languageMenuEntries()
 
 void LoadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale)
 {
-    const RegRoot root = registry.settingsRoot();
-    const bool stored = registry.RegValueType(root, RegKeys::App, languageValue) != RegType::None;
-    const QString name = stored ? registry.RegGetText(root, RegKeys::App, languageValue) : QString();
+    const Settings settings(registry);
+    const bool stored = settings.isStored(Setting::Language);
+    const QString name = stored ? settings.text(Setting::Language) : QString();
     // "" is German; anything else must name a language file of lang/, else the locale's language is taken.
     const bool usable = stored && (name.isEmpty() || translator.isLanguageFile(name));
     translator.setLanguage(usable ? name : translator.DefaultLanguage(locale));
@@ -237,6 +237,6 @@ void LoadLanguageSetting(Registry& registry, Translator& translator, const QLoca
 
 void SetLanguage(Registry& registry, Translator& translator, const QString& fileName)
 {
-    registry.RegSetText(registry.settingsRoot(), RegKeys::App, languageValue, fileName);
+    Settings(registry).setText(Setting::Language, fileName);
     translator.setLanguage(fileName);
 }

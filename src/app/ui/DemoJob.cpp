@@ -131,9 +131,9 @@ int runDemo(const QString& folder, const QString& programFolder)
               stderr);
         return 2;
     }
-    ctx.registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"LoggingOn"_s, 1);
-    ctx.registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"LoggingEachFile"_s, 1);
-    ctx.registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s, root + u"LOG/"_s);
+    ctx.settings.setNumber(Setting::LoggingOn, 1);
+    ctx.settings.setNumber(Setting::LoggingEachFile, 1);
+    ctx.settings.setText(Setting::LogFolder, root + u"LOG/"_s);
 
     const bool written = writeFile(source + u"Briefe/Brief an Anna.txt"_s, "Liebe Anna,\n") &&
                          writeFile(source + u"Briefe/Rechnung März.txt"_s, "Summe: 42 EUR\n") &&

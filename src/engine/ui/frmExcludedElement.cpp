@@ -85,10 +85,9 @@ void frmExcludedElement::cmdAdd_Click()
         patterns << text;
         JobItems::setExclusionRows(*m_ctx.job.table, JobItems::JobExclusionRowId, patterns);
     } else {
-        Registry& registry = m_ctx.registry;
-        const QString name = m_optDontSayFailures->isChecked() ? u"DontSayFailuresAbout"_s : u"ExcludedFiles"_s;
-        const QString value = registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, name);
-        registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, name, value + u'|' + text);
+        const TextSetting list = m_optDontSayFailures->isChecked() ? TextSetting(Setting::DontSayFailuresAbout)
+                                                                   : TextSetting(Setting::ExcludedFiles);
+        m_ctx.settings.setText(list, m_ctx.settings.text(list) + u'|' + text);
     }
     m_added = true;
     accept();

@@ -19,11 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int KindRole = Qt::UserRole;
-
-QString settingText(AppContext& ctx, const QString& name)
-{
-    return ctx.registry.RegGetText(ctx.registry.settingsRoot(), RegKeys::Settings, name);
-}
 } // namespace
 
 frmExcludedFiles::frmExcludedFiles(AppContext& ctx, QWidget* owner)
@@ -103,11 +98,11 @@ void frmExcludedFiles::subLoadList(bool taskOption)
         for (const QString& pattern : JobItems::exclusionRows(*m_ctx.job.table, JobItems::JobExclusionRowId))
             addEntry(pattern, EntryKind::Exclusion);
     } else {
-        for (const QString& pattern : settingText(m_ctx, u"ExcludedFiles"_s).split(u'|')) {
+        for (const QString& pattern : m_ctx.settings.text(Setting::ExcludedFiles).split(u'|')) {
             if (!pattern.isEmpty())
                 addEntry(pattern, EntryKind::Exclusion);
         }
-        QString dontSay = settingText(m_ctx, u"DontSayFailuresAbout"_s);
+        QString dontSay = m_ctx.settings.text(Setting::DontSayFailuresAbout);
         if (dontSay.startsWith(u'?'))
             dontSay.remove(0, dontSay.lastIndexOf(u'?') + 1);
         // An empty element between two entries ("||") is a "|" that belongs to the entry before it.
@@ -151,9 +146,8 @@ void frmExcludedFiles::subSaveList()
     if (m_taskMode) {
         JobItems::setExclusionRows(*m_ctx.job.table, JobItems::JobExclusionRowId, exclusions);
     } else {
-        Registry& registry = m_ctx.registry;
-        registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"ExcludedFiles"_s, exclusionSetting);
-        registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"DontSayFailuresAbout"_s, dontSaySetting);
+        m_ctx.settings.setText(Setting::ExcludedFiles, exclusionSetting);
+        m_ctx.settings.setText(Setting::DontSayFailuresAbout, dontSaySetting);
     }
 }
 

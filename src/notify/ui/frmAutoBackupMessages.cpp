@@ -128,10 +128,8 @@ frmAutoBackupMessages::frmAutoBackupMessages(AppContext& ctx, QWidget* parent)
 
     m_onlyWorse = new QCheckBox(ctx.tr(u"&Dieses Fenster nur anzeigen, wenn Warnungen enthalten sind"_s), this);
     m_onlyWorse->setObjectName(u"chkNurWarnungen"_s);
-    connect(m_onlyWorse, &QCheckBox::clicked, this, [this](bool checked) {
-        m_ctx.registry.RegSetDword(m_ctx.registry.settingsRoot(), RegKeys::Settings,
-                                   u"ShowMsgWindowOnlyAtWorseMessages"_s, checked ? 1 : 0);
-    });
+    connect(m_onlyWorse, &QCheckBox::clicked, this,
+            [this](bool checked) { m_ctx.settings.setOn(Setting::MessageWindowOnlyAtWarnings, checked); });
     m_fixAll = new QPushButton(ctx.tr(u"&Alle Probleme beheben"_s), this);
     m_fixAll->setObjectName(u"cmdAlleProblemeBeheben"_s);
     m_fixAll->hide();
@@ -259,8 +257,7 @@ void frmAutoBackupMessages::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        m_onlyWorse->setChecked(m_ctx.registry.RegGetDword(m_ctx.registry.settingsRoot(), RegKeys::Settings,
-                                                           u"ShowMsgWindowOnlyAtWorseMessages"_s, 0) == 1);
+        m_onlyWorse->setChecked(m_ctx.settings.number(Setting::MessageWindowOnlyAtWarnings) == 1);
         m_close->setFocus();
     }
 }

@@ -9,15 +9,14 @@ using namespace Qt::StringLiterals;
 
 bool chooseLogPrinter(StoreContext& ctx, QWidget* owner)
 {
-    Registry& registry = ctx.registry;
     QPrinter printer;
-    const QString current = registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"LogPrinter"_s);
+    const QString current = ctx.settings.text(Setting::LogPrinter);
     if (!current.isEmpty())
         printer.setPrinterName(current);
     QPrintDialog dialog(&printer, owner);
     dialog.setObjectName(u"dlgLogPrinter"_s);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"LogPrinter"_s, printer.printerName());
+    ctx.settings.setText(Setting::LogPrinter, printer.printerName());
     return true;
 }

@@ -55,7 +55,7 @@ void ItemEditing::load(const QString& caption, qint32 itemId)
     if (auto* additional = form.findChild<QLineEdit*>(u"txtAdditionalSourceInformation"_s))
         additional->clear();
     form.setSource(QString());
-    form.setDestination(m_ctx.registry.RegGetText(m_ctx.registry.settingsRoot(), RegKeys::App, u"lastpath"_s));
+    form.setDestination(m_ctx.settings.text(Setting::LastItemFolder));
 }
 
 void ItemEditing::show(bool prefilled)

@@ -438,11 +438,8 @@ void frmBackupHinzufuegen::subArrangeForm()
     const bool remote = isRemoteBackupPath(target);
     chkZipFiles->setEnabled(true);
     chkEncryptFiles->setEnabled(!remote);
-    if (remote) {
-        Registry& registry = m_ctx.registry;
-        chkEncryptFiles->setChecked(
-            registry.RegGetDword(registry.settingsRoot(), RegKeys::Settings, u"EncryptFilesToFTP"_s, 1) != 0);
-    }
+    if (remote)
+        chkEncryptFiles->setChecked(m_ctx.settings.isOn(Setting::EncryptRemoteFiles));
     arrangeToolbar();
 }
 
@@ -601,7 +598,7 @@ bool frmBackupHinzufuegen::saveItem()
         }
 
         m_ctx.job.mblnChanged = true;
-        m_ctx.registry.RegSetText(m_ctx.registry.settingsRoot(), RegKeys::App, u"lastpath"_s, to);
+        m_ctx.settings.setText(Setting::LastItemFolder, to);
         accept();
 
         const QString oldTo = msOldDestPath.trimmed();

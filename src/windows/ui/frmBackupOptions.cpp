@@ -330,24 +330,20 @@ QWidget* frmBackupOptions::buildLoggingTab()
 void frmBackupOptions::loadSettings()
 {
     setPasswordRequired(false);
-    Registry& registry = m_ctx.registry;
-    const RegRoot root = registry.settingsRoot();
-    const auto flag = [&](const QString& name, int defaultValue) {
-        return registry.RegGetDword(root, RegKeys::Settings, name, defaultValue) != 0;
-    };
-    m_chkBackupOpenFiles->setChecked(flag(u"BackupOpenFiles"_s, 1));
-    m_chkOhneUnterbruch->setChecked(flag(u"Ohne Unterbruch"_s, 1));
-    m_chkQuickMode->setChecked(flag(u"QuickMode"_s, 0));
-    m_chkFTVersioningOn->setChecked(flag(u"FTVersioningOn"_s, 0));
-    m_txtFTVersioning->setText(registry.RegGetText(root, RegKeys::Settings, u"FTVersioning"_s));
-    m_chkLoggingOn->setChecked(flag(u"LoggingOn"_s, 0));
-    QString logPath = registry.RegGetText(root, RegKeys::Settings, u"LogfilePath"_s);
+    const Settings& settings = m_ctx.settings;
+    m_chkBackupOpenFiles->setChecked(settings.isOn(Setting::BackupOpenFiles));
+    m_chkOhneUnterbruch->setChecked(settings.isOn(Setting::NoInterruption));
+    m_chkQuickMode->setChecked(settings.isOn(Setting::QuickMode));
+    m_chkFTVersioningOn->setChecked(settings.isOn(Setting::HistorizedTypesOn));
+    m_txtFTVersioning->setText(settings.text(Setting::HistorizedTypes));
+    m_chkLoggingOn->setChecked(settings.isOn(Setting::LoggingOn));
+    QString logPath = settings.text(Setting::LogFolder);
     m_txtLogPath->setText(logPath.isEmpty() ? BackupLog::logFolder(m_ctx) : logPath);
-    m_chkLoggingEachFile->setChecked(flag(u"LoggingEachFile"_s, 0));
-    m_chkLogFileEmail->setChecked(flag(u"LogFileEmail"_s, 0));
-    (flag(u"LogFileEmailAlways"_s, 1) ? m_optEmailAlways : m_optEmailOnError)->setChecked(true);
-    m_chkLogFilePrint->setChecked(flag(u"LogFilePrint"_s, 0));
-    (flag(u"LogFilePrintAlways"_s, 1) ? m_optPrintAlways : m_optPrintOnError)->setChecked(true);
+    m_chkLoggingEachFile->setChecked(settings.isOn(Setting::LoggingEachFile));
+    m_chkLogFileEmail->setChecked(settings.isOn(Setting::LogMail));
+    (settings.isOn(Setting::LogMailAlways) ? m_optEmailAlways : m_optEmailOnError)->setChecked(true);
+    m_chkLogFilePrint->setChecked(settings.isOn(Setting::LogPrint));
+    (settings.isOn(Setting::LogPrintAlways) ? m_optPrintAlways : m_optPrintOnError)->setChecked(true);
     reloadPassword();
 
     selectTab(TabKeys.first());
@@ -367,10 +363,8 @@ void frmBackupOptions::reloadPassword()
 
 void frmBackupOptions::showHistoryTypes()
 {
-    Registry& registry = m_ctx.registry;
-    const RegRoot root = registry.settingsRoot();
-    m_txtFTVersioning->setText(registry.RegGetText(root, RegKeys::Settings, u"FTVersioning"_s));
-    const bool active = registry.RegGetDword(root, RegKeys::Settings, u"FTVersioningOn"_s, 0) != 0;
+    m_txtFTVersioning->setText(m_ctx.settings.text(Setting::HistorizedTypes));
+    const bool active = m_ctx.settings.isOn(Setting::HistorizedTypesOn);
     m_chkFTVersioningOn->setChecked(active);
     setBoxColour(m_txtFTVersioning, active);
 }
@@ -487,26 +481,22 @@ void frmBackupOptions::cmdOK_Click()
         return;
     }
 
-    Registry& registry = m_ctx.registry;
-    const RegRoot root = registry.settingsRoot();
-    const auto setFlag = [&](const QString& name, bool on) {
-        registry.RegSetDword(root, RegKeys::Settings, name, on ? 1 : 0);
-    };
+    Settings& settings = m_ctx.settings;
     const bool saved = saveSettings(m_ctx, [&] {
-        setFlag(u"QuickMode"_s, m_chkQuickMode->isChecked());
-        setFlag(u"Ohne Unterbruch"_s, m_chkOhneUnterbruch->isChecked());
-        setFlag(u"BackupOpenFiles"_s, m_chkBackupOpenFiles->isChecked());
-        registry.RegSetText(root, RegKeys::Settings, u"FTVersioning"_s, m_txtFTVersioning->text());
-        setFlag(u"FTVersioningOn"_s, m_chkFTVersioningOn->isChecked());
-        registry.RegSetText(root, RegKeys::Settings, u"LogfilePath"_s, m_txtLogPath->text());
-        setFlag(u"LoggingOn"_s, m_chkLoggingOn->isChecked());
-        setFlag(u"LoggingEachFile"_s, m_chkLoggingEachFile->isChecked());
-        setFlag(u"LogFileEmail"_s, m_chkLogFileEmail->isChecked());
-        setFlag(u"LogFileEmailAlways"_s, m_optEmailAlways->isChecked());
-        setFlag(u"LogFilePrint"_s, m_chkLogFilePrint->isChecked());
-        setFlag(u"LogFilePrintAlways"_s, m_optPrintAlways->isChecked());
+        settings.setOn(Setting::QuickMode, m_chkQuickMode->isChecked());
+        settings.setOn(Setting::NoInterruption, m_chkOhneUnterbruch->isChecked());
+        settings.setOn(Setting::BackupOpenFiles, m_chkBackupOpenFiles->isChecked());
+        settings.setText(Setting::HistorizedTypes, m_txtFTVersioning->text());
+        settings.setOn(Setting::HistorizedTypesOn, m_chkFTVersioningOn->isChecked());
+        settings.setText(Setting::LogFolder, m_txtLogPath->text());
+        settings.setOn(Setting::LoggingOn, m_chkLoggingOn->isChecked());
+        settings.setOn(Setting::LoggingEachFile, m_chkLoggingEachFile->isChecked());
+        settings.setOn(Setting::LogMail, m_chkLogFileEmail->isChecked());
+        settings.setOn(Setting::LogMailAlways, m_optEmailAlways->isChecked());
+        settings.setOn(Setting::LogPrint, m_chkLogFilePrint->isChecked());
+        settings.setOn(Setting::LogPrintAlways, m_optPrintAlways->isChecked());
         if (m_passwordEdited)
-            EncryptionPassword::store(registry, m_txtPasswort->text());
+            EncryptionPassword::store(m_ctx.registry, m_txtPasswort->text());
     });
     if (!saved)
         return;

@@ -339,7 +339,7 @@ void frmMain::showEvent(QShowEvent* event)
 
 void frmMain::showEasyMode()
 {
-    m_ctx.registry.RegSetDword(m_ctx.registry.settingsRoot(), RegKeys::Product, u"easymode"_s, 1);
+    m_ctx.settings.setNumber(Setting::EasyMode, 1);
     hide();
     if (!m_easyMode)
         m_easyMode = std::make_unique<frmMainEasyMode>(m_ctx, *this);
@@ -350,7 +350,7 @@ void frmMain::showEasyMode()
 
 void frmMain::showFromEasyMode()
 {
-    m_ctx.registry.RegSetDword(m_ctx.registry.settingsRoot(), RegKeys::Product, u"easymode"_s, 0);
+    m_ctx.settings.setNumber(Setting::EasyMode, 0);
     if (m_easyMode)
         m_easyMode->closeForMainWindow();
     subRefreshList();
@@ -741,7 +741,7 @@ bool frmMain::fctUnload()
     const CurrentJob& job = m_ctx.job;
     Registry& registry = m_ctx.registry;
     if (!job.fileName.isEmpty())
-        registry.RegSetText(registry.settingsRoot(), RegKeys::App, u"lastfile"_s, job.fileName);
+        m_ctx.settings.setText(Setting::LastJobFile, job.fileName);
     if (m_shownOnce) { // a window that stayed hidden (easy mode) keeps what was stored
         m_settings.windowState = isMinimized()   ? MainWindowSettings::Minimized
                                  : isMaximized() ? MainWindowSettings::Maximized

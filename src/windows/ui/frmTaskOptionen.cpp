@@ -195,8 +195,7 @@ void frmTaskOptionen::cmdEmail_Click()
     cRecordset& table = *m_ctx.job.table;
     fctGetTaskProperty(table, u"LOGMAIL"_s, u"0"_s);
     QString address = onPropertiesRow(table) ? table.Fields(JobColumn::sOption2).toString() : QString();
-    Registry& registry = m_ctx.registry;
-    const QString programAddress = registry.RegGetText(registry.settingsRoot(), RegKeys::Settings, u"LogFileEmailTo"_s);
+    const QString programAddress = m_ctx.settings.text(Setting::LogMailTo);
     if (address.isEmpty())
         address = programAddress;
 
@@ -205,9 +204,7 @@ void frmTaskOptionen::cmdEmail_Click()
     if (!answer || answer->isEmpty())
         return;
     // The first address given becomes the program's too.
-    if (programAddress.isEmpty() && !saveSettings(m_ctx, [&] {
-            registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"LogFileEmailTo"_s, *answer);
-        }))
+    if (programAddress.isEmpty() && !saveSettings(m_ctx, [&] { m_ctx.settings.setText(Setting::LogMailTo, *answer); }))
         return;
     setBoxState(m_boxes.value(u"LOGMAIL"_s), 1);
     subSetTaskProperty(table, u"LOGMAIL"_s, u"1"_s);

@@ -69,29 +69,22 @@ frmVerhalten::frmVerhalten(AppContext& ctx, QWidget* owner)
 
 void frmVerhalten::loadSettings()
 {
-    Registry& registry = m_ctx.registry;
-    const RegRoot root = registry.settingsRoot();
-    const auto get = [&](const QString& name, int defaultValue) {
-        return registry.RegGetDword(root, RegKeys::Settings, name, defaultValue) != 0;
-    };
+    const Settings& settings = m_ctx.settings;
     // The setting holds the opposite: show the message only after a run with worse messages.
-    m_chkShowMessage->setChecked(!get(u"ShowMsgWindowOnlyAtWorseMessages"_s, 0));
-    m_chkEjectCD->setChecked(get(u"EjectDriveCD"_s, 1));
-    m_chkEjectTape->setChecked(get(u"EjectDriveTape"_s, 1));
-    m_chkTapeCompression->setChecked(get(u"TapeHWCompression"_s, 0));
+    m_chkShowMessage->setChecked(!settings.isOn(Setting::MessageWindowOnlyAtWarnings));
+    m_chkEjectCD->setChecked(settings.isOn(Setting::EjectDisc));
+    m_chkEjectTape->setChecked(settings.isOn(Setting::EjectTape));
+    m_chkTapeCompression->setChecked(settings.isOn(Setting::TapeCompression));
 }
 
 void frmVerhalten::cmdOK_Click()
 {
-    Registry& registry = m_ctx.registry;
-    const RegRoot root = registry.settingsRoot();
+    Settings& settings = m_ctx.settings;
     const bool saved = saveSettings(m_ctx, [&] {
-        registry.RegSetDword(root, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
-                             m_chkShowMessage->isChecked() ? 0 : 1);
-        registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveCD"_s, m_chkEjectCD->isChecked() ? 1 : 0);
-        registry.RegSetDword(root, RegKeys::Settings, u"EjectDriveTape"_s, m_chkEjectTape->isChecked() ? 1 : 0);
-        registry.RegSetDword(root, RegKeys::Settings, u"TapeHWCompression"_s,
-                             m_chkTapeCompression->isChecked() ? 1 : 0);
+        settings.setOn(Setting::MessageWindowOnlyAtWarnings, !m_chkShowMessage->isChecked());
+        settings.setOn(Setting::EjectDisc, m_chkEjectCD->isChecked());
+        settings.setOn(Setting::EjectTape, m_chkEjectTape->isChecked());
+        settings.setOn(Setting::TapeCompression, m_chkTapeCompression->isChecked());
     });
     if (saved)
         accept();
