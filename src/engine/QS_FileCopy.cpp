@@ -36,7 +36,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int SharingViolation = 32;
 constexpr int ChangingSourceAttempts = 3;      // copies of a source that changes while it is read
 constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one progress call each
 constexpr size_t WritebackAbove = 8u << 20;    // copied bytes after which a copy's writeback starts at once
@@ -62,7 +61,7 @@ int openOrThrow(const QString& path, int flags)
         fd = ::open(nameOf(path).constData(), flags | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     return fd;
 }
 
@@ -104,7 +103,7 @@ public:
         while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             if (errno == ELOOP)
-                throw ErrnoMap::systemError(ELOOP);
+                ErrnoMap::throwSystemError(ELOOP);
             return errno;
         }
         if (::fstat(fd, &m_status) != 0) {
@@ -114,7 +113,7 @@ public:
         }
         if (!S_ISREG(m_status.st_mode)) {
             ::close(fd);
-            throw ErrnoMap::systemError(EINVAL);
+            ErrnoMap::throwSystemError(EINVAL);
         }
         m_fd = fd;
         return 0;
@@ -145,7 +144,7 @@ private:
 void refuseLockedSource(const QString& source, const QString& description)
 {
     if (fctIsFileLocked(source))
-        throw QvError(SharingViolation, description);
+        throw FileInUseError(description);
 }
 
 void writeAll(int fd, const char* data, qint64 size)
@@ -155,7 +154,7 @@ void writeAll(int fd, const char* data, qint64 size)
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         }
         data += put;
         size -= put;
@@ -171,7 +170,7 @@ qint64 readUpTo(int fd, char* data, qint64 size)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         }
         if (got == 0)
             break;
@@ -185,7 +184,7 @@ qint64 readUpTo(int fd, char* data, qint64 size)
 void closeWritten(int fd)
 {
     if (::close(fd) != 0 && errno != EINTR)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 
 // The progress routine of the kernel copy: percentage label for large files, yielding, pause and cancel.
@@ -239,7 +238,7 @@ bool kernelCopy(AppContext& ctx, int in, const struct stat& status, int out, con
     qint64 done = 0;
     while (!copy.finished()) {
         if (const int injected = FaultInjection::failure(FaultInjection::Point::CopyChunk, dest))
-            throw ErrnoMap::systemError(injected);
+            ErrnoMap::throwSystemError(injected);
         const auto [offset, length] = copy.copyChunk(qint64(KernelChunk));
         // Large copies have their data written out while they are made, so that the sync at the end of the
         // item does not wait for all of it.
@@ -267,7 +266,7 @@ bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& 
     });
     try {
         if (const int err = source.open(sourcePath))
-            throw ErrnoMap::systemError(err);
+            ErrnoMap::throwSystemError(err);
         const int in = source.fd();
         out = openOrThrow(work, O_WRONLY | O_CREAT | O_TRUNC);
         const qint64 length = source.status().st_size;
@@ -337,7 +336,7 @@ void fctCopyFileStreamed(AppContext& ctx, const QString& source, const QString& 
     std::optional<QvError> savedError;
     if (!fctCopyFileData(ctx, source, work, dest, savedError)) {
         if (savedError)
-            throw *savedError;
+            throwTyped(*savedError);
         throw QvError(QvErr::FailedStep, ctx.tr(u"Konnte nicht kopiert werden:"_s) + u' ' + source);
     }
 }
@@ -381,7 +380,7 @@ bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, P
         work.replaceWith(target);
     } catch (const QvError& error) {
         ::unlink(targetName.constData());
-        throw QvError(error.number(), u"Can't rename file"_s);
+        throwTyped(QvError(error.number(), u"Can't rename file"_s));
     }
     return true;
 }
@@ -444,20 +443,19 @@ void putBackMovedCopy(const QString& dest, const struct stat& old)
 // The copy of the open source into the part file: a clone where the file system can make one, else the kernel
 // copy. A failing close of the written descriptor (a deferred write error) fails the copy: a duplicate of the part
 // file's descriptor is written and closed, as the part file itself stays open and locked until it is in place.
-// Answers whether the part file is a clone, a copy of one moment. Throws QvError (21540 when cancelled).
+// Answers whether the part file is a clone, a copy of one moment. Throws QvError (RunCancelledError when cancelled).
 bool primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, const QString& dest)
 {
     if (isOpenFileLocked(in.fd()))
-        throw QvError(SharingViolation,
-                      u"The process cannot access the file because it is being used by another process"_s);
+        throw FileInUseError(u"The process cannot access the file because it is being used by another process"_s);
     if (in.status().st_size >= CloneFrom && Reflink::cloneInto(work.descriptor(), in.fd()))
         return true;
     const int out = ::fcntl(work.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (out < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     auto closeOut = qScopeGuard([out] { ::close(out); });
     if (!kernelCopy(ctx, in.fd(), in.status(), out, dest))
-        throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+        throw RunCancelledError();
     closeOut.dismiss();
     closeWritten(out);
     return false;
@@ -467,7 +465,7 @@ bool primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, co
 void emptyPartFile(const PartFile& work)
 {
     if (::ftruncate(work.descriptor(), 0) != 0 || ::lseek(work.descriptor(), 0, SEEK_SET) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 } // namespace
 
@@ -505,7 +503,7 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
     SourceFile in;
     int openError = in.open(source);
     if (!allowOpenFiles && in.isOpen() && isOpenFileLocked(in.fd()))
-        throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+        throw FileInUseError(u"File is already in use!"_s, QvErr::FileInUse);
     ctx.run.lastDrive = MountTable::mediaRoot(dest);
     ctx.run.stopAfterThisFile = false;
     ctx.run.abortThisCopy = false;
@@ -534,17 +532,19 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
         bool cloned = false;
         try {
             if (openError != 0)
-                throw ErrnoMap::systemError(openError);
+                ErrnoMap::throwSystemError(openError);
             cloned = primaryCopy(ctx, in, work, dest);
+        } catch (const RunCancelledError&) {
+            throw RunCancelledError();
         } catch (const QvError& error) {
-            if (ctx.run.abortThisCopy || error.number() == QvErr::UserCancelled)
-                throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+            if (ctx.run.abortThisCopy)
+                throw RunCancelledError();
             const QvError failure(error.number(), QString::number(error.number()) + u" - "_s +
                                                       ctx.tr(u"Datei konnte nicht kopiert werden."_s));
             if (!fctCopyFileFallback(ctx, source, dest, work, allowOpenFiles, error.number())) {
                 if (ctx.run.abortThisCopy)
-                    throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
-                throw failure;
+                    throw RunCancelledError();
+                throwTyped(failure);
             }
         }
         if (cloned || (in.isOpen() ? !in.changedSinceOpen() : stampOf(source) == before))

@@ -61,7 +61,7 @@ bool goneForEveryItem(const RunState& run, const QString& copyPath, const QStrin
 void deleteFile(const QString& path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 } // namespace
 
@@ -92,7 +92,7 @@ void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QSt
         if (!reader.isOpen()) {
             if (reader.openError() == ENOENT)
                 return;
-            throw ErrnoMap::systemError(reader.openError());
+            ErrnoMap::throwSystemError(reader.openError());
         }
         DirectoryReader::Entry entry;
         while (!run.CancelRequested && reader.next(entry)) {

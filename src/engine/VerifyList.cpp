@@ -36,7 +36,7 @@ VerifyList::VerifyList() : m_path(TempFiles::create())
     if (m_fd < 0) {
         const int err = errno;
         ::unlink(QFile::encodeName(m_path).constData());
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
     }
 }
 
@@ -60,7 +60,7 @@ void VerifyList::append(const cBackupFile& file)
         // A record written in part would shift every later one: cut it off again.
         if (::ftruncate(m_fd, m_size) != 0) {
         }
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
     }
     m_size += written;
 }

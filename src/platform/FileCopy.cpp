@@ -26,7 +26,7 @@ int openFile(const QString& path, int flags)
         fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     return fd;
 }
 
@@ -37,7 +37,7 @@ void writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         }
         data += put;
         size -= put;
@@ -64,13 +64,13 @@ bool ContentCopy::findData()
     const off_t data = ::lseek(m_in, off_t(m_position), SEEK_DATA);
     if (data < 0) {
         if (errno != ENXIO) // ENXIO: only a hole is left
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         m_position = m_size;
         return false;
     }
     const off_t hole = ::lseek(m_in, data, SEEK_HOLE);
     if (hole < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     m_position = std::min(qint64(data), m_size);
     m_dataEnd = std::min(qint64(hole), m_size);
     return m_position < m_size;
@@ -100,7 +100,7 @@ qint64 ContentCopy::transfer(qint64 wanted)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         return n;
     }
 }
@@ -124,7 +124,7 @@ std::pair<qint64, qint64> ContentCopy::copyChunk(qint64 maxBytes)
 void ContentCopy::finish()
 {
     if (m_sparse && !m_ended && ::ftruncate(m_out, off_t(m_size)) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 
 void copyFile(const QString& source, const QString& dest)
@@ -133,7 +133,7 @@ void copyFile(const QString& source, const QString& dest)
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     struct stat status {};
     if (::fstat(in, &status) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     const int out = openFile(dest, O_WRONLY | O_CREAT | O_TRUNC);
     auto closeOut = qScopeGuard([out] { ::close(out); });
     // A file that is not sparse is copied to its end, also where its size says nothing (pseudo files).
@@ -146,7 +146,7 @@ void copyFile(const QString& source, const QString& dest)
     copy.finish();
     closeOut.dismiss();
     if (::close(out) != 0 && errno != EINTR) // delayed write errors (network filesystems) show up here
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 
 } // namespace FileCopy

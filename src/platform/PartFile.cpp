@@ -44,7 +44,7 @@ PartFile::PartFile(const QString& place) : m_place(place)
     m_folderPath = QFile::encodeName(folder);
     m_folder = TrustedLinks::openFolder(m_folderPath, O_PATH);
     if (m_folder < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     for (;;) {
         m_name = randomName();
         const int fd = ::openat(m_folder, m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -53,7 +53,7 @@ PartFile::PartFile(const QString& place) : m_place(place)
                 continue;
             const int err = errno;
             ::close(m_folder);
-            throw ErrnoMap::systemError(err);
+            ErrnoMap::throwSystemError(err);
         }
         lock(fd);
         struct stat st {};
@@ -90,17 +90,17 @@ void PartFile::lock(int fd)
 void PartFile::replaceWith(const QString& other)
 {
     if (::renameat(AT_FDCWD, QFile::encodeName(other).constData(), m_folder, m_name.constData()) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     const int fd = ::openat(m_folder, m_name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     lock(fd);
     // The same descriptor number, so that path() names the new file.
     const int result = ::dup3(fd, m_fd, O_CLOEXEC);
     const int err = errno;
     ::close(fd);
     if (result < 0)
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
 }
 
 bool PartFile::placeStatus(struct stat& st) const
@@ -125,6 +125,6 @@ void PartFile::putInPlace()
     if (err == 0 && ::renameat(m_folder, m_name.constData(), m_folder, m_placeName.constData()) != 0)
         err = errno;
     if (err != 0)
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
     m_placed = true;
 }

@@ -57,7 +57,7 @@ void writeAll(int fd, const QByteArray& content)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         }
         data += written;
         left -= written;
@@ -87,7 +87,7 @@ WholeFile::ReadResult readOpened(int fd, qint64 maxBytes)
     using WholeFile::ReadOutcome;
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     if (!S_ISREG(info.st_mode))
         return {ReadOutcome::NotRegular, {}};
     if (info.st_size > maxBytes)
@@ -101,7 +101,7 @@ WholeFile::ReadResult readOpened(int fd, qint64 maxBytes)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         }
         if (got == 0)
             return {ReadOutcome::Read, content};
@@ -123,21 +123,21 @@ void replaceAt(int folder, const QByteArray& name, const QByteArray& content, Wh
     const mode_t createMode = access == WholeFile::Access::KeepOld && !replacesFile ? 0666 : 0600;
     auto [tempName, rawFd] = createUniqueAt(folder, name + temporaryInfix, createMode);
     if (rawFd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     Descriptor fd(rawFd);
     try {
         // Only the permission bits: a set-user-ID bit of a file planted in a shared folder is not taken over.
         if (keepsMode && ::fchmod(fd.get(), old.st_mode & 0777) != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         writeAll(fd.get(), content);
         if (::fsync(fd.get()) != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         if (fd.close() != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         if (const int injected = FaultInjection::failure(FaultInjection::Point::ReplaceWhole, path))
-            throw ErrnoMap::systemError(injected);
+            ErrnoMap::throwSystemError(injected);
         if (::renameat(folder, tempName.constData(), folder, name.constData()) != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
     } catch (...) {
         ::unlinkat(folder, tempName.constData(), 0);
         throw;
@@ -162,7 +162,7 @@ ReadResult readRegular(const QString& path, qint64 maxBytes, Links links)
     if (fd.get() < 0) {
         if (errno == ELOOP && links == Links::Refuse)
             return {ReadOutcome::NotRegular, {}};
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     }
     return readOpened(fd.get(), maxBytes);
 }
@@ -179,7 +179,7 @@ std::optional<QByteArray> readInFolder(const QString& folder, const QByteArray& 
 {
     Descriptor folderFd(TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH));
     if (folderFd.get() < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     int raw;
     do
         raw = ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
@@ -187,7 +187,7 @@ std::optional<QByteArray> readInFolder(const QString& folder, const QByteArray& 
     if (raw < 0) {
         if (errno == ELOOP)
             return std::nullopt;
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     }
     Descriptor fd(raw);
     ReadResult result = readOpened(fd.get(), maxBytes);
@@ -203,7 +203,7 @@ void replace(const QString& path, const QByteArray& content, Access access)
     const auto [folderPath, name] = splitPath(QFile::encodeName(resolved));
     Descriptor folder(openRetrying(folderPath, O_RDONLY | O_DIRECTORY));
     if (folder.get() < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     replaceAt(folder.get(), name, content, access, path);
 }
 
@@ -211,7 +211,7 @@ void replaceInFolder(const QString& folder, const QByteArray& name, const QByteA
 {
     Descriptor folderFd(TrustedLinks::openFolder(QFile::encodeName(folder), O_RDONLY));
     if (folderFd.get() < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     replaceAt(folderFd.get(), name, content, Access::KeepOld, folder + u'/' + QFile::decodeName(name));
 }
 

@@ -373,12 +373,12 @@ int RegistryHiveFile::lockFile() const
     const QString lockPath = m_filePath + u".lock"_s;
     const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw ErrnoMap::systemErrorAt(lockPath, errno);
+        ErrnoMap::throwSystemErrorAt(lockPath, errno);
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             const int err = errno;
             ::close(fd);
-            throw ErrnoMap::systemErrorAt(lockPath, err);
+            ErrnoMap::throwSystemErrorAt(lockPath, err);
         }
     }
     return fd;
@@ -409,7 +409,7 @@ void RegistryHiveFile::writeFile()
         // only the owner reads a hive, from its first byte on.
         WholeFile::replace(m_filePath, serialize(m_keys, m_rootName), WholeFile::Access::Private);
     } catch (const QvError& error) {
-        throw QvError(error.number(), m_filePath + u": "_s + error.description());
+        throwTyped(QvError(error.number(), m_filePath + u": "_s + error.description()));
     }
     m_stamp = currentStamp();
 }
