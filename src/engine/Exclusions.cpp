@@ -10,7 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString FilesNotToBackupKey = u"SYSTEM\\CurrentControlSet\\Control\\BackupRestore\\FilesNotToBackup"_s;
-constexpr int DuplicateKeyError = 457;
 
 // The machine's FilesNotToBackup entries as patterns. Each value holds texts separated by NUL characters;
 // "/s" after a blank means the folder and everything below it.
@@ -78,7 +77,7 @@ void Exclusions::subPrepareExcludedCurrent(AppContext& ctx, const cRecordset& ta
             continue;
         const QString key = cursor->Fields(JobColumn::BackupFrom).toString();
         if (!m_itemKeys.insert(key))
-            reportError(ctx, u"subPrepareExcludedCurrent: "_s + QString::number(DuplicateKeyError) +
+            reportError(ctx, u"subPrepareExcludedCurrent: "_s + QString::number(QvErr::DuplicateKey) +
                                  u", Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet: "_s +
                                  key);
     }

@@ -17,14 +17,14 @@ namespace {
 QString reasonOf(AppContext& ctx, int number)
 {
     switch (number) {
-    case 5:
-    case 55:
-    case 70:
+    case QvErr::AccessDenied:
+    case QvErr::FileAlreadyOpen:
+    case QvErr::PermissionDenied:
         return ctx.tr(
             u"Auf die Datei kann nicht zugegriffen werden. Bitte schliessen Sie offene Dokumente, die Sie sichern möchten."_s);
-    case 32:
+    case QvErr::SharingViolation:
         return ctx.tr(u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
-    case 33:
+    case QvErr::LockViolation:
         return ctx.tr(u"Die Datei ist durch ein anderer Benutzer oder eine andere Anwendung gesperrt."_s);
     case QvErr::FileInUse:
         return ctx.tr(

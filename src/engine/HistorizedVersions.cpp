@@ -280,7 +280,7 @@ QString fctGetFileFromDate(const QString& p_sFilePath, const QDateTime& p_dDate)
 
     const QFileInfo self(p_sFilePath);
     if (!self.isFile())
-        throw ErrnoMap::systemError(ENOENT);
+        ErrnoMap::throwSystemError(ENOENT);
 
     // Among copies with the same time the first one met stays: the file itself, its twin, then the
     // historized copies in name order.

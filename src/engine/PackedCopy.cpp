@@ -64,7 +64,7 @@ public:
             m_packed = temporaryCopy(m_ctx.run.CopyOpenFiles);
         if (fctIsFileLocked(m_packed)) {
             if (!m_ctx.run.CopyOpenFiles)
-                throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+                throw FileInUseError(u"File is already in use!"_s, QvErr::FileInUse);
             m_packed = temporaryCopy(true);
         }
         askPasswordWhenMissing();
@@ -73,13 +73,19 @@ public:
 
         try {
             saveTo(m_file.DestPath, historize);
+        } catch (const RunCancelledError&) {
+            throw;
+        } catch (const DiskFullError&) {
+            throw;
         } catch (const QvError& error) {
-            if (error.number() == ZipComponent::Aborted || error.number() == QvErr::UserCancelled)
+            if (error.number() == ZipComponent::Aborted)
                 throw;
-            if (error.number() == ZipComponent::SaveFailed)
-                packThroughTemporaryFiles(historize);
-            else
-                throwAsDiskFullWhenLarger(error);
+            if (error.number() != ZipComponent::SaveFailed) {
+                if (largerThanFreeSpace())
+                    throw DiskFullError(error.description());
+                throw;
+            }
+            packThroughTemporaryFiles(historize);
         }
     }
 
@@ -101,7 +107,7 @@ private:
             return;
         if (m_ctx.ui.askEncryptionPassword() == 2) {
             m_ctx.run.CancelRequested = true;
-            throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+            throw RunCancelledError();
         }
         m_file.CryptionPassword = EncryptionPassword::read(m_ctx.registry);
         m_ctx.run.msCryptionPassWord = m_file.CryptionPassword;
@@ -118,7 +124,7 @@ private:
         if (!fctIsFileLocked(source))
             throw QvError(QvErr::FailedStep, m_ctx.tr(u"Datei konnte nicht angesprochen werden."_s));
         if (!m_ctx.run.CopyOpenFiles)
-            throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+            throw FileInUseError(u"File is already in use!"_s, QvErr::FileInUse);
         m_packed = temporaryCopy(true);
         m_zip.reset();
         m_zip.addFile(m_packed, password(), encryptionKind());
@@ -151,20 +157,16 @@ private:
         QS_FileCopy(m_ctx, archive, m_file.DestPath, m_ctx.run.CopyOpenFiles, historize);
     }
 
-    // An archive larger than the free space counts as a full disk, so that the walk can free up space.
-    void throwAsDiskFullWhenLarger(const QvError& error)
+    // Whether the archive is larger than the free space at its destination: a save that failed so counts as a
+    // full disk, so that the walk can free up space. A space or size that cannot be read answers no.
+    bool largerThanFreeSpace() const
     {
-        if (error.number() != QvErr::DiskFull) {
-            try {
-                const double free = GetFreeDiskSpace(QFileInfo(m_file.DestPath).absolutePath());
-                if (double(m_zip.entrySize(1)) > free)
-                    throw QvError(QvErr::DiskFull, error.description());
-            } catch (const QvError& sizeError) {
-                if (sizeError.number() == QvErr::DiskFull)
-                    throw;
-            }
+        try {
+            const double free = GetFreeDiskSpace(QFileInfo(m_file.DestPath).absolutePath());
+            return double(m_zip.entrySize(1)) > free;
+        } catch (const QvError&) {
+            return false;
         }
-        throw error;
     }
 
     AppContext& m_ctx;

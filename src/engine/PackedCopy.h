@@ -10,6 +10,6 @@ class cBackupFile;
 // encrypted. Like a plain copy the archive is written under a temporary name and takes the copy's place only
 // when complete; historize runs just before that (the caller historizes the old copy there). The archive gets
 // the source's times and attributes. Temporary copies of the source are added to the file's temporary files.
-// Throws QvError: 9002 a locked source without open-file copies, 21540 cancelled (the password question
-// included), 8000 an unreadable source, 112 disk full, else the failure's number and text.
+// Throws FileInUseError (9002) for a locked source without open-file copies, RunCancelledError (the password
+// question included), DiskFullError, else QvError: 8000 an unreadable source, else the failure's number and text.
 void writePackedCopy(AppContext& ctx, cBackupFile& file, const std::function<void()>& historize);

@@ -33,7 +33,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int SharingViolation = 32;
 constexpr int ChangingSourceAttempts = 3;      // copies of a source that changes while it is read
 constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one progress call each
 constexpr size_t WritebackAbove = 8u << 20;    // copied bytes after which a copy's writeback starts at once
@@ -51,7 +50,7 @@ constexpr qint64 LargestChunk = 16777216;
 void refuseLockedSource(const QString& source, const QString& description)
 {
     if (fctIsFileLocked(source))
-        throw QvError(SharingViolation, description);
+        throw FileInUseError(description);
 }
 
 // The progress routine of the kernel copy: percentage label for large files, yielding, pause and cancel.
@@ -123,7 +122,7 @@ bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& 
     OwnedDescriptor out;
     try {
         if (const int err = source.open(sourcePath))
-            throw ErrnoMap::systemError(err);
+            ErrnoMap::throwSystemError(err);
         const int in = source.fd();
         out = OwnedDescriptor(FileCopy::openTarget(work, 0600));
         const qint64 length = source.status().st_size;
@@ -138,7 +137,7 @@ bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& 
         while (length > SmallChunk && position + chunk < length) {
             const qint64 got = FileCopy::readUpTo(in, buffer.data(), chunk);
             if (const int err = writeAll(out.get(), buffer.data(), got))
-                throw ErrnoMap::systemError(err);
+                ErrnoMap::throwSystemError(err);
             position += got;
             ++counted;
             if (got < chunk)
@@ -172,7 +171,7 @@ bool fctCopyFileData(AppContext& ctx, const QString& sourcePath, const QString& 
             if (got == 0)
                 break;
             if (const int err = writeAll(out.get(), buffer.data(), got))
-                throw ErrnoMap::systemError(err);
+                ErrnoMap::throwSystemError(err);
             position += got;
         }
         // The data reaches the disk with the sync of the destination file system at the end of the item, not
@@ -196,7 +195,7 @@ void fctCopyFileStreamed(AppContext& ctx, const QString& source, const QString& 
     std::optional<QvError> savedError;
     if (!fctCopyFileData(ctx, source, work, dest, savedError)) {
         if (savedError)
-            throw *savedError;
+            throwTyped(*savedError);
         throw QvError(QvErr::FailedStep, ctx.tr(u"Konnte nicht kopiert werden:"_s) + u' ' + source);
     }
 }
@@ -239,7 +238,7 @@ bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, P
         work.replaceWith(target);
     } catch (const QvError& error) {
         removeFile(target);
-        throw QvError(error.number(), u"Can't rename file"_s);
+        throwTyped(QvError(error.number(), u"Can't rename file"_s));
     }
     return true;
 }
@@ -277,17 +276,16 @@ bool fctCopyFileFallback(AppContext& ctx, const QString& source, const QString& 
 // The copy of the open source into the part file: a clone where the file system can make one, else the kernel
 // copy. A failing close of the written descriptor (a deferred write error) fails the copy: a duplicate of the part
 // file's descriptor is written and closed, as the part file itself stays open and locked until it is in place.
-// Answers whether the part file is a clone, a copy of one moment. Throws QvError (21540 when cancelled).
+// Answers whether the part file is a clone, a copy of one moment. Throws QvError (RunCancelledError when cancelled).
 bool primaryCopy(AppContext& ctx, const SourceFile& in, const PartFile& work, const QString& dest)
 {
     if (isOpenFileLocked(in.fd()))
-        throw QvError(SharingViolation,
-                      u"The process cannot access the file because it is being used by another process"_s);
+        throw FileInUseError(u"The process cannot access the file because it is being used by another process"_s);
     if (in.status().st_size >= CloneFrom && Reflink::cloneInto(work.descriptor(), in.fd()))
         return true;
     OwnedDescriptor out(work.duplicateDescriptor());
     if (!kernelCopy(ctx, in.fd(), in.status(), out.get(), dest))
-        throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+        throw RunCancelledError();
     FileCopy::closeWritten(out.release());
     return false;
 }
@@ -328,7 +326,7 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
     SourceFile in;
     int openError = in.open(source);
     if (!allowOpenFiles && in.isOpen() && isOpenFileLocked(in.fd()))
-        throw QvError(QvErr::FileInUse, u"File is already in use!"_s);
+        throw FileInUseError(u"File is already in use!"_s, QvErr::FileInUse);
     ctx.run.lastDrive = MountTable::mediaRoot(dest);
     ctx.run.stopAfterThisFile = false;
     ctx.run.abortThisCopy = false;
@@ -357,17 +355,19 @@ bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bo
         bool cloned = false;
         try {
             if (openError != 0)
-                throw ErrnoMap::systemError(openError);
+                ErrnoMap::throwSystemError(openError);
             cloned = primaryCopy(ctx, in, work, dest);
+        } catch (const RunCancelledError&) {
+            throw RunCancelledError();
         } catch (const QvError& error) {
-            if (ctx.run.abortThisCopy || error.number() == QvErr::UserCancelled)
-                throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+            if (ctx.run.abortThisCopy)
+                throw RunCancelledError();
             const QvError failure(error.number(), QString::number(error.number()) + u" - "_s +
                                                       ctx.tr(u"Datei konnte nicht kopiert werden."_s));
             if (!fctCopyFileFallback(ctx, source, dest, work, allowOpenFiles, error.number())) {
                 if (ctx.run.abortThisCopy)
-                    throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
-                throw failure;
+                    throw RunCancelledError();
+                throwTyped(failure);
             }
         }
         if (cloned || (in.isOpen() ? !in.changedSinceOpen() : stampOf(source) == before))

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "util/ErrorNumbers.h"
+
 #include <QString>
 #include <functional>
 
 class AppContext;
 
 // The error number of a source that changed each time it was copied.
-inline constexpr int SourceChangedWhileCopied = 9832;
+inline constexpr int SourceChangedWhileCopied = QvErr::SourceChanged;
 
 // Copies source to dest on a local or mounted destination, with progress, pause and cancel, and gives the
 // copy the source's times, mode, owner, ACL and extended attributes. The copy is written to a temporary
@@ -25,8 +27,8 @@ inline constexpr int SourceChangedWhileCopied = 9832;
 // When dest cannot take the new copy after beforeReplace moved the old one away, the old one comes back under
 // dest. With clearArchiveBit the source is recorded as archived once its copy is in place, in the version that
 // was copied.
-// Returns true. Throws QvError: 9002 a locked source without allowOpenFiles, 21540 cancelled, 112 disk
-// full, else the failure's number with "<number> - Datei konnte nicht kopiert werden.".
+// Returns true. Throws FileInUseError (9002 a locked source without allowOpenFiles, else 32), RunCancelledError,
+// DiskFullError, else QvError with the failure's number and "<number> - Datei konnte nicht kopiert werden.".
 bool QS_FileCopy(AppContext& ctx, const QString& source, const QString& dest, bool allowOpenFiles,
                  const std::function<void()>& beforeReplace = {}, bool clearArchiveBit = false);
 

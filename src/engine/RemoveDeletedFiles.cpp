@@ -59,7 +59,7 @@ bool goneForEveryItem(const RunState& run, const QString& copyPath, const QStrin
 void deleteFile(const QString& path)
 {
     if (const int err = removeFile(path); err != 0 && err != ENOENT)
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
 }
 } // namespace
 
@@ -90,7 +90,7 @@ void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QSt
         if (!reader.isOpen()) {
             if (reader.openError() == ENOENT)
                 return;
-            throw ErrnoMap::systemError(reader.openError());
+            ErrnoMap::throwSystemError(reader.openError());
         }
         DirectoryReader::Entry entry;
         while (!run.CancelRequested && reader.next(entry)) {

@@ -373,9 +373,9 @@ bool SourceWalk::checkFile(cBackupFile& file)
 {
     try {
         file.CheckFile(m_ctx, false, false);
+    } catch (const RunCancelledError&) {
     } catch (const QvError& error) {
-        if (error.number() != QvErr::UserCancelled)
-            reportFailure(file, error.number(), error.description());
+        reportFailure(file, error.number(), error.description());
     }
     return true;
 }
@@ -392,7 +392,7 @@ bool SourceWalk::backUpLink(const QString& source, const QString& place, bool ve
     return writeCopy(source, place, nullptr, [&] {
         const std::optional<QByteArray> target = LinkCopy::target(source);
         if (!target) // gone or replaced since the folder was read
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         // An older copy that is a file is kept as a version; a link never is.
         LinkCopy::make(place, *target, [&] {
             if (historize)
@@ -425,15 +425,9 @@ bool SourceWalk::writeCopy(const QString& source, const QString& place, const cB
             ++run.miAnzBackupedFiles;
             m_log.subAddFileToList(run, m_storedFiles, source, m_item.sourceRoot.size());
             return true;
-        } catch (const QvError& error) {
-            if (error.number() == QvErr::UserCancelled)
-                return true;
-            const bool diskFull = error.number() == QvErr::DiskFull || error.number() == 61;
-            if (!diskFull) {
-                reportFailure(source, place, error.number(), error.description(),
-                              file ? file->GetObjectAsString() : QString());
-                return true;
-            }
+        } catch (const RunCancelledError&) {
+            return true;
+        } catch (const DiskFullError&) {
             if (run.FreeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
                 continue; // an old generation made room: the same file again
             if (run.CancelRequested)
@@ -449,6 +443,10 @@ bool SourceWalk::writeCopy(const QString& source, const QString& place, const cB
             case DriveFullAnswer::GoOn:
                 return true;
             }
+        } catch (const QvError& error) {
+            reportFailure(source, place, error.number(), error.description(),
+                          file ? file->GetObjectAsString() : QString());
+            return true;
         }
     }
 }

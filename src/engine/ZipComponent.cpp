@@ -133,7 +133,7 @@ void ZipComponent::open(const QString& archivePath)
             zip_source_free(source);
         const QvError failure = readError(&error);
         zip_error_fini(&error);
-        throw failure;
+        throwTyped(failure);
     }
     zip_error_fini(&error);
     m_archive = archive;
@@ -225,7 +225,7 @@ void ZipComponent::save(const QString& archivePath, const std::function<void(con
     int err = 0;
     auto [tempPath, fd] = createSibling(folder, err);
     if (fd < 0)
-        throw systemSaveError(err);
+        throwTyped(systemSaveError(err));
     closeDescriptor(fd); // libzip writes the file by its name
     try {
         writeArchive(tempPath);
@@ -233,7 +233,7 @@ void ZipComponent::save(const QString& archivePath, const std::function<void(con
         if (beforeReplace)
             beforeReplace(QFile::decodeName(tempPath));
         if (const int renameErr = renameReplacing(QFile::decodeName(tempPath), archivePath))
-            throw systemSaveError(renameErr);
+            throwTyped(systemSaveError(renameErr));
     } catch (...) {
         removeFile(QFile::decodeName(tempPath));
         throw;
@@ -247,7 +247,7 @@ void ZipComponent::writeArchive(const QByteArray& tempPath)
         // libzip deletes an archive without entries instead of writing it: write the bare end record.
         static const char emptyArchive[22] = {'P', 'K', 5, 6};
         if (const int writeErr = writeAllTo(QFile::decodeName(tempPath), emptyArchive, sizeof emptyArchive))
-            throw systemSaveError(writeErr);
+            throwTyped(systemSaveError(writeErr));
         return;
     }
 
@@ -258,7 +258,7 @@ void ZipComponent::writeArchive(const QByteArray& tempPath)
         zip_error_init_with_code(&error, code);
         const QvError failure = saveError(&error);
         zip_error_fini(&error);
-        throw failure;
+        throwTyped(failure);
     }
     auto fail = [archive]() {
         const QvError failure = saveError(zip_get_error(archive));
@@ -270,15 +270,15 @@ void ZipComponent::writeArchive(const QByteArray& tempPath)
     for (const AddedFile& added : m_added) {
         zip_source_t* source = zip_source_file(archive, QFile::encodeName(added.path).constData(), 0, 0);
         if (source == nullptr)
-            throw fail();
+            throwTyped(fail());
         const zip_int64_t index = zip_file_add(archive, added.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            throw fail();
+            throwTyped(fail());
         }
         if (added.encryptionKind == Aes256 && zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
                                                                       added.password.toUtf8().constData()) != 0)
-            throw fail();
+            throwTyped(fail());
         totalBytes += added.size;
     }
 
@@ -297,7 +297,7 @@ void ZipComponent::writeArchive(const QByteArray& tempPath)
         archive, [](zip_t*, void* state) { return static_cast<Progress*>(state)->self->m_aborted ? 1 : 0; }, nullptr,
         &progress);
     if (zip_close(archive) != 0)
-        throw fail();
+        throwTyped(fail());
 }
 
 void ZipComponent::extract(int entry, const QString& destFolder, const QString& password, bool overwrite)
@@ -317,22 +317,22 @@ void ZipComponent::extract(int entry, const QString& destFolder, const QString& 
     int err = 0;
     auto [tempPath, fd] = createSibling(QFile::encodeName(folder), err);
     if (fd < 0)
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
     try {
         readEntry(entry, password, [fd](const char* data, qint64 size) {
             if (const int writeErr = writeAll(fd, data, size); writeErr != 0)
-                throw ErrnoMap::systemError(writeErr);
+                ErrnoMap::throwSystemError(writeErr);
         });
         if (const int closeErr = closeDescriptor(std::exchange(fd, -1)))
-            throw ErrnoMap::systemError(closeErr);
+            ErrnoMap::throwSystemError(closeErr);
         if (overwrite) {
             if (const int renameErr = renameReplacing(QFile::decodeName(tempPath), QFile::decodeName(target)))
-                throw ErrnoMap::systemError(renameErr);
+                ErrnoMap::throwSystemError(renameErr);
         } else if (const int renameErr = renameNoReplace(QFile::decodeName(tempPath), QFile::decodeName(target));
                    renameErr != 0) {
             if (renameErr == EEXIST)
                 throw QvError(QvErr::FileExists, u"File exists already!"_s);
-            throw ErrnoMap::systemError(renameErr);
+            ErrnoMap::throwSystemError(renameErr);
         }
     } catch (...) {
         if (fd >= 0)
@@ -362,7 +362,7 @@ void ZipComponent::readEntry(int entry, const QString& password, const ChunkHand
                                     ? QvError(WrongPassword, zipText(error))
                                     : readError(error);
         zip_error_clear(m_archive);
-        throw failure;
+        throwTyped(failure);
     }
     try {
         QByteArray buffer(ChunkSize, Qt::Uninitialized);
@@ -371,7 +371,7 @@ void ZipComponent::readEntry(int entry, const QString& password, const ChunkHand
         for (;;) {
             const zip_int64_t got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
             if (got < 0)
-                throw readError(zip_file_get_error(file));
+                throwTyped(readError(zip_file_get_error(file)));
             if (got == 0)
                 break;
             // A damaged entry can unpack to far more than its header declares (libzip does not compare the

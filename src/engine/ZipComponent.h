@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ErrorNumbers.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -12,9 +14,9 @@ struct zip;
 class ZipComponent {
 public:
     // Error numbers callers act on.
-    static constexpr int Aborted = 11103;
-    static constexpr int SaveFailed = 12027;
-    static constexpr int WrongPassword = 13009;
+    static constexpr int Aborted = QvErr::ArchiveAborted;
+    static constexpr int SaveFailed = QvErr::ArchiveSaveFailed;
+    static constexpr int WrongPassword = QvErr::ArchiveWrongPassword;
     // Encryption kinds of addFile.
     static constexpr int NoEncryption = 0;
     static constexpr int Aes256 = 4;
@@ -57,7 +59,7 @@ public:
     // archivePath when complete. beforeReplace runs with the complete temporary file just before that rename
     // (the caller gives it times and historizes the old archive there); when it throws, archivePath stays as
     // it was. The data reaches the disk with the caller's file-system sync, not per archive.
-    // Throws QvError: 112 disk full, 11103 aborted, 12027 any other failure.
+    // Throws DiskFullError (112), else QvError: 11103 aborted, 12027 any other failure.
     void save(const QString& archivePath, const std::function<void(const QString& tempPath)>& beforeReplace = {});
     // Writes an entry of the opened archive into destFolder under the name set by setEntryName, else under the
     // last part of its stored name; never under a folder stored in the archive. Throws QvError: 13009 wrong or

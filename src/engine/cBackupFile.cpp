@@ -24,7 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int ComponentCancelled = 11103;
 constexpr int FlagVersioniert = 2;
 constexpr int FlagEncrypted = 4;
 constexpr int FlagZipped = 8;
@@ -137,8 +136,8 @@ bool cBackupFile::BackItUp(AppContext& ctx, bool p_blnWriteFileToSavedList)
         deleteTempFiles();
         if (run.stopAfterThisFile)
             run.CancelRequested = true;
-        if (error.number() == ComponentCancelled)
-            throw QvError(QvErr::UserCancelled, QString());
+        if (error.number() == ZipComponent::Aborted)
+            throw RunCancelledError(QString());
         throw;
     }
 }
@@ -215,7 +214,7 @@ void cBackupFile::CheckFile(AppContext& ctx, bool p_blnFireError, bool p_blnFrom
                     DestPath, ctx.tr(u"Für Dateien, die ein Passwort benötigen, bitte geben Sie dieses an:"_s));
                 if (answer.cancel) {
                     run.CancelRequested = true;
-                    throw QvError(QvErr::UserCancelled, u"User cancelled"_s);
+                    throw RunCancelledError();
                 }
                 if (!answer.password.isEmpty())
                     ProcessHardening::protectSecretsInMemory();

@@ -50,12 +50,12 @@ bool FailedFileRetry::retryFile(const QString& fileObject)
     try {
         file.SetObjectFromString(fileObject);
         file.BackItUp(m_ctx, false);
+    } catch (const RunCancelledError&) {
+        return false;
     } catch (const QvError& error) {
-        if (error.number() != QvErr::UserCancelled)
-            reportFailure(fileObject, m_ctx.tr(u"Konnte nicht kopiert werden:"_s) + u"\r\n"_s + file.SourcePath() +
-                                          u"\r\n\r\n"_s +
-                                          fctGetGrund(m_ctx, file.SourcePath(), file.DestPath, error.description(),
-                                                      error.number()));
+        reportFailure(fileObject,
+                      m_ctx.tr(u"Konnte nicht kopiert werden:"_s) + u"\r\n"_s + file.SourcePath() + u"\r\n\r\n"_s +
+                          fctGetGrund(m_ctx, file.SourcePath(), file.DestPath, error.description(), error.number()));
         return false;
     }
     // The copy is checked in full, as the full check of a backup does.
@@ -65,9 +65,10 @@ bool FailedFileRetry::retryFile(const QString& fileObject)
     const auto restoreMode = qScopeGuard([&run, runMode] { run.RunMode = runMode; });
     try {
         file.CheckFile(m_ctx, true, true);
+    } catch (const RunCancelledError&) {
+        return false;
     } catch (const QvError& error) {
-        if (error.number() != QvErr::UserCancelled)
-            reportFailure(fileObject, error.description());
+        reportFailure(fileObject, error.description());
         return false;
     }
     return true;

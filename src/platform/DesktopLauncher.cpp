@@ -63,9 +63,9 @@ QString DesktopLauncher::execLine() const
 void DesktopLauncher::SaveLink(bool overwrite) const
 {
     if (FileName.isEmpty())
-        throw QvError(52, u"Dateiname oder -nummer falsch"_s);
+        throw QvError(QvErr::BadFileName, u"Dateiname oder -nummer falsch"_s);
     if (!overwrite && QFileInfo::exists(FileName))
-        throw QvError(58, u"Datei existiert bereits"_s);
+        throw QvError(QvErr::FileAlreadyExists, u"Datei existiert bereits"_s);
     QString content = u"[Desktop Entry]\n"_s
                       u"Type=Application\n"_s
                       u"Version=1.0\n"_s

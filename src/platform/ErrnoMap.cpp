@@ -38,3 +38,13 @@ QvError ErrnoMap::systemErrorAt(const QString& path, int err)
     const QvError system = systemError(err);
     return QvError(system.number(), path + QStringLiteral(": ") + system.description());
 }
+
+void ErrnoMap::throwSystemError(int err)
+{
+    throwTyped(systemError(err));
+}
+
+void ErrnoMap::throwSystemErrorAt(const QString& path, int err)
+{
+    throwTyped(systemErrorAt(path, err));
+}

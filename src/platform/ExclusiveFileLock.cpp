@@ -44,7 +44,7 @@ std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& ke
     const QString path = lockFilePath(key);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw ErrnoMap::systemErrorAt(path, errno);
+        ErrnoMap::throwSystemErrorAt(path, errno);
     // A lock is held per open file description: a second open, even in this process, does not get it.
     const int result = retryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
     if (result == 0)
@@ -53,7 +53,7 @@ std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& ke
     ::close(fd);
     if (err == EWOULDBLOCK)
         return std::nullopt;
-    throw ErrnoMap::systemErrorAt(path, err);
+    ErrnoMap::throwSystemErrorAt(path, err);
 }
 
 QString ExclusiveFileLock::placeKey(const QString& kind, const QString& path)

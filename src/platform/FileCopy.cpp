@@ -56,13 +56,13 @@ bool ContentCopy::findData()
     const off_t data = ::lseek(m_in, off_t(m_position), SEEK_DATA);
     if (data < 0) {
         if (errno != ENXIO) // ENXIO: only a hole is left
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         m_position = m_size;
         return false;
     }
     const off_t hole = ::lseek(m_in, data, SEEK_HOLE);
     if (hole < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     m_position = std::min(qint64(data), m_size);
     m_dataEnd = std::min(qint64(hole), m_size);
     return m_position < m_size;
@@ -90,10 +90,10 @@ qint64 ContentCopy::transfer(qint64 wanted)
             });
             if (n > 0)
                 if (const int err = writeAll(m_out, m_buffer.data(), n, m_position))
-                    throw ErrnoMap::systemError(err);
+                    ErrnoMap::throwSystemError(err);
         }
         if (n < 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         return n;
     }
 }
@@ -117,7 +117,7 @@ std::pair<qint64, qint64> ContentCopy::copyChunk(qint64 maxBytes)
 void ContentCopy::finish()
 {
     if (m_sparse && !m_ended && ::ftruncate(m_out, off_t(m_size)) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 } // namespace
 
@@ -134,7 +134,7 @@ bool copyContent(int in, int out, qint64 size, bool sparse, qint64 chunkBytes, c
     ContentCopy copy(in, out, size, sparse);
     while (!copy.finished()) {
         if (const int injected = FaultInjection::failure(FaultInjection::Point::CopyChunk, place))
-            throw ErrnoMap::systemError(injected);
+            ErrnoMap::throwSystemError(injected);
         const auto [offset, length] = copy.copyChunk(chunkBytes);
         if (progress && !progress(offset, length))
             return false;
@@ -149,7 +149,7 @@ int openTarget(const QString& path, int mode)
     const int fd =
         retryInterrupted([&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode); });
     if (fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     return fd;
 }
 
@@ -159,7 +159,7 @@ qint64 readUpTo(int fd, char* data, qint64 size)
     while (done < size) {
         const ssize_t got = retryInterrupted([&] { return ::read(fd, data + done, size_t(size - done)); });
         if (got < 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         if (got == 0)
             break;
         done += got;
@@ -170,7 +170,7 @@ qint64 readUpTo(int fd, char* data, qint64 size)
 void closeWritten(int fd)
 {
     if (::close(fd) != 0 && errno != EINTR)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 
 void startWriteback(int fd, qint64 offset, qint64 length)
@@ -183,10 +183,10 @@ bool copyFile(const QString& source, const QString& dest, const Progress& progre
     const QByteArray sourceName = QFile::encodeName(source);
     const OwnedDescriptor in(retryInterrupted([&] { return ::open(sourceName.constData(), O_RDONLY | O_CLOEXEC); }));
     if (in.get() < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     struct stat status {};
     if (::fstat(in.get(), &status) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     OwnedDescriptor out(openTarget(dest, 0666));
     // A file that is not sparse is copied to its end, also where its size says nothing (pseudo files).
     const bool sparse = S_ISREG(status.st_mode) && isSparse(status);

@@ -10,6 +10,6 @@ double GetFreeDiskSpace(const QString& path)
 {
     struct statvfs vfs {};
     if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &vfs) != 0)
-        throw QvError(8098, QStringLiteral("Error in GetFreeDiskSpace"));
+        throw QvError(QvErr::FreeSpaceUnknown, QStringLiteral("Error in GetFreeDiskSpace"));
     return double(vfs.f_bavail) * double(vfs.f_frsize);
 }

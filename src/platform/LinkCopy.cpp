@@ -60,14 +60,14 @@ void make(const QString& place, const QByteArray& target, const std::function<vo
     const QByteArray placeName = QFile::encodeName(place.mid(slash + 1));
     const Descriptor folder{TrustedLinks::openFolder(folderPath, O_PATH)};
     if (folder.fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     QByteArray name;
     for (;;) {
         name = temporaryName();
         if (::symlinkat(target.constData(), folder.fd, name.constData()) == 0)
             break;
         if (errno != EEXIST && errno != EINTR)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
     }
     try {
         if (beforeReplace)
@@ -76,7 +76,7 @@ void make(const QString& place, const QByteArray& target, const std::function<vo
         if (err == 0 && ::renameat(folder.fd, name.constData(), folder.fd, placeName.constData()) != 0)
             err = errno;
         if (err != 0)
-            throw ErrnoMap::systemError(err);
+            ErrnoMap::throwSystemError(err);
     } catch (...) {
         ::unlinkat(folder.fd, name.constData(), 0);
         throw;

@@ -45,7 +45,7 @@ PartFile::PartFile(const QString& place) : m_place(place)
     m_folderPath = QFile::encodeName(folder);
     m_folder = TrustedLinks::openFolder(m_folderPath, O_PATH);
     if (m_folder < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     for (;;) {
         m_name = randomName();
         const int fd = ::openat(m_folder, m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -54,7 +54,7 @@ PartFile::PartFile(const QString& place) : m_place(place)
                 continue;
             const int err = errno;
             ::close(m_folder);
-            throw ErrnoMap::systemError(err);
+            ErrnoMap::throwSystemError(err);
         }
         lock(fd);
         struct stat st {};
@@ -90,17 +90,17 @@ void PartFile::lock(int fd)
 void PartFile::replaceWith(const QString& other)
 {
     if (::renameat(AT_FDCWD, QFile::encodeName(other).constData(), m_folder, m_name.constData()) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     const int fd = ::openat(m_folder, m_name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     lock(fd);
     // The same descriptor number, so that path() names the new file.
     const int result = ::dup3(fd, m_fd, O_CLOEXEC);
     const int err = errno;
     ::close(fd);
     if (result < 0)
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
 }
 
 bool PartFile::placeStatus(struct stat& st) const
@@ -112,14 +112,14 @@ int PartFile::duplicateDescriptor() const
 {
     const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     return fd;
 }
 
 void PartFile::empty() const
 {
     if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
 }
 
 void PartFile::checkFolder() const
@@ -139,6 +139,6 @@ void PartFile::putInPlace()
     if (err == 0 && ::renameat(m_folder, m_name.constData(), m_folder, m_placeName.constData()) != 0)
         err = errno;
     if (err != 0)
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
     m_placed = true;
 }

@@ -57,7 +57,7 @@ QString chooseFolder()
     // Somebody else holds that name (or made it open to others): a folder nobody can have prepared.
     QByteArray pattern = shared + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        throw ErrnoMap::systemErrorAt(QFile::decodeName(shared), errno);
+        ErrnoMap::throwSystemErrorAt(QFile::decodeName(shared), errno);
     return QFile::decodeName(pattern);
 }
 
@@ -140,12 +140,12 @@ QString processFolder()
         return *known;
     QByteArray pattern = QFile::encodeName(base) + '/' + processPrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     // Held for the life of the process (released only by its end), so that no other start removes it.
     const int lock = ::open(QByteArray(pattern + '/' + lockName).constData(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     const QString folder = QFile::decodeName(pattern);
     made.insert(base, folder);
     return folder;

@@ -18,7 +18,7 @@ bool cloneInto(int out, int in)
     // A refusal (EXDEV, EOPNOTSUPP, EINVAL, ENOTTY) changes nothing; a clone that failed on its way (ENOSPC,
     // EIO) may have shared part of the data already.
     if (errno != EXDEV && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOTTY && ::ftruncate(out, 0) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     return false;
 }
 

@@ -29,7 +29,7 @@ int SourceFile::open(const QString& path)
         retryInterrupted([&] { return ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) {
         if (errno == ELOOP)
-            throw ErrnoMap::systemError(ELOOP);
+            ErrnoMap::throwSystemError(ELOOP);
         return errno;
     }
     if (::fstat(fd, &m_status) != 0) {
@@ -39,7 +39,7 @@ int SourceFile::open(const QString& path)
     }
     if (!S_ISREG(m_status.st_mode)) {
         ::close(fd);
-        throw ErrnoMap::systemError(EINVAL);
+        ErrnoMap::throwSystemError(EINVAL);
     }
     m_fd = fd;
     return 0;

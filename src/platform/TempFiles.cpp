@@ -16,7 +16,7 @@ QString create(const QString& prefix)
     QByteArray pattern = QFile::encodeName(PrivateFolder::processFolder() + u'/' + prefix) + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     ::close(fd);
     return QFile::decodeName(pattern);
 }

@@ -17,7 +17,7 @@ TemporaryAppendFile::TemporaryAppendFile() : m_path(TempFiles::create())
     if (m_fd < 0) {
         const int err = errno;
         removeFile(m_path);
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
     }
 }
 
@@ -35,7 +35,7 @@ void TemporaryAppendFile::append(const QByteArray& data)
         // A record written in part would shift every later one: cut it off again.
         if (::ftruncate(m_fd, m_size) != 0) {
         }
-        throw ErrnoMap::systemError(err);
+        ErrnoMap::throwSystemError(err);
     }
     m_size += written;
 }

@@ -68,7 +68,7 @@ WholeFile::ReadResult readOpened(int fd, qint64 maxBytes)
     using WholeFile::ReadOutcome;
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     if (!S_ISREG(info.st_mode))
         return {ReadOutcome::NotRegular, {}};
     if (info.st_size > maxBytes)
@@ -80,7 +80,7 @@ WholeFile::ReadResult readOpened(int fd, qint64 maxBytes)
     for (;;) {
         const ssize_t got = retryInterrupted([&] { return ::read(fd, chunk, sizeof chunk); });
         if (got < 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         if (got == 0)
             return {ReadOutcome::Read, content};
         if (content.size() + got > maxBytes) // grew while being read
@@ -101,22 +101,22 @@ void replaceAt(int folder, const QByteArray& name, const QByteArray& content, Wh
     const mode_t createMode = access == WholeFile::Access::KeepOld && !replacesFile ? 0666 : 0600;
     auto [tempName, rawFd] = createUniqueAt(folder, name + temporaryInfix, createMode);
     if (rawFd < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     Descriptor fd(rawFd);
     try {
         // Only the permission bits: a set-user-ID bit of a file planted in a shared folder is not taken over.
         if (keepsMode && ::fchmod(fd.get(), old.st_mode & 0777) != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         if (const int err = writeAll(fd.get(), content.constData(), content.size()))
-            throw ErrnoMap::systemError(err);
+            ErrnoMap::throwSystemError(err);
         if (::fsync(fd.get()) != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         if (fd.close() != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
         if (const int injected = FaultInjection::failure(FaultInjection::Point::ReplaceWhole, path))
-            throw ErrnoMap::systemError(injected);
+            ErrnoMap::throwSystemError(injected);
         if (::renameat(folder, tempName.constData(), folder, name.constData()) != 0)
-            throw ErrnoMap::systemError(errno);
+            ErrnoMap::throwSystemError(errno);
     } catch (...) {
         ::unlinkat(folder, tempName.constData(), 0);
         throw;
@@ -141,7 +141,7 @@ ReadResult readRegular(const QString& path, qint64 maxBytes, Links links)
     if (fd.get() < 0) {
         if (errno == ELOOP && links == Links::Refuse)
             return {ReadOutcome::NotRegular, {}};
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     }
     return readOpened(fd.get(), maxBytes);
 }
@@ -158,14 +158,14 @@ std::optional<QByteArray> readInFolder(const QString& folder, const QByteArray& 
 {
     Descriptor folderFd(TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH));
     if (folderFd.get() < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     const int raw = retryInterrupted([&] {
         return ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     });
     if (raw < 0) {
         if (errno == ELOOP)
             return std::nullopt;
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     }
     Descriptor fd(raw);
     ReadResult result = readOpened(fd.get(), maxBytes);
@@ -181,7 +181,7 @@ void replace(const QString& path, const QByteArray& content, Access access)
     const auto [folderPath, name] = splitPath(QFile::encodeName(resolved));
     Descriptor folder(openRetrying(folderPath, O_RDONLY | O_DIRECTORY));
     if (folder.get() < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     replaceAt(folder.get(), name, content, access, path);
 }
 
@@ -189,7 +189,7 @@ void replaceInFolder(const QString& folder, const QByteArray& name, const QByteA
 {
     Descriptor folderFd(TrustedLinks::openFolder(QFile::encodeName(folder), O_RDONLY));
     if (folderFd.get() < 0)
-        throw ErrnoMap::systemError(errno);
+        ErrnoMap::throwSystemError(errno);
     replaceAt(folderFd.get(), name, content, Access::KeepOld, folder + u'/' + QFile::decodeName(name));
 }
 

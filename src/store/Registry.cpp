@@ -57,7 +57,7 @@ void Registry::writeTogether(const std::function<void()>& writes)
     if (m_failedWrite) {
         const QvError failure = *m_failedWrite;
         abandon();
-        throw failure;
+        throwTyped(failure);
     }
     m_writingTogether = false;
     try {

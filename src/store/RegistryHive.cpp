@@ -385,7 +385,7 @@ void RegistryHiveFile::writeFile()
         // only the owner reads a hive, from its first byte on.
         WholeFile::replace(m_filePath, serialize(m_keys, m_rootName), WholeFile::Access::Private);
     } catch (const QvError& error) {
-        throw QvError(error.number(), m_filePath + u": "_s + error.description());
+        throwTyped(QvError(error.number(), m_filePath + u": "_s + error.description()));
     }
     m_stamp = currentStamp();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "util/ErrorNumbers.h"
+
 #include <QString>
 #include <exception>
 
 // A numbered error with its description, thrown where a step fails and caught by the handler that reports it.
-// Numbers are the program's own (8000 a failed step, 8027 an incompatible file or folder, 9005 a newer file
-// refused, ...) or system error numbers mapped by platform/ErrnoMap.
+// Numbers are those of util/ErrorNumbers.h. The kinds that callers handle apart from all others are types of
+// their own below; a handler for QvError still catches them.
 class QvError : public std::exception {
 public:
     QvError(int number, QString description) : m_number(number), m_description(std::move(description)) {}
@@ -20,16 +22,32 @@ private:
     mutable QByteArray m_what;
 };
 
-namespace QvErr {
-inline constexpr int FailedStep = 8000;
-inline constexpr int NotCompatible = 8027;
-inline constexpr int NewerVersion = 9005;
-inline constexpr int FileInUse = 9002;
-inline constexpr int FileExists = 9816;
-inline constexpr int UserCancelled = 21540;
-inline constexpr int AccessDenied = 5;
-inline constexpr int NotFound = 53;
-inline constexpr int DiskFull = 112;
-inline constexpr int VerifyProblem = 8421;
-inline constexpr int PasswordMissing = static_cast<int>(0x813668B9u);
-} // namespace QvErr
+// The user cancelled the run or the copy (21540): the file is left alone and no failure is reported.
+class RunCancelledError : public QvError {
+public:
+    explicit RunCancelledError(QString description = QStringLiteral("User cancelled"))
+        : QvError(QvErr::UserCancelled, std::move(description))
+    {
+    }
+};
+
+// The destination has no space left (112, or the older 61): the run can free up space or ask the user once.
+class DiskFullError : public QvError {
+public:
+    explicit DiskFullError(QString description, int number = QvErr::DiskFull) : QvError(number, std::move(description))
+    {
+    }
+};
+
+// The source is held by another process (32), or is open while open files are not copied (9002).
+class FileInUseError : public QvError {
+public:
+    explicit FileInUseError(QString description, int number = QvErr::SharingViolation)
+        : QvError(number, std::move(description))
+    {
+    }
+};
+
+// Throws error as the type of its number: errors rebuilt from a caught one, or made from a system error, keep the
+// type their callers catch.
+[[noreturn]] void throwTyped(QvError error);

@@ -19,7 +19,7 @@ SourceFolderListing SourceFolderListing::read(const QString& folder)
 {
     DirectoryReader reader(folder);
     if (!reader.isOpen())
-        throw ErrnoMap::systemError(reader.openError());
+        ErrnoMap::throwSystemError(reader.openError());
     SourceFolderListing listing;
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {

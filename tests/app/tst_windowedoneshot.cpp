@@ -4,6 +4,7 @@
 #include "app/ui/WindowedOneShot.h"
 #include "notify/ui/frmAutoBackupMessages.h"
 #include "platform/AppFolders.h"
+#include "platform/MediaPlaces.h"
 #include "store/JobProperties.h"
 
 #include <QApplication>
@@ -99,9 +100,11 @@ void TestWindowedOneShot::cleanRunShowsItsProgressAndEndsOnItsOwn()
 void TestWindowedOneShot::runWithProblemsEndsWhenTheMessageWindowIsClosed()
 {
     TestEnv env;
-    const QString job = saveJob(env, u"/media/qvsafe-test-fehlt/Ziel/"_s);
+    // A disk that is not mounted: its folder below the test's own media place is missing.
+    const QString job = saveJob(env, env.path(u"media/fehlt/Ziel/"_s));
     QVERIFY(!job.isEmpty());
     WindowedOneShot oneShot(env.clock, RegistryFiles::standard(), AppFolders::programFolder(), noMailer);
+    oneShot.context().media = MediaPlaces({{env.path(u"media"_s), 1}}, {});
     oneShot.context().run.SilentMode = true;
     WindowWatch watch(oneShot);
 

@@ -1,3 +1,4 @@
+#include "ForwardingUi.h"
 #include "TestEnv.h"
 #include "app/ui/frmSilentBackup.h"
 #include "engine/RunPause.h"
@@ -63,25 +64,16 @@ private:
     QTimer m_timer;
 };
 
-// A UiPort that hands the run's progress to one view, as the widgets' port does, and answers every question
-// with No.
-class ViewUi final : public UiPort {
+// A UiPort that hands the run's progress to one view, as the widgets' port does.
+class ViewUi final : public ForwardingUi {
 public:
+    using ForwardingUi::ForwardingUi;
     RunProgressView* view = nullptr;
 
-    int messageBox(const QString&, int, const QString&) override { return vb::No; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString openFileDialog(const FileDialogRequest&) override { return {}; }
-    QString saveFileDialog(const FileDialogRequest&) override { return {}; }
-    QString chooseJob(const QString&, bool) override { return {}; }
-    int askEncryptionPassword() override { return 2; }
-    FilePasswordAnswer askFilePassword(const QString&, const QString&) override { return {{}, true, false}; }
-    CancelCopyChoice askCancelCopy(const QString&) override { return CancelCopyChoice::DeleteFile; }
     void setStatusText(const QString& text) override { view->setStatusText(text); }
     void setFileText(const QString& text) override { view->setFileText(text); }
     void setProgress(ProgressBar bar, int percent) override { view->setProgress(bar, percent); }
     void setTrayTip(const QString& text) override { view->setTrayTip(text); }
-    void addRunMessage(const RunMessage&) override {}
 };
 
 void clickWindow(QWidget& window)
@@ -245,7 +237,7 @@ void TestSilentWindow::cancelAsksFirst()
 void TestSilentWindow::resumeEndsThePause()
 {
     TestEnv env;
-    ViewUi ui;
+    ViewUi ui(env.ui);
     AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
     frmSilentBackup window(ctx, [] {});
     ui.view = &window;

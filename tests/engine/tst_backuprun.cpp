@@ -1,3 +1,4 @@
+#include "ForwardingUi.h"
 #include "RunFixture.h"
 #include "TestEnv.h"
 #include "engine/BackupRun.h"
@@ -35,39 +36,20 @@ QString endText(const QString& title, bool done, int saved, int checked)
 
 // A UI port that forwards to the scripted one and presses "cancel" while the n-th file is shown, as the
 // cancel button does between two events of a run.
-class CancellingUi final : public UiPort {
+class CancellingUi final : public ForwardingUi {
 public:
-    CancellingUi(ScriptedUi& inner, int cancelAtFile) : m_inner(inner), m_cancelAt(cancelAtFile) {}
+    CancellingUi(ScriptedUi& inner, int cancelAtFile) : ForwardingUi(inner), m_cancelAt(cancelAtFile) {}
     RunState* run = nullptr;
     int files = 0;
 
-    int messageBox(const QString& t, int b, const QString& title) override { return m_inner.messageBox(t, b, title); }
-    std::optional<QString> inputBox(const QString& p, const QString& t, const QString& d) override
-    {
-        return m_inner.inputBox(p, t, d);
-    }
-    QString openFileDialog(const FileDialogRequest& r) override { return m_inner.openFileDialog(r); }
-    QString saveFileDialog(const FileDialogRequest& r) override { return m_inner.saveFileDialog(r); }
-    QString chooseJob(const QString& f, bool e) override { return m_inner.chooseJob(f, e); }
-    int askEncryptionPassword() override { return m_inner.askEncryptionPassword(); }
-    FilePasswordAnswer askFilePassword(const QString& f, const QString& q) override
-    {
-        return m_inner.askFilePassword(f, q);
-    }
-    CancelCopyChoice askCancelCopy(const QString& f) override { return m_inner.askCancelCopy(f); }
-    void setStatusText(const QString& t) override { m_inner.setStatusText(t); }
     void setFileText(const QString& text) override
     {
-        m_inner.setFileText(text);
+        ForwardingUi::setFileText(text);
         if (text.endsWith(u".txt"_s) && ++files == m_cancelAt && run)
             run->CancelRequested = true;
     }
-    void setProgress(ProgressBar bar, int percent) override { m_inner.setProgress(bar, percent); }
-    void setTrayTip(const QString& t) override { m_inner.setTrayTip(t); }
-    void addRunMessage(const RunMessage& m) override { m_inner.addRunMessage(m); }
 
 private:
-    ScriptedUi& m_inner;
     int m_cancelAt;
 };
 

@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "TestEnv.h"
 
 #include "engine/StoredFilesList.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -48,9 +48,7 @@ RunMessage failure(const QString& source, const QString& dest)
 // Clicks a button of the next modal dialog once it is open.
 void clickInNextDialog(const QString& buttonName)
 {
-    QTimer::singleShot(0, [buttonName] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog);
+    onNextModal({}, [buttonName](QDialog* dialog) {
         auto* button = dialog->findChild<QPushButton*>(buttonName);
         QVERIFY(button);
         button->click();
@@ -264,9 +262,7 @@ void TestMessageWindow::storedFiles()
     QApplication::setActiveWindow(&f.window);
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     int listed = -1;
-    QTimer::singleShot(0, [&listed] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog);
+    onNextModal({}, [&listed](QDialog* dialog) {
         auto* list = dialog->findChild<QTreeWidget*>(u"lvwFiles"_s);
         QVERIFY(list);
         listed = list->topLevelItemCount();

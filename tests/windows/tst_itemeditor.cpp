@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "TestEnv.h"
 #include "store/JobItems.h"
 #include "store/Registry.h"
@@ -16,7 +17,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -687,12 +687,13 @@ private slots:
         control<QLineEdit>(editor.get(), u"txtSpecialSource"_s)->setText(u"4"_s);
 
         // The folder dialog, answered like a user would.
-        QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        onNextModal({}, [&](QDialog* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), u"Wählen Sie den Ordner aus, den Sie der Sicherung hinzufügen möchten:"_s);
             dialog->setDirectory(tmp());
-            dialog->selectFile(chosen);
+            // Typed: the folder list may still be loading, so a selection in it may not hold yet.
+            dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(chosen);
             static_cast<QDialog*>(dialog)->accept(); // the file dialog checks the choice
         });
         QTest::mouseClick(control<QToolButton>(editor.get(), u"cmdAddPath2"_s), Qt::LeftButton);

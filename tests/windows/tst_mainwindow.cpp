@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "RunFixture.h"
 #include "TestEnv.h"
 #include "app/StartUp.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -567,10 +569,7 @@ void TestMainWindow::aboutWindow()
     Fixture f;
     f.window->show();
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* about = QApplication::activeModalWidget();
-        QVERIFY(about);
-        QCOMPARE(about->objectName(), u"frmAbout"_s);
+    onNextModal(u"frmAbout"_s, [&](QDialog* about) {
         QCOMPARE(about->windowTitle(), u"Info zu Quarvel Backup"_s);
         QCOMPARE(about->findChild<QLabel*>(u"lblVersion"_s)->text(), u"Version "_s + QStringLiteral(QV_VERSION));
         clickIn(about, u"cmdSysInfo"_s);
@@ -599,6 +598,10 @@ void TestMainWindow::interactiveStartShowsTheWindows()
     QCOMPARE(int(outcome.role), int(StartRole::Interactive));
     bool seen = false;
     QTimer::singleShot(0, [&] {
+        const auto closeOnFailure = qScopeGuard([] {
+            if (QTest::currentTestFailed())
+                QApplication::closeAllWindows(); // a failed check must not leave the program's loop running
+        });
         frmMain* window = app.mainWindow();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), u"Quarvel Backup - Täglich"_s);
@@ -616,6 +619,10 @@ void TestMainWindow::interactiveStartShowsTheWindows()
     QVERIFY(outcome.easyMode);
     seen = false;
     QTimer::singleShot(0, [&] {
+        const auto closeOnFailure = qScopeGuard([] {
+            if (QTest::currentTestFailed())
+                QApplication::closeAllWindows(); // a failed check must not leave the program's loop running
+        });
         frmMain* window = app.mainWindow();
         QVERIFY(!window->isVisible());
         QVERIFY(window->easyModeWindow() && window->easyModeWindow()->isVisible());

@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "TestEnv.h"
 #include "store/ui/WidgetsUi.h"
 
@@ -7,23 +8,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// Runs check on the modal dialog that the next call opens.
-void onModal(const std::function<void(QWidget*)>& check)
-{
-    QTimer::singleShot(0, [check] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        check(modal);
-    });
-}
-
 QPushButton* buttonWithText(QMessageBox* box, const QString& text)
 {
     for (QAbstractButton* button : box->buttons())
@@ -96,7 +85,7 @@ void TestWidgetsUi::messageBoxCodes()
     QFETCH(int, answer);
     WidgetsUi ui;
     bool checked = false;
-    onModal([&](QWidget* modal) {
+    onNextModal({}, [&](QDialog* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
         QStringList shown;
@@ -132,14 +121,14 @@ void TestWidgetsUi::escapeAnswers()
     QFETCH(int, buttons);
     QFETCH(int, answer);
     WidgetsUi ui;
-    onModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    onNextModal({}, [](QDialog* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     QCOMPARE(ui.messageBox(u"?"_s, buttons, {}), answer);
 }
 
 void TestWidgetsUi::inputBox()
 {
     WidgetsUi ui;
-    onModal([](QWidget* modal) {
+    onNextModal({}, [](QDialog* modal) {
         auto* dialog = qobject_cast<QInputDialog*>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->labelText(), u"Geben Sie einen Wert ein für X"_s);
@@ -148,7 +137,7 @@ void TestWidgetsUi::inputBox()
         dialog->accept();
     });
     QCOMPARE(ui.inputBox(u"Geben Sie einen Wert ein für X"_s, u"T"_s, u"vorher"_s), std::optional<QString>(u"Wert"_s));
-    onModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    onNextModal({}, [](QDialog* modal) { modal->reject(); });
     QCOMPARE(ui.inputBox(u"?"_s, u"T"_s, {}), std::nullopt);
 }
 
@@ -178,7 +167,7 @@ void TestWidgetsUi::saveDialogAddsTheExtension()
     request.filter = u"Backup Auftrag (*.qvb)|*.qvb"_s;
     request.defaultExtension = u".qvb"_s;
     request.initialFolder = env.path();
-    onModal([](QWidget* modal) {
+    onNextModal({}, [](QDialog* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
