@@ -2,7 +2,6 @@
 
 #include "platform/DirectoryReader.h"
 
-#include <QCollator>
 #include <QStringList>
 #include <algorithm>
 
@@ -36,9 +35,9 @@ std::vector<BackupSource::Entry> LocalBackupSource::list(const QString& relative
         else
             files.push_back({entry.name, EntryKind::File});
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto byName = [&collator](const Entry& a, const Entry& b) { return collator.compare(a.name, b.name) < 0; };
+    const auto byName = [](const Entry& a, const Entry& b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
     folders.insert(folders.end(), files.begin(), files.end());
