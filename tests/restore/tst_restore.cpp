@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -66,6 +67,8 @@ private slots:
     void zipEntryNamesNeverBecomePaths();
     void existingFilesFollowTheOverwriteAnswer();
     void aFailedFileIsReportedAndTheRestGoesOn();
+    void filesWithoutAPlaceHereAreReported();
+    void theArchiveStampStaysInTheBackup();
 };
 
 void TestRestore::originalFolder_data()
@@ -309,6 +312,43 @@ void TestRestore::aFailedFileIsReportedAndTheRestGoesOn()
     QVERIFY2(run.report().failed[0].startsWith(env.path(u"bk/b.txt: "_s)), qPrintable(run.report().failed[0]));
     QCOMPARE(entriesBelow(env.path(u"target"_s)),
              (QStringList{u"/a.txt"_s, u"/b.txt"_s, u"/b.txt/busy"_s, u"/c.txt"_s}));
+}
+
+void TestRestore::filesWithoutAPlaceHereAreReported()
+{
+    TestEnv env;
+    env.writeFile(u"bk/C$/Users/x/a.txt"_s, "from Windows");
+    env.writeFile(u"bk/Data/b.txt"_s, "no drive folder");
+    LocalBackupSource source(env.path(u"bk"_s));
+    PasswordCandidates passwords;
+    RestoreRun run(*env.ctx, source, passwords, {std::nullopt, QString(), OverwriteRule::Never});
+    run.restoreFile(u"C$/Users/x/a.txt"_s);
+    run.restoreFolder(u"Data"_s);
+    const QStringList failed = run.report().failed;
+    QCOMPARE(failed.size(), 2);
+    QVERIFY2(failed[0].contains(u"Windows"_s) && failed[0].contains(u"C:\\Users\\x\\"_s), qPrintable(failed[0]));
+    QCOMPARE(failed[1], u"Original-Speicherort von %1 kann nicht festgestellt werden. Datei übersprungen."_s.arg(
+                            env.path(u"bk/Data"_s)));
+    QVERIFY(!QFileInfo::exists(u"C:\\Users"_s));
+    QCOMPARE(run.report().restored, QStringList());
+}
+
+void TestRestore::theArchiveStampStaysInTheBackup()
+{
+    TestEnv env;
+    const QByteArray copy = QFile::encodeName(env.writeFile(u"bk/a.txt"_s, "a"));
+    if (::setxattr(copy.constData(), "user.note", "kept", 4, 0) != 0)
+        QSKIP("The test folder's file system has no user extended attributes");
+    QCOMPARE(::setxattr(copy.constData(), "user.qvb.archived", "1:2:3", 5, 0), 0);
+    LocalBackupSource source(env.path(u"bk"_s));
+    PasswordCandidates passwords;
+    RestoreRun run(*env.ctx, source, passwords, {std::nullopt, env.path(u"target"_s), OverwriteRule::Never});
+    run.restoreFile(u"a.txt"_s);
+    const QByteArray restored = QFile::encodeName(env.path(u"target/a.txt"_s));
+    char value[16] = {};
+    QCOMPARE(::getxattr(restored.constData(), "user.note", value, sizeof value), ssize_t(4));
+    QCOMPARE(QByteArray(value), "kept");
+    QCOMPARE(::getxattr(restored.constData(), "user.qvb.archived", value, sizeof value), ssize_t(-1));
 }
 
 QTEST_GUILESS_MAIN(TestRestore)
