@@ -11,6 +11,8 @@
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/AppFolders.h"
+#include "restore/CommandLineRestore.h"
+#include "restore/TerminalRestoreUi.h"
 #include "engine/AppContext.h"
 #include "util/ConsoleUi.h"
 
@@ -43,6 +45,13 @@ void printHelp(AppContext& ctx)
         {u"/edit"_s, ctx.tr(u"Öffnet das Hauptfenster statt des einfachen Modus"_s)},
         {ctx.tr(u"--demo [ORDNER]"_s),
          ctx.tr(u"Sichert einen Beispielordner zweimal und zeigt Sicherung und Protokoll"_s)},
+        {ctx.tr(u"--restore ORT [PFAD...]"_s),
+         ctx.tr(u"Stellt Dateien aus der Sicherung ORT wieder her (ohne Fenster); Rückgabewert 0, 1 oder 2"_s)},
+        {u"  "_s + ctx.tr(u"--to ORDNER"_s),
+         ctx.tr(u"Mit --restore: in ORDNER statt an den ursprünglichen Speicherort"_s)},
+        {u"  "_s + ctx.tr(u"--date DATUM"_s),
+         ctx.tr(u"Mit --restore: die Fassung von diesem Zeitpunkt (\"JJJJ-MM-TT HH:MM\")"_s)},
+        {u"  --overwrite"_s, ctx.tr(u"Mit --restore: vorhandene Dateien ersetzen"_s)},
         {u"--console"_s, ctx.tr(u"Ohne Fenster arbeiten; Meldungen auf die Standardfehlerausgabe"_s)},
         {u"--help, --version"_s, ctx.tr(u"Diese Hilfe, die Version"_s)},
     };
@@ -180,6 +189,12 @@ int main(int argc, char** argv)
     }
     if (first == u"--demo"_s)
         return runDemo(args.value(1), AppFolders::programFolder());
+    if (first == u"--restore"_s) {
+        TerminalRestoreUi restoreUi;
+        AppContext restoreCtx(restoreUi, clock, RegistryFiles::standard(), AppFolders::programFolder());
+        LoadLanguageSetting(restoreCtx.registry, restoreCtx.translator, QLocale::system());
+        return runEntryPoint(restoreCtx, [&] { return runCommandLineRestore(restoreCtx, args.mid(1)); });
+    }
 
     const QString commandLine = joinArguments(args);
     if (opensWindows(parseCommandLine(commandLine))) {

@@ -1,0 +1,221 @@
+#include "platform/ConfinedFolder.h"
+
+#include "platform/ErrnoMap.h"
+#include "platform/TrustedLinks.h"
+#include "util/QvError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// ".qvb-XXXXXX" + suffix: the names of entries being made in a folder.
+QByteArray temporaryName(const char* suffix)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name(".qvb-");
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name + suffix;
+}
+
+QvError fileExists()
+{
+    return QvError(QvErr::FileExists, u"File exists already!"_s);
+}
+} // namespace
+
+ConfinedFolder ConfinedFolder::open(const QString& path, bool create)
+{
+    QString folder = path;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    if (create && !QDir().mkpath(folder) && !QFileInfo::exists(folder))
+        throw ErrnoMap::systemErrorAt(folder, errno != 0 ? errno : EACCES);
+    const int fd = TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH);
+    if (fd < 0)
+        throw ErrnoMap::systemErrorAt(folder, errno);
+    return ConfinedFolder(fd, folder);
+}
+
+ConfinedFolder::~ConfinedFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ConfinedFolder::ConfinedFolder(ConfinedFolder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+{
+}
+
+ConfinedFolder& ConfinedFolder::operator=(ConfinedFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+QByteArray ConfinedFolder::checkedName(const QString& name) const
+{
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(QChar(0)))
+        throw QvError(QvErr::FailedStep, u"Refused file name: \"%1\""_s.arg(name));
+    return QFile::encodeName(name);
+}
+
+ConfinedFolder ConfinedFolder::folder(const QString& name, bool create) const
+{
+    const QByteArray raw = checkedName(name);
+    const QString path = m_path + name + u'/';
+    for (;;) {
+        const int fd = ::openat(m_fd, raw.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            return ConfinedFolder(fd, path);
+        if (errno == EINTR)
+            continue;
+        // O_NOFOLLOW with O_PATH opens a link itself, which O_DIRECTORY then refuses: a link is no folder here.
+        if (errno != ENOENT || !create)
+            throw ErrnoMap::systemErrorAt(path, errno);
+        if (::mkdirat(m_fd, raw.constData(), 0700) != 0 && errno != EEXIST)
+            throw ErrnoMap::systemErrorAt(path, errno);
+    }
+}
+
+int ConfinedFolder::openForListing() const
+{
+    int fd;
+    do
+        fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw ErrnoMap::systemErrorAt(m_path, errno);
+    return fd;
+}
+
+bool ConfinedFolder::status(const QString& name, struct stat& st) const
+{
+    return ::fstatat(m_fd, checkedName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int ConfinedFolder::openRegular(const QString& name, struct stat& st) const
+{
+    int fd;
+    do
+        fd = ::openat(m_fd, checkedName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw ErrnoMap::systemErrorAt(m_path + name, errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw QvError(QvErr::FailedStep, u"%1: not a regular file"_s.arg(m_path + name));
+    }
+    return fd;
+}
+
+QByteArray ConfinedFolder::linkTarget(const QString& name) const
+{
+    const QByteArray raw = checkedName(name);
+    QByteArray buffer(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length = ::readlinkat(m_fd, raw.constData(), buffer.data(), size_t(buffer.size()));
+        if (length < 0)
+            throw ErrnoMap::systemErrorAt(m_path + name, errno);
+        if (length < buffer.size())
+            return buffer.left(length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void ConfinedFolder::renameOnto(const QByteArray& from, const QString& name, bool replace) const
+{
+    const QByteArray to = checkedName(name);
+    const int result = replace ? ::renameat(m_fd, from.constData(), m_fd, to.constData())
+                               : ::renameat2(m_fd, from.constData(), m_fd, to.constData(), RENAME_NOREPLACE);
+    if (result == 0)
+        return;
+    if (errno == EEXIST)
+        throw fileExists();
+    if (replace || (errno != EINVAL && errno != ENOSYS))
+        throw ErrnoMap::systemErrorAt(m_path + name, errno);
+    // A file system without RENAME_NOREPLACE: a hard link fails on an existing name, atomically.
+    if (::linkat(m_fd, from.constData(), m_fd, to.constData(), 0) != 0)
+        throw errno == EEXIST ? fileExists() : ErrnoMap::systemErrorAt(m_path + name, errno);
+    ::unlinkat(m_fd, from.constData(), 0);
+}
+
+void ConfinedFolder::placeLink(const QString& name, const QByteArray& target, bool replace) const
+{
+    checkedName(name);
+    QByteArray temporary;
+    for (;;) {
+        temporary = temporaryName(".link");
+        if (::symlinkat(target.constData(), m_fd, temporary.constData()) == 0)
+            break;
+        if (errno != EEXIST && errno != EINTR)
+            throw ErrnoMap::systemErrorAt(m_path + name, errno);
+    }
+    try {
+        renameOnto(temporary, name, replace);
+    } catch (...) {
+        ::unlinkat(m_fd, temporary.constData(), 0);
+        throw;
+    }
+}
+
+ConfinedFolder::NewFile::NewFile(const ConfinedFolder& folder) : m_folder(folder)
+{
+    for (;;) {
+        m_name = temporaryName(".part");
+        m_fd = ::openat(folder.m_fd, m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            return;
+        if (errno != EEXIST && errno != EINTR)
+            throw ErrnoMap::systemErrorAt(folder.m_path, errno);
+    }
+}
+
+ConfinedFolder::NewFile::~NewFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_placed)
+        ::unlinkat(m_folder.m_fd, m_name.constData(), 0);
+}
+
+void ConfinedFolder::NewFile::write(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ErrnoMap::systemErrorAt(m_folder.m_path, errno);
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+void ConfinedFolder::NewFile::putInPlace(const QString& name, bool replace)
+{
+    // Delayed write errors (network file systems) show up at the close: the file is put in place only after it.
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0 && errno != EINTR)
+        throw ErrnoMap::systemErrorAt(m_folder.m_path + name, errno);
+    m_folder.renameOnto(m_name, name, replace);
+    m_placed = true;
+}

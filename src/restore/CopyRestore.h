@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class ConfinedFolder;
+
+// What became of one copy.
+struct RestoredCopy {
+    bool restored = false; // false: skipped without error (no version at the date, a historized copy with a date)
+    QString name;          // the name written in the target folder
+};
+
+// Brings one copy of the backup back (cBackupFile.RestoreTo): the copy copyName in the folder from is written
+// into the folder to, under its own name.
+// - date: the version current at that moment is restored instead (the copy itself, its ".zip" twin or one of their
+//   historized copies, by their modification times); a historized copy is skipped itself, and so is a file
+//   without a version at or before the date. A ".zip" name whose chosen version is no zip loses its ".zip".
+// - A ".zip" copy holding exactly one entry that is the packed file (its name + ".zip" is the name, case ignored, a
+//   "?" in the name matching any character; or the copy is historized and the name ends with the entry's name)
+//   is unpacked, with password, under the name without ".zip"; any other zip is restored as the file it is. The
+//   entry's stored name is never used as a path.
+// - A symbolic link in the backup is restored as a link with the same target text; nothing is read through it.
+// The file is written as a part file beside its place and renamed onto it only when complete, with the copy's
+// times, mode, owner (when permitted), ACL and extended attributes, never the archive stamp.
+// Throws QvError: 9816 "File exists already!" when something is at the name and overwrite is false (it stays
+// untouched), 13009 when the password does not open the copy (nothing is left behind), else the failure's
+// number and text. result.name is the name in the target folder also when 9816 is thrown.
+void restoreCopy(const ConfinedFolder& from, const QString& copyName, const ConfinedFolder& to, const QString& password,
+                 bool overwrite, const std::optional<QDateTime>& date, RestoredCopy& result);

@@ -1,0 +1,186 @@
+#include "restore/RestoreRun.h"
+
+#include "engine/DrivePath.h"
+#include "engine/HistorizedVersions.h"
+#include "engine/ZipComponent.h"
+#include "restore/BackupSource.h"
+#include "restore/CopyRestore.h"
+#include "restore/PasswordCandidates.h"
+#include "store/EncryptionPassword.h"
+#include "engine/AppContext.h"
+#include "util/EventYield.h"
+#include "util/QvError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int Attempts = 3;
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
+
+QString nameOf(const QString& relative)
+{
+    return relative.mid(relative.lastIndexOf(u'/') + 1);
+}
+
+QString folderOf(const QString& relative)
+{
+    const qsizetype slash = relative.lastIndexOf(u'/');
+    return slash < 0 ? QString() : relative.left(slash);
+}
+} // namespace
+
+RestoreRun::RestoreRun(AppContext& ctx, BackupSource& source, PasswordCandidates& passwords, RestoreOptions options)
+    : m_ctx(ctx), m_source(source), m_passwords(passwords), m_options(std::move(options)),
+      m_storedPassword(EncryptionPassword::read(ctx.registry)), m_password(m_storedPassword),
+      m_overwrite(m_options.overwrite == OverwriteRule::Always)
+{
+}
+
+std::optional<ConfinedFolder> RestoreRun::destinationOf(const QString& relative, bool folder, const QString& chain)
+{
+    const QString copyPath = m_source.pathOf(relative);
+    try {
+        if (!m_options.targetFolder.isEmpty()) {
+            ConfinedFolder to = ConfinedFolder::open(m_options.targetFolder, true);
+            for (const QString& part : chain.split(u'/', Qt::SkipEmptyParts))
+                to = to.folder(part, true);
+            return to;
+        }
+        const DrivePath::OriginalFolder original = DrivePath::originalFolder(folder ? copyPath + u'/' : copyPath);
+        if (original.path.isEmpty()) {
+            m_report.failed << m_ctx.tr(
+                u"Original-Speicherort von %1 kann nicht festgestellt werden. Datei übersprungen."_s, {copyPath});
+            return std::nullopt;
+        }
+        if (original.windowsDrive) {
+            fail(copyPath, m_ctx.tr(u"Diese Sicherung stammt von einem Windows-Rechner; ihr ursprünglicher "
+                                    u"Speicherort %1 existiert hier nicht. Bitte ein Zielverzeichnis angeben."_s,
+                                    {original.path}));
+            return std::nullopt;
+        }
+        return ConfinedFolder::open(original.path, true);
+    } catch (const QvError& error) {
+        fail(copyPath, error.description());
+        return std::nullopt;
+    }
+}
+
+void RestoreRun::restoreFile(const QString& relative, const QString& chain)
+{
+    if (m_report.cancelled)
+        return;
+    std::optional<ConfinedFolder> to = destinationOf(relative, false, chain);
+    if (!to)
+        return;
+    try {
+        const ConfinedFolder from = m_source.open(folderOf(relative));
+        restoreOne(from, nameOf(relative), *to);
+    } catch (const QvError& error) {
+        fail(m_source.pathOf(relative), error.description());
+    }
+}
+
+void RestoreRun::restoreFolder(const QString& relative, const QString& chain)
+{
+    if (m_report.cancelled)
+        return;
+    std::optional<ConfinedFolder> to = destinationOf(relative, true, chain);
+    if (to)
+        restoreTree(relative, *to);
+}
+
+void RestoreRun::restoreTree(const QString& relative, const ConfinedFolder& to)
+{
+    std::vector<BackupSource::Entry> entries;
+    ConfinedFolder from;
+    try {
+        entries = m_source.list(relative);
+        from = m_source.open(relative);
+    } catch (const QvError& error) {
+        fail(m_source.pathOf(relative), error.description());
+        return;
+    }
+    for (const BackupSource::Entry& entry : entries) {
+        if (m_report.cancelled)
+            return;
+        if (entry.kind != BackupSource::EntryKind::Folder)
+            continue;
+        try {
+            const ConfinedFolder sub = to.folder(entry.name, true);
+            restoreTree(joined(relative, entry.name), sub);
+        } catch (const QvError& error) {
+            fail(m_source.pathOf(joined(relative, entry.name)), error.description());
+        }
+    }
+    for (const BackupSource::Entry& entry : entries) {
+        if (m_report.cancelled)
+            return;
+        // Historized copies come back only as the version of their file at a date.
+        if (entry.kind == BackupSource::EntryKind::File && !fctIsHistorisizedItem_WithoutCheck(u'/' + entry.name))
+            restoreOne(from, entry.name, to);
+    }
+}
+
+bool RestoreRun::grantOverwrite()
+{
+    if (m_options.overwrite != OverwriteRule::Ask)
+        return m_options.overwrite == OverwriteRule::Always;
+    const int answer = m_ctx.ui.messageBox(
+        m_ctx.tr(u"Mindestens eine Datei existiert bereits im Ziel-Verzeichnis. Möchten Sie die bereits "
+                 u"existierenden Dateien überschreiben?"_s),
+        vb::YesNoCancel | vb::Critical, m_ctx.tr(u"Warnung!"_s));
+    m_options.overwrite = answer == vb::Yes ? OverwriteRule::Always : OverwriteRule::Never;
+    if (answer == vb::Cancel)
+        m_report.cancelled = true;
+    return answer == vb::Yes;
+}
+
+void RestoreRun::restoreOne(const ConfinedFolder& from, const QString& name, const ConfinedFolder& to)
+{
+    const QString copyPath = from.path() + name;
+    m_ctx.ui.setFileText(copyPath);
+    EventYield::yieldIfDue();
+    for (int attempt = 1;; ++attempt) {
+        if (m_report.cancelled)
+            return;
+        RestoredCopy copy;
+        try {
+            restoreCopy(from, name, to, m_password, m_overwrite, m_options.date, copy);
+            if (copy.restored)
+                m_report.restored << to.path() + copy.name;
+            return;
+        } catch (const QvError& error) {
+            if (error.number() == QvErr::FileExists) {
+                if (grantOverwrite()) {
+                    m_overwrite = true;
+                    continue;
+                }
+                if (!m_report.cancelled)
+                    m_report.kept << to.path() + copy.name;
+                return;
+            }
+            if (error.number() == ZipComponent::WrongPassword) {
+                const FilePasswordAnswer answer = m_passwords.fctGetPasswort(
+                    m_ctx, copyPath,
+                    m_ctx.tr(u"Das in den Einstellungen gespeicherte Passwort ist für diese Datei ungültig. "
+                             u"Womöglich wurde das Passwort geändert. Erneut mit diesem Passwort versuchen:"_s));
+                if (answer.cancel || answer.ignore) {
+                    m_password = m_storedPassword;
+                    m_report.cancelled = answer.cancel;
+                    fail(copyPath, error.description());
+                    return;
+                }
+                m_password = answer.password;
+                continue;
+            }
+            if (attempt >= Attempts) {
+                fail(copyPath, error.description());
+                return;
+            }
+        }
+    }
+}

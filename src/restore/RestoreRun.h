@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/ConfinedFolder.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class AppContext;
+class BackupSource;
+class PasswordCandidates;
+
+// What to do when a restored file's place is taken.
+enum class OverwriteRule {
+    Ask,    // the first conflict asks (Yes: overwrite from then on, No: keep every existing file, Cancel: stop)
+    Always, // replace what is there
+    Never,  // keep what is there and report it
+};
+
+struct RestoreOptions {
+    std::optional<QDateTime> date; // restore the versions current at that moment
+    QString targetFolder;          // empty: every file goes back to its original place
+    OverwriteRule overwrite = OverwriteRule::Ask;
+};
+
+// What a restore did, for the status text and the exit code.
+struct RestoreReport {
+    QStringList restored; // paths written
+    QStringList kept;     // existing files left as they were
+    QStringList failed;   // "copy: reason"
+    bool cancelled = false;
+    bool allRestored() const { return kept.isEmpty() && failed.isEmpty() && !cancelled; }
+};
+
+// One restore over the nodes the user picked, as the wizard and the command line run it. Each node is a file or
+// a folder of the backup by its path relative to the location. In the specific-folder mode it goes to the target
+// folder + chain (the folders above it that are restored with it; a folder's chain ends with its own name); in
+// the original-location mode to the place its path in the backup names (below "ROOT$"). Nothing is written
+// outside those folders: no symbolic link below them is followed. Questions go through the UI port: the
+// overwrite question, the password of an encrypted copy (the candidates first). A file that fails is tried three
+// times, then reported with its reason, and the rest goes on.
+class RestoreRun {
+public:
+    RestoreRun(AppContext& ctx, BackupSource& source, PasswordCandidates& passwords, RestoreOptions options);
+
+    void restoreFile(const QString& relative, const QString& chain = {});
+    // The whole folder with everything below it (fctRestorePath); historized copies are restored only by date.
+    void restoreFolder(const QString& relative, const QString& chain = {});
+
+    // Stops the run before its next file (the wizard's cancel).
+    void requestCancel() { m_report.cancelled = true; }
+    bool cancelled() const { return m_report.cancelled; }
+    const RestoreReport& report() const { return m_report; }
+
+private:
+    // The folder a node goes to, created when missing; nothing (the reason reported) when it has none.
+    std::optional<ConfinedFolder> destinationOf(const QString& relative, bool folder, const QString& chain);
+    void restoreTree(const QString& relative, const ConfinedFolder& to);
+    void restoreOne(const ConfinedFolder& from, const QString& name, const ConfinedFolder& to);
+    // The overwrite question; false when the file is to be kept (or the run was cancelled).
+    bool grantOverwrite();
+    void fail(const QString& path, const QString& reason) { m_report.failed << path + u": " + reason; }
+
+    AppContext& m_ctx;
+    BackupSource& m_source;
+    PasswordCandidates& m_passwords;
+    RestoreOptions m_options;
+    QString m_storedPassword;
+    QString m_password;
+    bool m_overwrite = false;
+    RestoreReport m_report;
+};
