@@ -1,16 +1,16 @@
 #include "FuzzInputs.h"
 #include "platform/PrivateFolder.h"
 
+#include "engine/AppContext.h"
+#include "engine/BackupFile.h"
 #include "engine/ChangeDetection.h"
 #include "engine/PathVariables.h"
 #include "engine/ZipComponent.h"
-#include "engine/cBackupFile.h"
 #include "notify/PopupMenuSpec.h"
 #include "platform/FileHash.h"
+#include "store/Recordset.h"
 #include "store/RegistryHive.h"
 #include "store/Translator.h"
-#include "store/cRecordset.h"
-#include "engine/AppContext.h"
 #include "util/Clock.h"
 #include "util/QvError.h"
 #include "util/UiPort.h"
@@ -226,24 +226,24 @@ QString recordFile(const QByteArray& data)
     const QString input = world.dir.filePath(u"input.qvb"_s);
     const QString saved = world.dir.filePath(u"saved.qvb"_s);
     writeFile(input, data);
-    cRecordset table;
+    Recordset table;
     try {
-        table.OpenFile(input, "qvb", 210.0f, world.ctx);
+        table.openFile(input, "qvb", 210.0f, world.ctx);
     } catch (const QvError&) {
         return {};
     }
     for (const auto& column : table.columnList()->columns) {
-        if (column->Data.size() != table.RecordCount())
+        if (column->data.size() != table.recordCount())
             return u"a column does not hold one field per row"_s;
     }
     try {
-        table.SaveFile(saved, "qvb", 210.0f, world.ctx.translator);
+        table.saveFile(saved, "qvb", 210.0f, world.ctx.translator);
     } catch (const QvError&) {
         return {}; // a column of unknown type cannot be written
     }
     try {
-        cRecordset reread;
-        reread.OpenFile(saved, "qvb", 210.0f, world.ctx);
+        Recordset reread;
+        reread.openFile(saved, "qvb", 210.0f, world.ctx);
     } catch (const QvError& error) {
         return u"a file the program wrote does not load again: "_s + error.description();
     }
@@ -291,13 +291,13 @@ QString languageFile(const QByteArray& data)
     writeFile(world.dir.filePath(u"xx.txt"_s), language);
     Translator translator(world.dir.path() + u'/');
     translator.setLanguage(u"xx.txt"_s);
-    translator.LoadLanguage();
+    translator.loadLanguage();
     const QStringList args = {u"%1"_s, u"Tom & Jerry"_s, u"[newline]%2%3"_s};
     // Each marker takes at most the longest argument, whose own markers are filled once more.
     const qsizetype bound = 64 * (data.size() + 64);
     const QStringList masters = QString::fromUtf8(origin).split(u'\n');
     for (qsizetype i = 0; i < masters.size() && i < 256; ++i) {
-        const QString result = translator.Translate(masters[i], args);
+        const QString result = translator.translate(masters[i], args);
         if (result.size() > bound)
             return u"translation of line %1 grew to %2 characters"_s.arg(i + 1).arg(result.size());
     }
@@ -324,7 +324,7 @@ QString pathVariables(const QByteArray& data)
 
     AppContext& ctx = world.ctx;
     ctx.run = RunState();
-    ctx.run.gblnIncrementVariableCounter = true;
+    ctx.run.incrementVariableCounter = true;
     const QString text = QString::fromUtf8(destination);
     const QString path = folder + u'/' + text;
     const qsizetype bound = 64 * (path.size() + 64);
@@ -431,14 +431,14 @@ QString zipCheck(const QByteArray& data)
     writeFile(source, unpacked ? content : QByteArrayLiteral("Inhalt der Quelle\n"));
     if (small) {
         world.ctx.run = RunState();
-        world.ctx.run.RunMode = 1;
-        cBackupFile file;
+        world.ctx.run.runMode = 1;
+        BackupFile file;
         file.setSourcePath(source);
-        file.DestPath = archive;
-        file.CryptionPassword = unpacked ? unpackedWith : ZipPassword;
+        file.destPath = archive;
+        file.encryptionPassword = unpacked ? unpackedWith : ZipPassword;
         QString problem;
         try {
-            file.CheckFile(world.ctx, true, true);
+            file.checkFile(world.ctx, true, true);
         } catch (const QvError& error) {
             problem = error.description();
         }
@@ -450,7 +450,7 @@ QString zipCheck(const QByteArray& data)
     // The change test compares the source's size with the entry's when the times are a second apart.
     setModified(source, 1'000'000'000);
     setModified(archive, 1'000'000'001);
-    const bool same = fctLocalFileIstGleich(source, archive, true);
+    const bool same = localFileIsEqual(source, archive, true);
     if (same != (QFileInfo(source).size() == (count >= 1 ? size : -1)))
         return u"the change test does not compare the entry's size %1"_s.arg(size);
 

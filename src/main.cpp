@@ -78,7 +78,7 @@ int runInteractive(QString commandLine, const Clock& clock)
     InteractiveApp app(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
     return runEntryPoint(app.context(), [&] {
         for (;;) {
-            const StartOutcome outcome = StartUp(app.context()).Main(commandLine);
+            const StartOutcome outcome = StartUp(app.context()).run(commandLine);
             if (outcome.role != StartRole::Interactive && outcome.role != StartRole::AddItem)
                 return outcome.exitCode;
             const int exitCode = app.run(outcome);
@@ -94,7 +94,7 @@ int runBackground(const QString& commandLine, const Clock& clock, bool windows)
 {
     BackgroundInstance background(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer, windows);
     return runEntryPoint(background.context(), [&] {
-        const StartOutcome start = StartUp(background.context()).Main(commandLine);
+        const StartOutcome start = StartUp(background.context()).run(commandLine);
         return start.role == StartRole::Background ? background.run() : start.exitCode;
     });
 }
@@ -105,7 +105,7 @@ int runOneShotWithWindows(const QString& commandLine, const Clock& clock)
     WindowedOneShot oneShot(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
     AppContext& ctx = oneShot.context();
     return runEntryPoint(ctx, [&] {
-        const StartOutcome start = StartUp(ctx).Main(commandLine);
+        const StartOutcome start = StartUp(ctx).run(commandLine);
         if (start.role != StartRole::OneShot)
             return start.exitCode;
         return runLockedJob(ctx, start.jobFile, [&] { return oneShot.run(start.jobFile); });
@@ -115,7 +115,7 @@ int runOneShotWithWindows(const QString& commandLine, const Clock& clock)
 // "/start" on the console (without a display, or with "--console"), and the other starts that need no windows.
 int runWithoutWindows(AppContext& ctx, const QString& commandLine)
 {
-    const StartOutcome outcome = StartUp(ctx).Main(commandLine);
+    const StartOutcome outcome = StartUp(ctx).run(commandLine);
     switch (outcome.role) {
     case StartRole::Ended:
         return outcome.exitCode;
@@ -126,7 +126,7 @@ int runWithoutWindows(AppContext& ctx, const QString& commandLine)
             QPrinterLogPrinter printer;
             UnavailableLogMailer mailer(ctx);
             BackupRun run(ctx, printer, mailer);
-            run.subMakeBackupNow(outcome.jobFile);
+            run.makeBackupNow(outcome.jobFile);
             return run.exitCode();
         });
     case StartRole::Background:
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     AppContext ctx(ui, clock, RegistryFiles::standard(), AppFolders::programFolder());
 
     if (const QString unknown = unknownProgramOption(args); !unknown.isEmpty()) {
-        LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+        loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
         print(stderr,
               ctx.tr(
                   u"Unbekannter Schalter %1. Aufruf: qvsafe [AUFTRAG] [Schalter]; alle Schalter zeigt qvsafe --help."_s,
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (first == u"--help"_s || first == u"-h"_s) {
-        LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+        loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
         printHelp(ctx);
         return 0;
     }
@@ -192,14 +192,14 @@ int main(int argc, char** argv)
     if (first == u"--restore"_s) {
         TerminalRestoreUi restoreUi;
         AppContext restoreCtx(restoreUi, clock, RegistryFiles::standard(), AppFolders::programFolder());
-        LoadLanguageSetting(restoreCtx.registry, restoreCtx.translator, QLocale::system());
+        loadLanguageSetting(restoreCtx.registry, restoreCtx.translator, QLocale::system());
         return runEntryPoint(restoreCtx, [&] { return runCommandLineRestore(restoreCtx, args.mid(1)); });
     }
 
     const QString commandLine = joinArguments(args);
     if (opensWindows(parseCommandLine(commandLine))) {
         if (console || !windowsPossible) {
-            LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+            loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
             print(stderr, ctx.tr(u"Die Fenster von %Productname% brauchen eine grafische Sitzung."_s));
             return 1;
         }

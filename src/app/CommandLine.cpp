@@ -9,7 +9,7 @@ QString withJobExtension(const QString& name)
 }
 } // namespace
 
-QStringList subRelaxCommandLine(const QString& commandLine)
+QStringList splitCommandLine(const QString& commandLine)
 {
     QString text;
     text.reserve(commandLine.size());
@@ -31,7 +31,7 @@ CommandLine parseCommandLine(const QString& commandLine)
     result.uninstall = commandLine == u"/uninstall"_s;
     result.svcinit = commandLine == u"/svcinit"_s;
 
-    const QStringList args = subRelaxCommandLine(commandLine);
+    const QStringList args = splitCommandLine(commandLine);
     bool anySwitch = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];

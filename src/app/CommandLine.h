@@ -29,7 +29,7 @@ ItemToAdd itemToAdd(const CommandLine& commandLine);
 
 // Splits a command line: blanks outside double quotes separate arguments, quotes are dropped. Empty
 // elements (at the start or end) are possible; callers skip them.
-QStringList subRelaxCommandLine(const QString& commandLine);
+QStringList splitCommandLine(const QString& commandLine);
 
 // Parses a whole command line (pure: no settings, no files).
 CommandLine parseCommandLine(const QString& commandLine);

@@ -7,7 +7,7 @@ class AppContext;
 // source 0, whole path kept unless "/direct", zipped and encrypted as "/zip" and "/encrypt" ask). A path
 // too long for its field, a relative destination and a source and destination that overlap are refused
 // with a message. Returns whether an item was added.
-bool subAddPathToBackup(AppContext& ctx, const CommandLine& commandLine);
+bool addPathToBackup(AppContext& ctx, const CommandLine& commandLine);
 
 // "/add ... /close": adds the item without any window, applies "/chk", and saves the job under the file
 // named on the command line (an empty name asks through the save dialog). Returns the process exit code:

@@ -9,9 +9,9 @@ int runEntryPoint(AppContext& ctx, const std::function<int()>& entryPoint)
     try {
         return entryPoint();
     } catch (const QvError& error) {
-        ShowProcedureError(ctx, QString(), error.number(), error.description());
+        showProcedureError(ctx, QString(), error.number(), error.description());
     } catch (const std::exception& error) {
-        ShowProcedureError(ctx, QString(), QvErr::FailedStep, QString::fromLocal8Bit(error.what()));
+        showProcedureError(ctx, QString(), QvErr::FailedStep, QString::fromLocal8Bit(error.what()));
     }
     return 1;
 }

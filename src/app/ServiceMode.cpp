@@ -18,7 +18,7 @@ void copySettings(Registry& registry, RegRoot from, RegRoot to)
 {
     for (const QString& key :
          {RegKeys::Product, RegKeys::App, RegKeys::Settings, RegKeys::HidingMessages, RegKeys::RecentFiles})
-        registry.RegCopyValues(from, key, to, key);
+        registry.copyValues(from, key, to, key);
 }
 
 // Copies the definitions file from one data folder to the other, replacing what is there.
@@ -38,8 +38,8 @@ void applyRunAsService(AppContext& ctx)
 {
     Registry& registry = ctx.registry;
     const qint32 mode = ctx.settings.number(Setting::RunAsService);
-    const QString userFolder = AppDataFolderFor(ctx, false);
-    const QString commonFolder = AppDataFolderFor(ctx, true);
+    const QString userFolder = appDataPathFor(ctx, false);
+    const QString commonFolder = appDataPathFor(ctx, true);
     switch (mode) {
     case 1:
         break;
@@ -57,6 +57,6 @@ void applyRunAsService(AppContext& ctx)
     default:
         break;
     }
-    ctx.ServiceMode = mode == 1 || mode == 2;
-    registry.setSettingsRoot(ctx.ServiceMode ? RegRoot::LocalMachine : RegRoot::CurrentUser);
+    ctx.serviceMode = mode == 1 || mode == 2;
+    registry.setSettingsRoot(ctx.serviceMode ? RegRoot::LocalMachine : RegRoot::CurrentUser);
 }

@@ -40,7 +40,7 @@ void StartUp::uninstall()
     LogonRegistration::removeAll(m_ctx.programTitle);
     const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     m_processes.terminateNamed(exeName.isEmpty() ? u"qvsafe"_s : exeName);
-    if (m_ctx.ServiceMode) {
+    if (m_ctx.serviceMode) {
         const QString serviceTool = AppFolders::toolsFolder() + u"qvsafesvc"_s;
         if (QFileInfo(serviceTool).isExecutable())
             ProcessControl::startDetached(serviceTool, {u"-Uninstall"_s});
@@ -48,7 +48,7 @@ void StartUp::uninstall()
     }
 }
 
-StartOutcome StartUp::Main(const QString& commandLine)
+StartOutcome StartUp::run(const QString& commandLine)
 {
     StartOutcome outcome;
     AppContext& ctx = m_ctx;
@@ -72,34 +72,34 @@ StartOutcome StartUp::Main(const QString& commandLine)
         return outcome;
 
     ctx.programTitle = u"Quarvel Backup"_s;
-    ctx.job.table = std::make_unique<cRecordset>();
-    ctx.autoBackups = std::make_unique<cRecordset>();
-    if (!step([&] { LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system()); }))
+    ctx.job.table = std::make_unique<Recordset>();
+    ctx.autoBackups = std::make_unique<Recordset>();
+    if (!step([&] { loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system()); }))
         return abandon();
-    ctx.job.mblnChanged = false;
+    ctx.job.changed = false;
 
     outcome.jobFile = cmd.jobFile;
     if (outcome.jobFile.isEmpty())
         outcome.jobFile = ctx.settings.text(Setting::LastJobFile);
-    ctx.run.JobQueue.clear();
+    ctx.run.jobQueue.clear();
 
     if (!step([&] { locateAutoBackupFile(ctx); }))
         return abandon();
-    if (!step([&] { LoadRecordSet(ctx); }))
+    if (!step([&] { loadRecordset(ctx); }))
         return abandon();
 
     if (cmd.silent) {
-        ctx.run.SilentMode = true;
-        ctx.run.SilentSwitch = true;
+        ctx.run.silentMode = true;
+        ctx.run.silentSwitch = true;
         outcome.role = StartRole::Background;
         return outcome;
     }
     if (cmd.start) {
-        ctx.run.SilentMode = true;
+        ctx.run.silentMode = true;
         outcome.role = StartRole::OneShot;
         return outcome;
     }
-    if (!step([&] { LoadBackupSet(ctx, outcome.jobFile, outcome.jobFile.isEmpty(), true, QString()); }))
+    if (!step([&] { loadBackupSet(ctx, outcome.jobFile, outcome.jobFile.isEmpty(), true, QString()); }))
         return abandon();
     if (cmd.add) {
         outcome.role = StartRole::AddItem;

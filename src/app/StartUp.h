@@ -37,7 +37,7 @@ public:
     {
     }
 
-    StartOutcome Main(const QString& commandLine);
+    StartOutcome run(const QString& commandLine);
 
 private:
     // Runs one step; false when it failed and the user chose not to go on.

@@ -5,12 +5,12 @@
 
 using namespace Qt::StringLiterals;
 
-void UnavailableLogMailer::subSendEmail(const QString&, const QString&, const QString& mailTo)
+void UnavailableLogMailer::sendMail(const QString&, const QString&, const QString& mailTo)
 {
     MessageRequest request;
     request.text = m_ctx.tr(u"Das Protokoll kann nicht an %1 gesendet werden: Der E-Mail-Versand ist in dieser "
                             u"Version noch nicht verfügbar."_s,
                             {mailTo});
     request.buttons = vb::Exclamation;
-    ShowMessage(m_ctx, request);
+    showMessage(m_ctx, request);
 }

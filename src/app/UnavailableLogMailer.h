@@ -9,7 +9,7 @@ class AppContext;
 class UnavailableLogMailer final : public LogMailer {
 public:
     explicit UnavailableLogMailer(AppContext& ctx) : m_ctx(ctx) {}
-    void subSendEmail(const QString& body, const QString& subject, const QString& mailTo) override;
+    void sendMail(const QString& body, const QString& subject, const QString& mailTo) override;
 
 private:
     AppContext& m_ctx;

@@ -9,5 +9,5 @@ AppContext::AppContext(UiPort& uiPort, const Clock& appClock, RegistryFiles regi
 
 int AppContext::showMessage(const MessageRequest& request)
 {
-    return ShowMessage(*this, request);
+    return ::showMessage(*this, request);
 }

@@ -6,7 +6,7 @@
 #include "store/StoreContext.h"
 
 // What the program holds program-wide: the stored data's context, the run state, where disks come and go and
-// the files whose failures are not reported. Passed explicitly. Its messages go through ShowMessage.
+// the files whose failures are not reported. Passed explicitly. Its messages go through showMessage.
 class AppContext : public StoreContext, private ProgramMessages {
 public:
     AppContext(UiPort& ui, const Clock& clock, RegistryFiles registryFiles, QString programFolder);

@@ -41,9 +41,8 @@ QString oneLine(QString text)
 // The asked-for rule shared by printing and mailing.
 bool wanted(AppContext& ctx, const QString& jobProperty, NumberSetting onSetting, NumberSetting alwaysSetting)
 {
-    const bool asked =
-        fctGetTaskProperty(*ctx.job.table, jobProperty, u"0"_s) == u"1"_s || ctx.settings.isOn(onSetting);
-    return asked && (ctx.run.glngBackupErrors > 0 || ctx.settings.isOn(alwaysSetting));
+    const bool asked = taskProperty(*ctx.job.table, jobProperty, u"0"_s) == u"1"_s || ctx.settings.isOn(onSetting);
+    return asked && (ctx.run.backupErrors > 0 || ctx.settings.isOn(alwaysSetting));
 }
 } // namespace
 
@@ -54,7 +53,7 @@ void BackupLog::open(AppContext& ctx, const QString& jobFile)
     const QDateTime start = ctx.clock.now();
     const QString folder = logFolder(ctx);
     m_filePath = folder + logFileName(start);
-    ctx.run.LogBuffer.clear();
+    ctx.run.logBuffer.clear();
 
     if (!QDir().mkpath(folder))
         return;
@@ -74,16 +73,16 @@ void BackupLog::writeFooter(AppContext& ctx)
     RunState& run = ctx.run;
     writeLine(ctx.tr(u"Beendet   : %1"_s, {startOrEndText(ctx.clock.now())}));
     writeLine({});
-    writeLine(ctx.tr(u"Fehler: %1"_s,
-                     {run.glngBackupErrors != 0 ? QString::number(run.glngBackupErrors) : ctx.tr(u"Keine"_s)}));
+    writeLine(
+        ctx.tr(u"Fehler: %1"_s, {run.backupErrors != 0 ? QString::number(run.backupErrors) : ctx.tr(u"Keine"_s)}));
     writeLine({});
-    writeLine(ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' + QString::number(run.miAnzBackupedFiles));
-    writeLine(ctx.tr(u"Anzahl geprüfte Dateien:"_s) + u' ' + QString::number(run.FilesWalked - run.FilesExcluded));
-    if (!run.LogBuffer.isEmpty()) {
-        writeLine(run.LogBuffer);
+    writeLine(ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' + QString::number(run.backedUpFiles));
+    writeLine(ctx.tr(u"Anzahl geprüfte Dateien:"_s) + u' ' + QString::number(run.filesWalked - run.filesExcluded));
+    if (!run.logBuffer.isEmpty()) {
+        writeLine(run.logBuffer);
         writeLine({});
     }
-    run.LogBuffer.clear();
+    run.logBuffer.clear();
     m_file.close();
 }
 
@@ -106,7 +105,7 @@ void BackupLog::printIfWanted(AppContext& ctx, LogPrinter& printer) const
         QByteArray line = file.readLine();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        printer.subPrintLine(TextCodec::decode(line));
+        printer.printWrapped(TextCodec::decode(line));
     }
     printer.endDocument();
 }
@@ -125,14 +124,14 @@ void BackupLog::mailIfWanted(AppContext& ctx, LogMailer& mailer) const
         return;
     const QString body = TextCodec::decode(*bytes);
     const QString subject = body.section(u'\n', 0, 0);
-    mailer.subSendEmail(body, subject, mailRecipient(ctx));
+    mailer.sendMail(body, subject, mailRecipient(ctx));
 }
 
-void BackupLog::subAddFileToList(RunState& run, StoredFilesList& files, const QString& filePath,
-                                 qsizetype backupFromLength) const
+void BackupLog::addFileToList(RunState& run, StoredFilesList& files, const QString& filePath,
+                              qsizetype backupFromLength) const
 {
-    if (run.LoggingActive && m_loggingEachFile)
-        run.LogBuffer += u'\n' + filePath.mid(backupFromLength);
+    if (run.loggingActive && m_loggingEachFile)
+        run.logBuffer += u'\n' + filePath.mid(backupFromLength);
     files.add(filePath);
 }
 
@@ -140,7 +139,7 @@ QString BackupLog::logFolder(AppContext& ctx)
 {
     QString folder = ctx.settings.text(Setting::LogFolder);
     if (folder.isEmpty())
-        folder = AppDataFolder(ctx) + u"Quarvel Software/LOG/"_s;
+        folder = appDataPath(ctx) + u"Quarvel Software/LOG/"_s;
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
@@ -154,9 +153,9 @@ QString BackupLog::logFileName(const QDateTime& start)
 
 void BackupLog::addItemLines(AppContext& ctx, const QString& source, const QString& destination)
 {
-    if (!ctx.run.LoggingActive)
+    if (!ctx.run.loggingActive)
         return;
-    QString& buffer = ctx.run.LogBuffer;
+    QString& buffer = ctx.run.logBuffer;
     if (!buffer.isEmpty())
         buffer += u'\n';
     buffer += u'\n' + ctx.tr(u"Quelle:"_s) + u' ' + source + u'\n' + ctx.tr(u"Ziel:"_s) + u' ' + destination;
@@ -164,8 +163,8 @@ void BackupLog::addItemLines(AppContext& ctx, const QString& source, const QStri
 
 void BackupLog::addMessageLine(RunState& run, const QTime& time, const QString& text)
 {
-    if (run.LoggingActive)
-        run.LogBuffer += u"\n>>> "_s + DateFormats::longTime(time) + u": "_s + oneLine(text);
+    if (run.loggingActive)
+        run.logBuffer += u"\n>>> "_s + DateFormats::longTime(time) + u": "_s + oneLine(text);
 }
 
 void BackupLog::addCancelLine(AppContext& ctx)
@@ -185,9 +184,9 @@ bool BackupLog::wantsMail(AppContext& ctx)
 
 QString BackupLog::mailRecipient(AppContext& ctx)
 {
-    cRecordset& job = *ctx.job.table;
-    fctGetTaskProperty(job, u"LOGMAIL"_s, {}); // puts the cursor on the properties row (Eof without one)
-    QString recipient = job.Eof() ? QString() : job.Fields(JobColumn::sOption2).toString();
+    Recordset& job = *ctx.job.table;
+    taskProperty(job, u"LOGMAIL"_s, {}); // puts the cursor on the properties row (Eof without one)
+    QString recipient = job.eof() ? QString() : job.field(JobColumn::sOption2).toString();
     if (recipient.isEmpty())
         recipient = ctx.settings.text(Setting::LogMailTo);
     return recipient;

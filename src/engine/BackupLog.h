@@ -12,7 +12,7 @@ struct RunState;
 
 // The log of one backup run: a text file (UTF-8, one line per line) in the log folder, named after the run's
 // start. The header is written when the run starts, the footer with the counts and the collected message
-// buffer (RunState::LogBuffer) when it ends; then the log is printed and mailed as configured. A folder or
+// buffer (RunState::logBuffer) when it ends; then the log is printed and mailed as configured. A folder or
 // file that cannot be made leaves the log closed and its writes are skipped; the run goes on.
 class BackupLog {
 public:
@@ -28,8 +28,8 @@ public:
 
     // One copied file: its path relative to the item's source folder (the first backupFromLength characters
     // cut off) goes to the buffer when every file is logged; the list of stored files gets it too.
-    void subAddFileToList(RunState& run, StoredFilesList& files, const QString& filePath,
-                          qsizetype backupFromLength) const;
+    void addFileToList(RunState& run, StoredFilesList& files, const QString& filePath,
+                       qsizetype backupFromLength) const;
 
     // The log file of this run; empty before open.
     const QString& filePath() const { return m_filePath; }
@@ -40,7 +40,7 @@ public:
     // "<short date> hh-mm-ss.txt" of the run's start, with the characters no file system accepts made safe.
     static QString logFileName(const QDateTime& start);
 
-    // Buffer lines of the run, added only with LoggingActive. An item: an empty line, "Quelle: <source>" and "Ziel:
+    // Buffer lines of the run, added only with loggingActive. An item: an empty line, "Quelle: <source>" and "Ziel:
     // <destination>".
     static void addItemLines(AppContext& ctx, const QString& source, const QString& destination);
     // A message: ">>> <long time>: <text on one line>".

@@ -100,91 +100,91 @@ void BackupRun::report(const QString& text, int buttons)
     MessageRequest request;
     request.text = text;
     request.buttons = buttons;
-    ShowMessage(m_ctx, request);
+    showMessage(m_ctx, request);
 }
 
-bool BackupRun::fctCanIMakeAnExclusiveBackup()
+bool BackupRun::canStartRun()
 {
-    if (!m_ctx.run.BackupRunning)
+    if (!m_ctx.run.backupRunning)
         return true;
     m_ctx.ui.messageBox(m_ctx.tr(u"Es wird bereits eine Sicherung durchgeführt!"_s), vb::OKOnly,
                         m_ctx.tr(u"%Productname%"_s));
     return false;
 }
 
-void BackupRun::CancelBackup()
+void BackupRun::cancelBackup()
 {
-    m_ctx.run.CancelRequested = true;
+    m_ctx.run.cancelRequested = true;
 }
 
-void BackupRun::subCalculateSpace()
+void BackupRun::calculateSpace()
 {
     RunState& run = m_ctx.run;
-    run.RunMode = 3;
-    subMakeBackupNow(QString());
-    if (!run.LastRunCancelled) {
+    run.runMode = 3;
+    makeBackupNow(QString());
+    if (!run.lastRunCancelled) {
         RunMessage entry; // an information entry of the message window
         entry.time = m_ctx.clock.now();
-        entry.text = m_ctx.tr(u"Die Sicherung benötigt %1 an Speicherplatz."_s, {fctSizeText(run.totalBytes)});
+        entry.text = m_ctx.tr(u"Die Sicherung benötigt %1 an Speicherplatz."_s, {formatSize(run.totalBytes)});
         entry.iconWord = u"information"_s;
         entry.buttons = vb::Information;
         m_ctx.ui.addRunMessage(entry);
     }
-    run.RunMode = 0;
+    run.runMode = 0;
 }
 
 int BackupRun::exitCode() const
 {
-    if (m_ctx.run.glngBackupErrors > 0)
+    if (m_ctx.run.backupErrors > 0)
         return 1;
-    return m_ctx.run.giAnzFailureFiles > 0 ? 2 : 0;
+    return m_ctx.run.failedFiles > 0 ? 2 : 0;
 }
 
-void BackupRun::subMakeBackupNow(const QString& jobFile)
+void BackupRun::makeBackupNow(const QString& jobFile)
 {
     RunState& run = m_ctx.run;
-    if (run.SilentMode) {
-        if (run.BackupRunning) {
-            run.JobQueue.append(jobFile);
+    if (run.silentMode) {
+        if (run.backupRunning) {
+            run.jobQueue.append(jobFile);
             return;
         }
         m_ctx.ui.setStatusText(m_ctx.tr(countingText));
-    } else if (!fctCanIMakeAnExclusiveBackup()) {
+    } else if (!canStartRun()) {
         return;
     }
-    run.BackupRunning = true;
-    run.RunSucceeded = false;
+    run.backupRunning = true;
+    run.runSucceeded = false;
     m_ctx.ui.runStarted();
-    if (jobFile.isEmpty() || LoadBackupSet(m_ctx, jobFile, false, false, QString()))
-        subStartBackup();
+    if (jobFile.isEmpty() || loadBackupSet(m_ctx, jobFile, false, false, QString()))
+        startBackup();
 
-    if (run.RunMode == 0) {
-        const QString title = JobTitle(m_ctx.job.fileName.isEmpty() ? jobFile : m_ctx.job.fileName);
+    if (run.runMode == 0) {
+        const QString title = titleOfJob(m_ctx.job.fileName.isEmpty() ? jobFile : m_ctx.job.fileName);
         MessageRequest request;
-        request.text = (run.RunSucceeded ? m_ctx.tr(u"Das Backup %1 wurde durchgeführt."_s, {title})
+        request.text = (run.runSucceeded ? m_ctx.tr(u"Das Backup %1 wurde durchgeführt."_s, {title})
                                          : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {title})) +
                        u"\r\n"_s + m_ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' +
-                       QString::number(run.miAnzBackupedFiles) + u"\r\n"_s + m_ctx.tr(u"Anzahl geprüfte Dateien:"_s) +
-                       u' ' + QString::number(run.FilesWalked - run.FilesExcluded);
+                       QString::number(run.backedUpFiles) + u"\r\n"_s + m_ctx.tr(u"Anzahl geprüfte Dateien:"_s) + u' ' +
+                       QString::number(run.filesWalked - run.filesExcluded);
         request.buttons = vb::Information | vb::EndOfRunMessage;
         request.silentAnswer = vb::Yes;
-        ShowMessage(m_ctx, request);
+        showMessage(m_ctx, request);
     }
-    if (run.SilentMode) {
+    if (run.silentMode) {
         m_ctx.ui.setTrayTip(
-            run.RunSucceeded
+            run.runSucceeded
                 ? m_ctx.tr(u"Das Backup %1 wurde um %2 abgeschlossen."_s,
-                           {JobTitle(m_ctx.job.fileName), m_ctx.clock.now().toString(u"HH:mm"_s)})
-                : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {JobTitle(m_ctx.job.fileName)}));
-        if (!run.JobQueue.isEmpty()) {
-            const QString next = run.JobQueue.takeFirst();
-            run.BackupRunning = false;
+                           {titleOfJob(m_ctx.job.fileName), m_ctx.clock.now().toString(u"HH:mm"_s)})
+                : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {titleOfJob(m_ctx.job.fileName)}));
+        if (!run.jobQueue.isEmpty()) {
+            const QString next = run.jobQueue.takeFirst();
+            run.backupRunning = false;
             m_ctx.ui.runFinished();
-            subMakeBackupNow(next);
+            makeBackupNow(next);
             return;
         }
     }
-    run.BackupRunning = false;
+    run.backupRunning = false;
     m_ctx.ui.runFinished();
 }
 
@@ -192,54 +192,54 @@ void BackupRun::readRunOptions()
 {
     RunState& run = m_ctx.run;
     Settings& settings = m_ctx.settings;
-    run.NoInterruption = settings.isOn(Setting::NoInterruption);
-    run.CopyOpenFiles = settings.isOn(Setting::BackupOpenFiles);
+    run.noInterruption = settings.isOn(Setting::NoInterruption);
+    run.copyOpenFiles = settings.isOn(Setting::BackupOpenFiles);
     run.lockWaitSeconds = std::clamp(settings.number(Setting::LockWaitSeconds), 0, 3600);
-    run.AlwaysHistorizedTypes.clear();
+    run.alwaysHistorizedTypes.clear();
     if (settings.isOn(Setting::HistorizedTypesOn)) {
         QString types = settings.text(Setting::HistorizedTypes);
         types.remove(u' ');
-        run.AlwaysHistorizedTypes = types.split(u';', Qt::SkipEmptyParts);
+        run.alwaysHistorizedTypes = types.split(u';', Qt::SkipEmptyParts);
     }
-    cRecordset& table = *m_ctx.job.table;
-    const QString nap = fctGetTaskProperty(table, u"NAP"_s, u"2"_s);
-    run.QuickModeRun = nap == u"2"_s ? settings.isOn(Setting::QuickMode) : nap == u"1"_s;
-    run.mblnDeleteCD = run.RunMode == 0 && fctGetTaskProperty(table, u"DELDEST"_s, u"0"_s) != u"0"_s;
-    run.mblnSyncronisation = fctGetTaskProperty(table, u"SYNC"_s, u"0"_s) != u"0"_s;
-    run.KeepArchiveBit = fctGetTaskProperty(table, u"ANZ"_s, u"0"_s) != u"0"_s;
-    run.VerifyRun = fctGetTaskProperty(table, u"CHK"_s, u"0"_s) != u"0"_s;
+    Recordset& table = *m_ctx.job.table;
+    const QString nap = taskProperty(table, u"NAP"_s, u"2"_s);
+    run.quickModeRun = nap == u"2"_s ? settings.isOn(Setting::QuickMode) : nap == u"1"_s;
+    run.deleteDestination = run.runMode == 0 && taskProperty(table, u"DELDEST"_s, u"0"_s) != u"0"_s;
+    run.synchronisation = taskProperty(table, u"SYNC"_s, u"0"_s) != u"0"_s;
+    run.keepArchiveBit = taskProperty(table, u"ANZ"_s, u"0"_s) != u"0"_s;
+    run.verifyRun = taskProperty(table, u"CHK"_s, u"0"_s) != u"0"_s;
 }
 
-void BackupRun::subStartBackup()
+void BackupRun::startBackup()
 {
     RunState& run = m_ctx.run;
-    cRecordset& table = *m_ctx.job.table;
-    run.CancelRequested = false;
-    run.glngBackupErrors = 0;
-    run.giAnzFailureFiles = 0;
-    run.gblnIncrementVariableCounter = true;
+    Recordset& table = *m_ctx.job.table;
+    run.cancelRequested = false;
+    run.backupErrors = 0;
+    run.failedFiles = 0;
+    run.incrementVariableCounter = true;
     readRunOptions();
 
     // The job's scripts are on its properties row (before: BackupFrom, after: BackupTo).
     QString beforeScript;
     QString afterScript;
-    fctGetTaskProperty(table, u"IKR"_s, QString());
-    if (!table.Eof()) {
-        beforeScript = table.Fields(JobColumn::BackupFrom).toString().trimmed();
-        afterScript = table.Fields(JobColumn::BackupTo).toString().trimmed();
+    taskProperty(table, u"IKR"_s, QString());
+    if (!table.eof()) {
+        beforeScript = table.field(JobColumn::BackupFrom).toString().trimmed();
+        afterScript = table.field(JobColumn::BackupTo).toString().trimmed();
     }
-    run.LoggingActive = false;
-    if (run.RunMode == 0) {
+    run.loggingActive = false;
+    if (run.runMode == 0) {
         if (!beforeScript.isEmpty()) {
             ShellOptions options;
             options.idlePriority = true;
-            ShellAndWait(u"/bin/sh"_s, shellArguments(beforeScript), options);
+            shellAndWait(u"/bin/sh"_s, shellArguments(beforeScript), options);
         }
-        run.LoggingActive = m_ctx.settings.isOn(Setting::LoggingOn) ||
-                            fctGetTaskProperty(table, u"LOGMAIL"_s, u"0"_s) == u"1"_s ||
-                            fctGetTaskProperty(table, u"LOGPRINT"_s, u"0"_s) == u"1"_s;
+        run.loggingActive = m_ctx.settings.isOn(Setting::LoggingOn) ||
+                            taskProperty(table, u"LOGMAIL"_s, u"0"_s) == u"1"_s ||
+                            taskProperty(table, u"LOGPRINT"_s, u"0"_s) == u"1"_s;
     }
-    if (run.LoggingActive)
+    if (run.loggingActive)
         m_log.open(m_ctx, m_ctx.job.fileName);
 
     const QList<JobItem> items = JobItems::readItems(table);
@@ -247,69 +247,69 @@ void BackupRun::subStartBackup()
     m_expandedDestinations.clear();
     run.jobSources.clear();
     for (const JobItem& item : items)
-        if (item.iOption1 == 0 && !item.BackupFrom.contains(u'['))
-            run.jobSources.append(sourceFolderOrFile(item.BackupFrom));
+        if (item.specialSourceKind == 0 && !item.backupFrom.contains(u'['))
+            run.jobSources.append(sourceFolderOrFile(item.backupFrom));
     m_versionedSources.clear(); // a folder that is itself an item with versions keeps them below other items too
     for (const JobItem& item : items)
-        if (item.bOption1)
-            m_versionedSources.insert(withSlash(item.BackupFrom).toLower());
-    const qsizetype active = std::count_if(items.begin(), items.end(), [](const JobItem& i) { return i.Checked; });
+        if (item.keepVersions)
+            m_versionedSources.insert(withSlash(item.backupFrom).toLower());
+    const qsizetype active = std::count_if(items.begin(), items.end(), [](const JobItem& i) { return i.checked; });
     m_storedFiles.clear();
-    run.miAnzBackupedFiles = 0;
-    run.FilesWalked = 0;
-    run.FilesExcluded = 0;
+    run.backedUpFiles = 0;
+    run.filesWalked = 0;
+    run.filesExcluded = 0;
     run.totalBytes = 0;
     m_ctx.ui.setFileText(m_ctx.tr(countingText));
-    m_exclusions.subPrepareExcludedList(m_ctx);
+    m_exclusions.prepareExcludedList(m_ctx);
     run.verifyList.reset();
-    if (run.RunMode == 0 && run.VerifyRun) {
+    if (run.runMode == 0 && run.verifyRun) {
         try {
             run.verifyList = std::make_shared<VerifyList>();
         } catch (const QvError& error) {
-            ShowProcedureError(m_ctx, u"subStartBackup"_s, error.number(), error.description());
+            showProcedureError(m_ctx, u"subStartBackup"_s, error.number(), error.description());
         }
     }
 
     qsizetype done = 0;
     for (const JobItem& item : items) {
-        if (!item.Checked)
+        if (!item.checked)
             continue;
         ++done;
         m_ctx.ui.setStatusText(m_ctx.tr(u"%1 von %2 in Arbeit..."_s, {QString::number(done), QString::number(active)}));
-        subMakeBackup(item);
-        if (run.CancelRequested)
+        backUpItem(item);
+        if (run.cancelRequested)
             break;
-        subPauseBackup(m_ctx);
+        pauseBackup(m_ctx);
         m_ctx.ui.setProgress(ProgressBar::Total, active ? int(done * 100 / active) : 100);
     }
 
-    if (run.RunMode == 0 && run.VerifyRun) {
-        if (run.glngBackupErrors == 0 && !run.CancelRequested)
-            subVerifyLastBackup(m_ctx);
+    if (run.runMode == 0 && run.verifyRun) {
+        if (run.backupErrors == 0 && !run.cancelRequested)
+            verifyLastBackup(m_ctx);
         run.verifyList.reset();
     }
 
-    if (run.CancelRequested) {
-        run.RunSucceeded = false;
-        ++run.glngBackupErrors;
-        if (run.LoggingActive)
+    if (run.cancelRequested) {
+        run.runSucceeded = false;
+        ++run.backupErrors;
+        if (run.loggingActive)
             BackupLog::addCancelLine(m_ctx);
     } else {
-        run.RunSucceeded = true;
+        run.runSucceeded = true;
     }
-    if (run.LoggingActive) {
+    if (run.loggingActive) {
         m_log.writeFooter(m_ctx);
         m_log.printIfWanted(m_ctx, m_printer);
         m_log.mailIfWanted(m_ctx, m_mailer);
     }
-    if (run.RunMode == 0) {
-        if (run.LoggingActive && fctGetTaskProperty(table, u"LOGDELETE"_s, u"0"_s) == u"1"_s)
+    if (run.runMode == 0) {
+        if (run.loggingActive && taskProperty(table, u"LOGDELETE"_s, u"0"_s) == u"1"_s)
             QFile::remove(m_log.filePath());
         if (!afterScript.isEmpty())
             QProcess::startDetached(u"/bin/sh"_s, shellArguments(afterScript));
     }
-    run.LastRunCancelled = run.CancelRequested;
-    run.CancelRequested = false;
+    run.lastRunCancelled = run.cancelRequested;
+    run.cancelRequested = false;
     run.backupPlaces.clear();
     run.jobSources.clear();
     m_destinationLocks.clear();
@@ -348,26 +348,26 @@ QString BackupRun::sourceFolderOrFile(const QString& source)
 void BackupRun::rememberBackupPlaces(const JobItem& current, const QString& source, const QString& destination)
 {
     RunState& run = m_ctx.run;
-    m_expandedDestinations.insert(current.IdBackup, destination);
+    m_expandedDestinations.insert(current.idBackup, destination);
     run.jobSources.append(sourceFolderOrFile(source));
     run.backupPlaces.clear();
     for (const JobItem& item : std::as_const(m_items)) {
-        if (item.iOption1 != 0)
+        if (item.specialSourceKind != 0)
             continue;
         // The destinations of the other items as far as they are known without asking anything: the same
         // text expands alike within a run, a text without variables is itself.
         QString itemDestination;
-        if (item.IdBackup == current.IdBackup || item.BackupTo == current.BackupTo)
+        if (item.idBackup == current.idBackup || item.backupTo == current.backupTo)
             itemDestination = destination;
-        else if (m_expandedDestinations.contains(item.IdBackup))
-            itemDestination = m_expandedDestinations.value(item.IdBackup);
-        else if (!item.BackupTo.contains(u'[') && item.BackupTo.startsWith(u'/'))
-            itemDestination = item.BackupTo;
-        const QString itemSource = item.IdBackup == current.IdBackup ? source : item.BackupFrom;
+        else if (m_expandedDestinations.contains(item.idBackup))
+            itemDestination = m_expandedDestinations.value(item.idBackup);
+        else if (!item.backupTo.contains(u'[') && item.backupTo.startsWith(u'/'))
+            itemDestination = item.backupTo;
+        const QString itemSource = item.idBackup == current.idBackup ? source : item.backupFrom;
         if (itemDestination.isEmpty() || itemSource.contains(u'['))
             continue;
         const QString folder = sourceFolderOf(sourceFolderOrFile(itemSource));
-        run.backupPlaces.append({backupRootOf(itemDestination, folder, !item.bPreservePath), folder});
+        run.backupPlaces.append({backupRootOf(itemDestination, folder, !item.preservePath), folder});
     }
 }
 
@@ -385,57 +385,57 @@ bool BackupRun::destinationAvailable(const QString& destination)
     return false;
 }
 
-void BackupRun::subMakeBackup(const JobItem& item)
+void BackupRun::backUpItem(const JobItem& item)
 {
     RunState& run = m_ctx.run;
-    const qint32 itemId = item.IdBackup;
+    const qint32 itemId = item.idBackup;
     run.itemFilesWalked = 0;
-    run.GenerationalItem = false;
-    run.FreeUpSpace = false;
+    run.generationalItem = false;
+    run.freeUpSpace = false;
     run.keepDeletedCopies = false;
-    cRecordset& table = *m_ctx.job.table;
-    table.MoveFirst();
-    table.Find(JobColumn::IdBackup + u" = "_s + QString::number(itemId));
-    m_exclusions.subPrepareExcludedCurrent(m_ctx, table);
+    Recordset& table = *m_ctx.job.table;
+    table.moveFirst();
+    table.find(JobColumn::IdBackup + u" = "_s + QString::number(itemId));
+    m_exclusions.prepareItemExclusions(m_ctx, table);
 
     try {
-        run.msCryptionPassWord = EncryptionPassword::read(m_ctx.registry);
+        run.encryptionPassword = EncryptionPassword::read(m_ctx.registry);
     } catch (const QvError&) {
-        run.msCryptionPassWord.clear(); // asked for when a file needs it
+        run.encryptionPassword.clear(); // asked for when a file needs it
     }
-    QString source = expandSourceVariables(m_ctx, item.BackupFrom);
+    QString source = expandSourceVariables(m_ctx, item.backupFrom);
     m_exclusions.setItemSourceFolder(source);
-    QString destination = expandDestinationVariables(m_ctx, item.BackupTo);
-    if (run.LoggingActive)
+    QString destination = expandDestinationVariables(m_ctx, item.backupTo);
+    if (run.loggingActive)
         BackupLog::addItemLines(m_ctx, source, destination);
     m_ctx.ui.setItemPaths(source, destination);
     destination = withSlash(destination);
-    if (run.CancelRequested)
+    if (run.cancelRequested)
         return;
 
     const auto notYetSupported = [this](const QString& text) { report(text, vb::Exclamation); };
-    if (item.iOption1 != 0) {
+    if (item.specialSourceKind != 0) {
         notYetSupported(
-            m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupFrom}));
+            m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.backupFrom}));
         return;
     }
-    if (run.RunMode != 3) {
+    if (run.runMode != 3) {
         if (isRemoteBackupPath(destination) || isTapeDestination(destination)) {
             notYetSupported(
-                m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.BackupTo}));
+                m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.backupTo}));
             return;
         }
         if (!destinationAvailable(destination) || !lockDestination(destination))
             return;
     }
-    m_enteredDestination = item.BackupTo;
+    m_enteredDestination = item.backupTo;
     rememberBackupPlaces(item, source, destination);
-    const qint64 copiedBefore = run.miAnzBackupedFiles;
-    backUpSource(itemId, source, destination, item.IncludeSubFolders, item.bOption1, !item.bPreservePath,
-                 item.bEncrypted, item.iZipFormat != 0);
+    const qint64 copiedBefore = run.backedUpFiles;
+    backUpSource(itemId, source, destination, item.includeSubFolders, item.keepVersions, !item.preservePath,
+                 item.encrypted, item.zipFormat != 0);
     // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
-    if (run.RunMode == 0 && run.miAnzBackupedFiles != copiedBefore)
-        syncItem(itemId, destination, run.miAnzBackupedFiles - copiedBefore);
+    if (run.runMode == 0 && run.backedUpFiles != copiedBefore)
+        syncItem(itemId, destination, run.backedUpFiles - copiedBefore);
 }
 
 void BackupRun::syncItem(qint32 itemId, const QString& destination, qint64 copied)
@@ -445,8 +445,8 @@ void BackupRun::syncItem(qint32 itemId, const QString& destination, qint64 copie
         return;
     // The copies may be lost with the next power cut or when the disk is pulled: none of them counts as saved.
     RunState& run = m_ctx.run;
-    run.miAnzBackupedFiles -= copied;
-    run.giAnzFailureFiles += copied;
+    run.backedUpFiles -= copied;
+    run.failedFiles += copied;
     report(m_ctx.tr(u"Die Dateien des Backups #%1 konnten nicht auf den Datenträger geschrieben werden "
                     u"(%2): %3"_s,
                     {QString::number(itemId), destination, QString::fromLocal8Bit(std::strerror(error))}),
@@ -492,7 +492,7 @@ bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& source,
 void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot)
 {
     RunState& run = m_ctx.run;
-    if (run.RunMode != 0 || !(run.mblnSyncronisation || run.GenerationalItem))
+    if (run.runMode != 0 || !(run.synchronisation || run.generationalItem))
         return;
     if (!listsNothing(source) || !holdsAnything(backupRoot))
         return;
@@ -526,7 +526,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     const bool folder = info.isDir();
     if (folder)
         source = withSlash(source);
-    if (run.RunMode != 3) {
+    if (run.runMode != 3) {
         if (folder && !sourceApartFromDestination(itemId, source, destination))
             return;
         if (folder)
@@ -534,12 +534,12 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     }
     // The number of files the item's progress is measured against.
     if (!folder) {
-        run.glngCountOfFiles = 1;
+        run.itemFilesExpected = 1;
     } else if (subfolders) {
         m_ctx.ui.setFileText(m_ctx.tr(countingText));
-        run.glngCountOfFiles = fctCountOfSubFiles(m_ctx, source, true, false, run.CancelRequested, pattern, true);
+        run.itemFilesExpected = countOfSubFiles(m_ctx, source, true, false, run.cancelRequested, pattern, true);
     } else {
-        run.glngCountOfFiles = fctCountOfSubFiles(m_ctx, source, false, false, run.CancelRequested, pattern, false);
+        run.itemFilesExpected = countOfSubFiles(m_ctx, source, false, false, run.cancelRequested, pattern, false);
     }
     WalkItem walkItem;
     walkItem.sourceRoot = folder ? source : source.left(source.lastIndexOf(u'/') + 1);
@@ -548,8 +548,8 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     walkItem.onlyChangedFiles = m_ctx.job.onlyChangedFiles;
     walkItem.versionedSources = m_versionedSources;
     SourceWalk walk(m_ctx, m_exclusions, m_log, m_storedFiles, walkItem);
-    walk.fctBackupPath(source, destination, subfolders, versioned, folder, storeDirect, pattern, encrypt, zip, 0);
+    walk.backupPath(source, destination, subfolders, versioned, folder, storeDirect, pattern, encrypt, zip, 0);
     // Remembered under the same path that the count above reads.
-    if (!run.CancelRequested && run.itemFilesWalked >= 1001)
+    if (!run.cancelRequested && run.itemFilesWalked >= 1001)
         rememberFileCount(m_ctx, source, run.itemFilesWalked);
 }

@@ -22,14 +22,14 @@ public:
     BackupRun(AppContext& ctx, LogPrinter& printer, LogMailer& mailer);
 
     // The entry of every run: opens jobFile (empty: the current job), runs it, reports the result; in
-    // SilentMode a request during a run is queued and run afterwards.
-    void subMakeBackupNow(const QString& jobFile);
+    // silentMode a request during a run is queued and run afterwards.
+    void makeBackupNow(const QString& jobFile);
     // False, after telling the user, while a run is in progress.
-    bool fctCanIMakeAnExclusiveBackup();
-    void CancelBackup();
+    bool canStartRun();
+    void cancelBackup();
     // The space a backup of the current job needs (RunMode 3): walks every active item without writing and
     // reports the total through the message window.
-    void subCalculateSpace();
+    void calculateSpace();
 
     // The exit code of a one-shot run: 1 when the run reported errors, 2 when files failed, else 0.
     int exitCode() const;
@@ -37,8 +37,8 @@ public:
     const StoredFilesList& storedFiles() const { return m_storedFiles; }
 
 private:
-    void subStartBackup();
-    void subMakeBackup(const JobItem& item);
+    void startBackup();
+    void backUpItem(const JobItem& item);
     void readRunOptions();
     void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
                       bool storeDirect, bool encrypt, bool zip);

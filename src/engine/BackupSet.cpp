@@ -24,7 +24,7 @@ void reportCritical(AppContext& ctx, const QString& text)
     MessageRequest request;
     request.text = text;
     request.buttons = vb::Critical;
-    ShowMessage(ctx, request);
+    showMessage(ctx, request);
 }
 
 // The file dialog request of opening and saving, in the default job folder (created when missing).
@@ -35,7 +35,7 @@ FileDialogRequest jobFileDialog(AppContext& ctx, const QString& defaultExtension
     request.defaultExtension = defaultExtension;
     request.initialFolder = initialFolder;
     if (request.initialFolder.isEmpty()) {
-        request.initialFolder = DefaultJobFolder(ctx);
+        request.initialFolder = defaultJobFolder(ctx);
         QDir().mkpath(request.initialFolder);
     }
     request.flags = jobDialogFlags;
@@ -45,7 +45,7 @@ FileDialogRequest jobFileDialog(AppContext& ctx, const QString& defaultExtension
 void setCaption(AppContext& ctx)
 {
     const QString title =
-        ctx.job.fileName.isEmpty() ? ctx.tr(u"(Ungespeicherter Auftrag)"_s) : JobTitle(ctx.job.fileName);
+        ctx.job.fileName.isEmpty() ? ctx.tr(u"(Ungespeicherter Auftrag)"_s) : titleOfJob(ctx.job.fileName);
     ctx.job.caption = ctx.tr(u"%Productname%"_s) + u" - "_s + title;
 }
 
@@ -56,14 +56,14 @@ void finishLoad(AppContext& ctx)
     CurrentJob& job = ctx.job;
     JobItems::appendJobColumns(*job.table);
     setCaption(ctx);
-    job.onlyChangedFiles = fctGetTaskProperty(*job.table, u"IKR"_s, u"1"_s) != u"0"_s;
-    job.mblnChanged = false;
-    subAddToRecentFileList(ctx.registry, job.fileName);
+    job.onlyChangedFiles = taskProperty(*job.table, u"IKR"_s, u"1"_s) != u"0"_s;
+    job.changed = false;
+    addToRecentFiles(ctx.registry, job.fileName);
 }
 
 void startNewJob(AppContext& ctx)
 {
-    ctx.job.table = std::make_unique<cRecordset>();
+    ctx.job.table = std::make_unique<Recordset>();
     ctx.job.fileName.clear();
     finishLoad(ctx);
 }
@@ -72,7 +72,7 @@ void startNewJob(AppContext& ctx)
 // file dialog. Empty when the user chose none.
 QString askForJobFile(AppContext& ctx, const QString& initialFolder)
 {
-    const QString jobFolder = DefaultJobFolder(ctx);
+    const QString jobFolder = defaultJobFolder(ctx);
     QString folder = initialFolder;
     if (!folder.endsWith(u'/'))
         folder += u'/';
@@ -90,12 +90,12 @@ void removeIfExists(const QString& path)
 }
 } // namespace
 
-QString DefaultJobFolder(AppContext& ctx)
+QString defaultJobFolder(AppContext& ctx)
 {
-    return AppDataFolder(ctx) + u"Quarvel Software/Backup/"_s;
+    return appDataPath(ctx) + u"Quarvel Software/Backup/"_s;
 }
 
-QString JobTitle(const QString& path)
+QString titleOfJob(const QString& path)
 {
     QString name = path.mid(path.lastIndexOf(u'/') + 1);
     if (name.size() >= 4 && name.at(name.size() - 4) == u'.')
@@ -103,7 +103,7 @@ QString JobTitle(const QString& path)
     return name;
 }
 
-bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, bool suppressNotFound,
+bool loadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, bool suppressNotFound,
                    const QString& initialFolder)
 {
     if (!offerToSaveChanges(ctx))
@@ -118,7 +118,7 @@ bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, boo
         return false;
 
     if (!QFileInfo::exists(name)) {
-        if (!suppressNotFound || ctx.run.SilentMode)
+        if (!suppressNotFound || ctx.run.silentMode)
             reportCritical(
                 ctx,
                 ctx.tr(u"Der Auftrag %1 kann nicht gefunden werden."_s, {name}) + u'\n' +
@@ -127,9 +127,9 @@ bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, boo
         return false;
     }
 
-    auto table = std::make_unique<cRecordset>();
+    auto table = std::make_unique<Recordset>();
     try {
-        table->OpenFile(name, jobFileId, BackupSet::FileVersion, ctx);
+        table->openFile(name, jobFileId, BackupSet::FileVersion, ctx);
     } catch (const QvError& error) {
         if (error.number() == QvErr::NotCompatible)
             rejectIncompatibleFile(ctx, name, false);
@@ -145,7 +145,7 @@ bool LoadBackupSet(AppContext& ctx, const QString& fileName, bool createNew, boo
     return true;
 }
 
-bool SaveBackupSet(AppContext& ctx, const QString& fileName)
+bool saveBackupSet(AppContext& ctx, const QString& fileName)
 {
     CurrentJob& job = ctx.job;
     const QString name = fileName.isEmpty() ? ctx.ui.saveFileDialog(jobFileDialog(ctx, u".qvb"_s, {})) : fileName;
@@ -160,13 +160,13 @@ bool SaveBackupSet(AppContext& ctx, const QString& fileName)
         QFile previous(name);
         if (previous.exists() && !previous.copy(safetyCopy))
             throw QvError(QvErr::FailedStep, previous.errorString());
-        subSetTaskProperty(*job.table, u"IKR"_s, job.onlyChangedFiles ? u"1"_s : u"0"_s);
-        job.table->SaveFile(name, jobFileId, BackupSet::FileVersion, ctx.translator);
+        setTaskProperty(*job.table, u"IKR"_s, job.onlyChangedFiles ? u"1"_s : u"0"_s);
+        job.table->saveFile(name, jobFileId, BackupSet::FileVersion, ctx.translator);
         job.fileName = name;
         setCaption(ctx);
         QFile::remove(safetyCopy);
-        job.mblnChanged = false;
-        subAddToRecentFileList(ctx.registry, name);
+        job.changed = false;
+        addToRecentFiles(ctx.registry, name);
         return true;
     } catch (const QvError& error) {
         reportCritical(ctx, error.description());
@@ -176,15 +176,15 @@ bool SaveBackupSet(AppContext& ctx, const QString& fileName)
 
 bool offerToSaveChanges(AppContext& ctx)
 {
-    if (!ctx.job.mblnChanged)
+    if (!ctx.job.changed)
         return true;
     MessageRequest question;
     question.text = ctx.tr(u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
     question.buttons = vb::YesNoCancel | vb::Question;
     question.silentAnswer = vb::Cancel; // nobody to ask during a run: keep the job as it is
-    const int answer = ShowMessage(ctx, question);
+    const int answer = showMessage(ctx, question);
     if (answer == vb::Cancel)
         return false;
     // A save that fails or is cancelled keeps the job: going on would lose the changes.
-    return answer != vb::Yes || SaveBackupSet(ctx, ctx.job.fileName);
+    return answer != vb::Yes || saveBackupSet(ctx, ctx.job.fileName);
 }

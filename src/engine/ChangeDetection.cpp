@@ -62,22 +62,20 @@ bool isCurrentCopy(const struct stat& source, const struct stat& copy, const QSt
 }
 } // namespace
 
-bool fctLocalFileIstGleich(const QString& p_sFile1, const QString& p_sFile2, bool p_blnCompareTheZippedFile)
+bool localFileIsEqual(const QString& file1, const QString& file2, bool compareZippedFile)
 {
     struct stat source {};
     struct stat copy {};
-    return statSource(p_sFile1, source) && statCopy(p_sFile2, copy) &&
-           isCurrentCopy(source, copy, p_sFile2, p_blnCompareTheZippedFile);
+    return statSource(file1, source) && statCopy(file2, copy) && isCurrentCopy(source, copy, file2, compareZippedFile);
 }
 
-bool fctLocalFileIstGleich(const FolderHandle& sourceFolder, const QByteArray& sourceName,
-                           const FolderHandle& copyFolder, const QByteArray& copyName, const QString& copyPath,
-                           bool p_blnCompareTheZippedFile)
+bool localFileIsEqual(const FolderHandle& sourceFolder, const QByteArray& sourceName, const FolderHandle& copyFolder,
+                      const QByteArray& copyName, const QString& copyPath, bool compareZippedFile)
 {
     struct stat source {};
     struct stat copy {};
     return statFile(sourceFolder, sourceName, source) && statFile(copyFolder, copyName, copy) &&
-           isCurrentCopy(source, copy, copyPath, p_blnCompareTheZippedFile);
+           isCurrentCopy(source, copy, copyPath, compareZippedFile);
 }
 
 bool isCurrentLinkCopy(const QString& link, const QString& copy)

@@ -48,7 +48,7 @@ int createLevels(AppContext& ctx, const QString& path, const std::function<bool(
             const int above = int(parts.size() - 1 - i);
             const QString like = above < source.levels ? sourceLevel(source.folder, above) : QString();
             int error = DestinationLevel::makeFolder(current, like);
-            while (isDiskFull(error) && ctx.run.FreeUpSpace && freeUp && freeUp())
+            while (isDiskFull(error) && ctx.run.freeUpSpace && freeUp && freeUp())
                 error = DestinationLevel::makeFolder(current, like);
             if (error != 0)
                 return error;
@@ -62,7 +62,7 @@ int createLevels(AppContext& ctx, const QString& path, const std::function<bool(
 }
 } // namespace
 
-void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp, const FolderSource& source)
+void isValidPath(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp, const FolderSource& source)
 {
     QString folder = path;
     if (!folder.endsWith(u'/'))
@@ -79,7 +79,7 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
             if (answer == DriveFullAnswer::Retry)
                 continue;
             if (answer == DriveFullAnswer::Stop) {
-                ctx.run.CancelRequested = true;
+                ctx.run.cancelRequested = true;
                 throw QvError(QvErr::NotCompatible, cannotCreate + u"\r\n\r\n"_s + folder);
             }
         }
@@ -91,27 +91,27 @@ void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool(
         request.windowText = text + u"\r\n"_s + folder + u"\r\n"_s;
         request.buttons = vb::SystemModal | vb::Critical | vb::AbortRetryIgnore;
         request.silentAnswer = vb::Ignore;
-        const int answer = ShowMessage(ctx, request);
+        const int answer = showMessage(ctx, request);
         if (answer == vb::Retry)
             continue;
         if (answer == vb::Abort)
-            ctx.run.CancelRequested = true;
+            ctx.run.cancelRequested = true;
         throw QvError(QvErr::NotCompatible, text + u"\r\n\r\n"_s + folder);
     }
 }
 
-bool RemoveDirectoryTree(AppContext& ctx, const QString& folder, bool allowCancel)
+bool removeDirectoryTree(AppContext& ctx, const QString& folder, bool allowCancel)
 {
     if (touchesJobSource(ctx.run, folder)) {
         MessageRequest request;
         request.text =
             ctx.tr(u"Der Ordner %1 gehört zu einer Quelle dieses Auftrags und wird nicht gelöscht."_s, {folder});
         request.buttons = vb::Critical;
-        ShowMessage(ctx, request);
+        showMessage(ctx, request);
         return false;
     }
     return FolderTree::remove(folder, [&] {
         EventYield::yieldIfDue();
-        return !(allowCancel && ctx.run.CancelRequested);
+        return !(allowCancel && ctx.run.cancelRequested);
     });
 }

@@ -19,9 +19,9 @@ struct FolderSource {
 // (askDriveFull) follows, and stopping cancels the run and throws QvError 8027. When a level cannot be created
 // otherwise, or is a symbolic link that is not trusted (TrustedLinks), the user chooses Abort (cancels the run),
 // Retry or Ignore; Abort and Ignore throw QvError 8027.
-void IsValidPath(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp = {},
+void isValidPath(AppContext& ctx, const QString& path, const std::function<bool()>& freeUp = {},
                  const FolderSource& source = {}); // throws QvError
 
 // Deletes a folder with everything in it, never following symbolic links (a link in the folder's place goes as
 // a link). With allowCancel a cancel request stops it (false). False also when an entry could not be removed.
-bool RemoveDirectoryTree(AppContext& ctx, const QString& folder, bool allowCancel);
+bool removeDirectoryTree(AppContext& ctx, const QString& folder, bool allowCancel);

@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-void DontSayList::subPrepareDontSayList(Registry& registry)
+void DontSayList::prepareDontSayList(Registry& registry)
 {
     drop();
     for (const QString& entry : PatternList::settingPatterns(Settings(registry).text(Setting::DontSayFailuresAbout))) {
@@ -16,10 +16,10 @@ void DontSayList::subPrepareDontSayList(Registry& registry)
     }
 }
 
-bool DontSayList::fctIsDontSayFile(Registry& registry, QStringView fileName)
+bool DontSayList::isDontSayFile(Registry& registry, QStringView fileName)
 {
     if (m_entries.isEmpty())
-        subPrepareDontSayList(registry);
+        prepareDontSayList(registry);
     if (m_patterns.matches(fileName))
         return true;
     for (const QString& entry : std::as_const(m_entries)) {

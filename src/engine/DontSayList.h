@@ -11,10 +11,10 @@ class Registry;
 class DontSayList {
 public:
     // Reads the setting again.
-    void subPrepareDontSayList(Registry& registry);
+    void prepareDontSayList(Registry& registry);
     // Whether the path is on the list: it equals an entry (without regard to case) or matches it as a
     // pattern. An empty list is prepared first, so an empty setting is read again at every call. Never throws.
-    bool fctIsDontSayFile(Registry& registry, QStringView fileName);
+    bool isDontSayFile(Registry& registry, QStringView fileName);
     // Forgets the prepared list; the next test reads the setting again.
     void drop();
 

@@ -10,16 +10,16 @@ using namespace Qt::StringLiterals;
 DriveFullAnswer askDriveFull(AppContext& ctx, const QString& file, const QString& place)
 {
     RunState& run = ctx.run;
-    ++run.giAnzFailureFiles;
+    ++run.failedFiles;
     const QString full = ctx.tr(u"Der Datenträger %1 ist voll."_s, {MountTable().mountPointOf(place)});
     const QString given = full + u" - "_s + ctx.tr(u"Der Pfad wurde nicht weiter gesichert."_s);
-    if (run.SilentSwitch) {
+    if (run.silentSwitch) {
         MessageRequest request;
         request.text = given;
         request.buttons = vb::Critical;
         request.warningInSilentMode = true;
         request.silentAnswer = vb::Yes;
-        ShowMessage(ctx, request);
+        showMessage(ctx, request);
         return DriveFullAnswer::Stop;
     }
     BackupLog::addMessageLine(run, ctx.clock.now().time(), given);

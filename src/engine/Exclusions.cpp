@@ -1,9 +1,9 @@
 #include "engine/Exclusions.h"
 
+#include "engine/AppContext.h"
 #include "engine/ShowMessage.h"
 #include "store/JobItems.h"
-#include "store/cRecordset.h"
-#include "engine/AppContext.h"
+#include "store/Recordset.h"
 #include "util/QvError.h"
 
 using namespace Qt::StringLiterals;
@@ -16,8 +16,8 @@ const QString FilesNotToBackupKey = u"SYSTEM\\CurrentControlSet\\Control\\Backup
 QStringList filesNotToBackup(Registry& registry)
 {
     QStringList patterns;
-    for (const QString& name : registry.RegEnumValueNames(RegRoot::LocalMachine, FilesNotToBackupKey)) {
-        const QString value = registry.RegGetText(RegRoot::LocalMachine, FilesNotToBackupKey, name);
+    for (const QString& name : registry.valueNames(RegRoot::LocalMachine, FilesNotToBackupKey)) {
+        const QString value = registry.textValue(RegRoot::LocalMachine, FilesNotToBackupKey, name);
         for (QString entry : value.split(QChar(0), Qt::SkipEmptyParts)) {
             if (entry.endsWith(u" /s"_s, Qt::CaseInsensitive)) {
                 entry.chop(2);
@@ -38,11 +38,11 @@ void reportError(AppContext& ctx, const QString& text)
     request.text = text;
     request.buttons = vb::Critical;
     request.silentAnswer = vb::Yes;
-    ShowMessage(ctx, request);
+    showMessage(ctx, request);
 }
 } // namespace
 
-void Exclusions::subPrepareExcludedList(AppContext& ctx)
+void Exclusions::prepareExcludedList(AppContext& ctx)
 {
     Registry& registry = ctx.registry;
     QStringList patterns = PatternList::settingPatterns(ctx.settings.text(Setting::ExcludedFiles));
@@ -57,25 +57,25 @@ void Exclusions::subPrepareExcludedList(AppContext& ctx)
     }
 }
 
-void Exclusions::subPrepareExcludedCurrent(AppContext& ctx, const cRecordset& table)
+void Exclusions::prepareItemExclusions(AppContext& ctx, const Recordset& table)
 {
     m_itemKeys.clear();
     m_itemSource.clear();
     qint32 wanted = 0;
     try {
-        const qint32 id = table.Fields(JobColumn::IdBackup).toInt();
+        const qint32 id = table.field(JobColumn::IdBackup).toInt();
         wanted = JobItems::itemExclusionRowId(id);
-        setItemSourceFolder(table.Fields(JobColumn::BackupFrom).toString());
+        setItemSourceFolder(table.field(JobColumn::BackupFrom).toString());
     } catch (const QvError& error) {
         reportError(ctx,
                     u"subPrepareExcludedCurrent: "_s + QString::number(error.number()) + u", "_s + error.description());
         return;
     }
     // A clone walks the rows, so the caller's cursor stays where it is.
-    for (auto cursor = table.Clone(); !cursor->Eof(); cursor->MoveNext()) {
-        if (cursor->Fields(JobColumn::IdBackup).toInt() != wanted)
+    for (auto cursor = table.clone(); !cursor->eof(); cursor->moveNext()) {
+        if (cursor->field(JobColumn::IdBackup).toInt() != wanted)
             continue;
-        const QString key = cursor->Fields(JobColumn::BackupFrom).toString();
+        const QString key = cursor->field(JobColumn::BackupFrom).toString();
         if (!m_itemKeys.insert(key))
             reportError(ctx, u"subPrepareExcludedCurrent: "_s + QString::number(QvErr::DuplicateKey) +
                                  u", Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet: "_s +
@@ -90,12 +90,12 @@ void Exclusions::setItemSourceFolder(const QString& folder)
         m_itemSource += u'/';
 }
 
-bool Exclusions::fctIsExcludedFile(QStringView fileName) const noexcept
+bool Exclusions::isExcludedFile(QStringView fileName) const noexcept
 {
     return m_patterns.matches(fileName);
 }
 
-bool Exclusions::fctIsExcludedFile_Current(QStringView fileName, bool backupRunning) const noexcept
+bool Exclusions::isExcludedByItem(QStringView fileName, bool backupRunning) const noexcept
 {
     if (!backupRunning)
         return m_itemKeys.containsKey(fileName);

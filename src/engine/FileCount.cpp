@@ -31,7 +31,7 @@ struct Counter {
             EventYield::yieldIfDue();
             if (cancel)
                 return;
-            subPauseBackup(ctx);
+            pauseBackup(ctx);
             if (entry.kind == DirectoryReader::Kind::Folder) {
                 ++folders;
                 if (subfolders)
@@ -44,12 +44,12 @@ struct Counter {
 };
 } // namespace
 
-qint64 fctCountOfSubFiles(AppContext& ctx, const QString& folder, bool subfolders, bool countFolders,
-                          const bool& cancel, const QString& pattern, bool allowSaved)
+qint64 countOfSubFiles(AppContext& ctx, const QString& folder, bool subfolders, bool countFolders, const bool& cancel,
+                       const QString& pattern, bool allowSaved)
 {
     Registry& registry = ctx.registry;
     if (allowSaved) {
-        const qint32 saved = registry.RegGetDword(registry.settingsRoot(), RegKeys::FileCounter, folder, 0);
+        const qint32 saved = registry.dwordValue(registry.settingsRoot(), RegKeys::FileCounter, folder, 0);
         if (saved != 0)
             return saved;
     }
@@ -70,6 +70,6 @@ qint64 fctCountOfSubFiles(AppContext& ctx, const QString& folder, bool subfolder
 void rememberFileCount(AppContext& ctx, const QString& source, qint64 count)
 {
     Registry& registry = ctx.registry;
-    registry.RegSetDword(registry.settingsRoot(), RegKeys::FileCounter, source,
-                         static_cast<qint32>(qMin<qint64>(count, INT32_MAX)));
+    registry.setDwordValue(registry.settingsRoot(), RegKeys::FileCounter, source,
+                           static_cast<qint32>(qMin<qint64>(count, INT32_MAX)));
 }

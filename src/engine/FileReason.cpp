@@ -1,12 +1,12 @@
 #include "engine/FileReason.h"
 
-#include "engine/QS_FileCopy.h"
+#include "engine/AppContext.h"
+#include "engine/DestinationCopy.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
 #include "platform/AccessCheck.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FileLocks.h"
-#include "engine/AppContext.h"
 
 #include <QFileInfo>
 
@@ -41,7 +41,7 @@ int probeSource(const QString& source)
 {
     if (const int err = AccessCheck::openError(source))
         return ErrnoMap::toErrorNumber(err);
-    return fctIsFileLocked(source) ? QvErr::FileInUse : 0;
+    return isFileLocked(source) ? QvErr::FileInUse : 0;
 }
 
 // Destinations written by other layers (tape and disc devices, the remote area) are not probed.
@@ -51,17 +51,17 @@ bool isProbedDestination(const QString& dest)
 }
 } // namespace
 
-QString fctGetGrund(AppContext& ctx, const QString& p_sFileFrom, const QString& p_sFileTo, QString p_sErrorText,
-                    int p_lErrNo)
+QString failureReason(AppContext& ctx, const QString& fileFrom, const QString& fileTo, QString errorText,
+                      int errorNumber)
 {
-    p_sErrorText.remove(u'\r').remove(u'\n');
-    QString reason = reasonOf(ctx, p_lErrNo);
+    errorText.remove(u'\r').remove(u'\n');
+    QString reason = reasonOf(ctx, errorNumber);
     if (reason.isEmpty())
-        reason = reasonOf(ctx, probeSource(p_sFileFrom));
+        reason = reasonOf(ctx, probeSource(fileFrom));
     if (reason.isEmpty()) {
-        reason = ctx.tr(u"Unbekannter Grund."_s) + u" ("_s + p_sErrorText + u')';
-    } else if (p_lErrNo != SourceChangedWhileCopied) { // the hints are about locked files
-        const QString name = QFileInfo(p_sFileFrom).fileName();
+        reason = ctx.tr(u"Unbekannter Grund."_s) + u" ("_s + errorText + u')';
+    } else if (errorNumber != SourceChangedWhileCopied) { // the hints are about locked files
+        const QString name = QFileInfo(fileFrom).fileName();
         if (name == u"outlook.pst"_s || name == u"archive.pst"_s)
             reason = ctx.tr(u"Bitte schliessen Sie Outlook, damit das Backup-Programm Outlook-Daten sichern kann!"_s);
         if (!AccessCheck::isSuperUser())
@@ -70,9 +70,9 @@ QString fctGetGrund(AppContext& ctx, const QString& p_sFileFrom, const QString& 
                 ctx.tr(
                     u"Um diese gesperrte Datei zu sichern, führen Sie das Backup-Programm als Administrator aus, oder deaktivieren Sie die Benutzerkontensteuerung von Windows Vista."_s);
     }
-    if (isProbedDestination(p_sFileTo) && !AccessCheck::fileWritable(p_sFileTo))
+    if (isProbedDestination(fileTo) && !AccessCheck::fileWritable(fileTo))
         reason = ctx.tr(
             u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s,
-            {p_sFileTo});
+            {fileTo});
     return reason;
 }

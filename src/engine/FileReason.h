@@ -8,5 +8,5 @@ class AppContext;
 // for other numbers, by what opening the source shows), with hints for Outlook data files and for users
 // without administrator rights where the file is held by another program (not where it changed while it was
 // copied), and a note when the destination file itself cannot be written.
-QString fctGetGrund(AppContext& ctx, const QString& p_sFileFrom, const QString& p_sFileTo, QString p_sErrorText,
-                    int p_lErrNo);
+QString failureReason(AppContext& ctx, const QString& fileFrom, const QString& fileTo, QString errorText,
+                      int errorNumber);

@@ -23,9 +23,8 @@ QString withoutTrailingSlash(QString path)
 
 } // namespace
 
-bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDestination,
-                                      const QString& currentDestination,
-                                      const std::function<bool(const QString&)>& removeDirectoryTree)
+bool mayFreeUpByDeletingFolders(AppContext& ctx, const QString& enteredDestination, const QString& currentDestination,
+                                const std::function<bool(const QString&)>& removeDirectoryTree)
 {
     try {
         // Generations below a relative or unresolved place ("[LABEL]") or on the remote backup area are
@@ -41,7 +40,7 @@ bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDes
 
         // Only folders the destination's variables can name are generations; the user's own folders beside
         // them ("Fotos") never are.
-        QStringList generations = DirReadFiles(ctx, parent, u"*"_s);
+        QStringList generations = matchingSubfolders(ctx, parent, u"*"_s);
         generations.removeIf([&](const QString& name) { return !folderNameCanBeProduced(ctx, folderPattern, name); });
         // The folder being written now, and a generation folder above it, stay.
         const QString current = withoutTrailingSlash(currentDestination).toLower() + u'/';
@@ -59,21 +58,21 @@ bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDes
     }
 }
 
-QStringList DirReadFiles(AppContext& ctx, const QString& sDirectory, const QString& p_sLike)
+QStringList matchingSubfolders(AppContext& ctx, const QString& folder, const QString& pattern)
 {
     struct Generation {
         qint64 modified;
         QString name;
     };
     QList<Generation> found;
-    const std::optional<Like> like = Like::compile(p_sLike);
+    const std::optional<Like> like = Like::compile(pattern);
     if (!like)
         return {};
     const QFileInfoList entries =
-        QDir(sDirectory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
         EventYield::yieldIfDue();
-        if (ctx.run.CancelRequested)
+        if (ctx.run.cancelRequested)
             return {};
         if (entry.isSymLink() || !like->matches(entry.fileName()))
             continue;
@@ -89,12 +88,12 @@ QStringList DirReadFiles(AppContext& ctx, const QString& sDirectory, const QStri
     return names;
 }
 
-QString fctPathRemoveVariabledDirectory(const QString& p_sPath, bool& p_blnRetChanged)
+QString pathBeforeVariableFolder(const QString& path, bool& changed)
 {
-    p_blnRetChanged = false;
-    const qsizetype open = p_sPath.indexOf(u'[');
-    if (open < 0 || isRemoteBackupPath(p_sPath.mid(open)) || p_sPath.indexOf(u']', open + 1) < 0)
-        return p_sPath;
-    p_blnRetChanged = true;
-    return p_sPath.left(p_sPath.lastIndexOf(u'/', open) + 1);
+    changed = false;
+    const qsizetype open = path.indexOf(u'[');
+    if (open < 0 || isRemoteBackupPath(path.mid(open)) || path.indexOf(u']', open + 1) < 0)
+        return path;
+    changed = true;
+    return path.left(path.lastIndexOf(u'/', open) + 1);
 }

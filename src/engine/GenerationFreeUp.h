@@ -14,14 +14,13 @@ class AppContext;
 // deleted, nor a generation folder that contains it. Only sub-folders whose names the destination's variables
 // can give are generations (folderNameCanBeProduced); links and every other folder stay. removeDirectoryTree deletes a
 // folder tree (path ending in "/") and answers whether it did. Answers true when a generation folder was deleted.
-bool fctOptionFreeUpDeleteDirectories(AppContext& ctx, const QString& enteredDestination,
-                                      const QString& currentDestination,
-                                      const std::function<bool(const QString&)>& removeDirectoryTree);
+bool mayFreeUpByDeletingFolders(AppContext& ctx, const QString& enteredDestination, const QString& currentDestination,
+                                const std::function<bool(const QString&)>& removeDirectoryTree);
 
-// The names of the sub-folders of sDirectory that match p_sLike (case-sensitive), oldest first, equal times in
+// The names of the sub-folders of folder that match pattern (case-sensitive), oldest first, equal times in
 // name order. Empty when none matches, when the folder cannot be read, or when the run is cancelled.
-QStringList DirReadFiles(AppContext& ctx, const QString& sDirectory, const QString& p_sLike);
+QStringList matchingSubfolders(AppContext& ctx, const QString& folder, const QString& pattern);
 
 // The path up to the folder that holds its first variable ("/backup/[w] - [dddd]/" -> "/backup/");
-// p_blnRetChanged tells whether it was cut. Paths on the remote backup area stay as they are.
-QString fctPathRemoveVariabledDirectory(const QString& p_sPath, bool& p_blnRetChanged);
+// changed tells whether it was cut. Paths on the remote backup area stay as they are.
+QString pathBeforeVariableFolder(const QString& path, bool& changed);

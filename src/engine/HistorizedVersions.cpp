@@ -71,7 +71,7 @@ NameParts shortenedParts(const QString& name)
     return parts;
 }
 
-// The name a version of a copy called name is recognised by (the plain name of fctIsHistorisizedItem_WithoutCheck)
+// The name a version of a copy called name is recognised by (the plain name of isHistorizedCopyName)
 // when its own name was too long to take the stamp.
 QString shortenedName(const QString& name)
 {
@@ -84,7 +84,7 @@ QString shortenedName(const QString& name)
 QString versionName(const QString& name, const QString& text)
 {
     if (utf8Size(name) + utf8Size(text) <= NameMaxBytes)
-        return fctVorEndungHin(name, text);
+        return insertBeforeExtension(name, text);
     const NameParts parts = shortenedParts(name);
     return parts.stem + text + parts.ext;
 }
@@ -171,16 +171,16 @@ bool isHistorizedSplit(const QString& stem, const QString& ext, QString* plainNa
 }
 } // namespace
 
-QString fctVorEndungHin(const QString& p_sFileName, const QString& p_sText)
+QString insertBeforeExtension(const QString& fileName, const QString& text)
 {
-    for (qsizetype i = p_sFileName.size() - 1; i >= 0; --i) {
-        const QChar c = p_sFileName.at(i);
+    for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
+        const QChar c = fileName.at(i);
         if (c == u'/')
             break;
         if (c == u'.')
-            return p_sFileName.left(i) + p_sText + p_sFileName.mid(i);
+            return fileName.left(i) + text + fileName.mid(i);
     }
-    return p_sFileName + p_sText;
+    return fileName + text;
 }
 
 QString historizedStamp(const QDateTime& modified)
@@ -192,7 +192,7 @@ QString historizedStamp(const QDateTime& modified)
 }
 
 // The disc destination of a later writer needs no historizing either; its check will use ctx.
-void subHistorisizeFile(AppContext& /*ctx*/, const QString& destPath)
+void historizeFile(AppContext& /*ctx*/, const QString& destPath)
 {
     if (isRemoteBackupPath(destPath))
         return; // the copy's time is not read from the server: no historized copies there
@@ -234,9 +234,9 @@ QStringList alwaysHistorizedTypesFromSetting(const QString& ftVersioning)
     return patterns.split(u';');
 }
 
-bool fctMustBeHistorizisedGlobally(const RunState& run, const QString& fileName)
+bool mustBeHistorizedGlobally(const RunState& run, const QString& fileName)
 {
-    for (const QString& pattern : run.AlwaysHistorizedTypes) {
+    for (const QString& pattern : run.alwaysHistorizedTypes) {
         const std::optional<Like> like = Like::compile(pattern, Qt::CaseInsensitive);
         if (like && like->matches(fileName))
             return true;
@@ -244,7 +244,7 @@ bool fctMustBeHistorizisedGlobally(const RunState& run, const QString& fileName)
     return false;
 }
 
-bool fctIsHistorisizedItem_WithoutCheck(const QString& path, QString* plainName)
+bool isHistorizedCopyName(const QString& path, QString* plainName)
 {
     if (plainName)
         plainName->clear();
@@ -267,18 +267,18 @@ bool fctIsHistorisizedItem_WithoutCheck(const QString& path, QString* plainName)
     return false;
 }
 
-QString fctGetFileFromDate(const QString& p_sFilePath, const QDateTime& p_dDate)
+QString versionAtDate(const QString& filePath, const QDateTime& date)
 {
-    const qsizetype slash = p_sFilePath.lastIndexOf(u'/');
-    const QString folder = p_sFilePath.left(slash + 1);
-    const QString name = p_sFilePath.mid(slash + 1);
+    const qsizetype slash = filePath.lastIndexOf(u'/');
+    const QString folder = filePath.left(slash + 1);
+    const QString name = filePath.mid(slash + 1);
     QString twin;
     if (!name.endsWith(u".zip"_s, Qt::CaseInsensitive))
         twin = name + u".zip"_s;
-    else if (!isRemoteBackupPath(p_sFilePath))
+    else if (!isRemoteBackupPath(filePath))
         twin = name.chopped(4);
 
-    const QFileInfo self(p_sFilePath);
+    const QFileInfo self(filePath);
     if (!self.isFile())
         ErrnoMap::throwSystemError(ENOENT);
 
@@ -288,7 +288,7 @@ QString fctGetFileFromDate(const QString& p_sFilePath, const QDateTime& p_dDate)
     QDateTime bestTime;
     const auto consider = [&](const QString& candidate, const QFileInfo& info) {
         const QDateTime time = modifiedSeconds(info);
-        if (time <= p_dDate && (bestName.isEmpty() || time > bestTime)) {
+        if (time <= date && (bestName.isEmpty() || time > bestTime)) {
             bestName = candidate;
             bestTime = time;
         }
@@ -306,7 +306,7 @@ QString fctGetFileFromDate(const QString& p_sFilePath, const QDateTime& p_dDate)
     const QDir dir(folder.isEmpty() ? u"."_s : folder);
     for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         QString plain;
-        if (!fctIsHistorisizedItem_WithoutCheck(u'/' + entry, &plain))
+        if (!isHistorizedCopyName(u'/' + entry, &plain))
             continue;
         const QString lowerPlain = plain.toLower();
         if (versionsOf.contains(lowerPlain) || versionsOfTwin.contains(lowerPlain))

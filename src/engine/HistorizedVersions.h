@@ -15,7 +15,7 @@ struct RunState;
 // Restore, check and clean-up find the versions again by these names.
 
 // The path with text inserted before the extension of its file name (after the name when it has none).
-QString fctVorEndungHin(const QString& p_sFileName, const QString& p_sText);
+QString insertBeforeExtension(const QString& fileName, const QString& text);
 
 // The stamp of a copy last changed at modified: "15.03.2024 14-30-05", the date alone at midnight.
 QString historizedStamp(const QDateTime& modified);
@@ -23,20 +23,20 @@ QString historizedStamp(const QDateTime& modified);
 // Renames the copy at destPath to its historized name; nothing when there is no copy or the path lies on the
 // remote backup area. Throws QvError 8000 "Fehler bei der Versionierung von <path>" when the copy cannot be
 // renamed; the copy then stays untouched.
-void subHistorisizeFile(AppContext& ctx, const QString& destPath); // throws QvError
+void historizeFile(AppContext& ctx, const QString& destPath); // throws QvError
 
 // The patterns of the setting "FTVersioning": blanks removed, split at ";".
 QStringList alwaysHistorizedTypesFromSetting(const QString& ftVersioning);
 
-// The file name matches one of the run's always-historized patterns (RunState::AlwaysHistorizedTypes),
+// The file name matches one of the run's always-historized patterns (RunState::alwaysHistorizedTypes),
 // compared in lower case.
-bool fctMustBeHistorizisedGlobally(const RunState& run, const QString& fileName);
+bool mustBeHistorizedGlobally(const RunState& run, const QString& fileName);
 
 // The path ("/" + name for a bare name) is a historized copy. plainName receives the name it was historized
 // from (its shortened form for a shortened name), also when the answer is false (the stamp part is then no date).
-bool fctIsHistorisizedItem_WithoutCheck(const QString& path, QString* plainName = nullptr);
+bool isHistorizedCopyName(const QString& path, QString* plainName = nullptr);
 
-// The copy of a file that was current at p_dDate: the file itself, its ".zip" twin or one of their historized
-// copies, whichever was changed last not after p_dDate; empty when there is none. Throws QvError when the
+// The copy of a file that was current at date: the file itself, its ".zip" twin or one of their historized
+// copies, whichever was changed last not after date; empty when there is none. Throws QvError when the
 // time of the file itself cannot be read (53 when it does not exist).
-QString fctGetFileFromDate(const QString& p_sFilePath, const QDateTime& p_dDate); // throws QvError
+QString versionAtDate(const QString& filePath, const QDateTime& date); // throws QvError

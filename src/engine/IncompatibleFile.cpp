@@ -12,7 +12,7 @@ void rejectIncompatibleFile(AppContext& ctx, const QString& path, bool setAside)
     MessageRequest request;
     request.text = path + u": "_s + ctx.tr(u"Datei nicht kompatibel"_s);
     request.buttons = vb::Critical;
-    ShowMessage(ctx, request);
+    showMessage(ctx, request);
     if (setAside) {
         const QString asidePath = path + u".###"_s;
         QFile::remove(asidePath);

@@ -2,11 +2,11 @@
 
 #include <QString>
 
-// Sends a run's log by mail. The implementation reports its own failures through ShowMessage.
+// Sends a run's log by mail. The implementation reports its own failures through showMessage.
 class LogMailer {
 public:
     virtual ~LogMailer() = default;
 
     // One mail with the log as body; mailTo is the recipients text (commas between several).
-    virtual void subSendEmail(const QString& body, const QString& subject, const QString& mailTo) = 0;
+    virtual void sendMail(const QString& body, const QString& subject, const QString& mailTo) = 0;
 };

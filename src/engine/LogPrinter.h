@@ -17,7 +17,7 @@ public:
     virtual void endDocument() = 0;
 
     // Prints a log line in pieces of PieceLength characters, each without leading blanks on a line of its own.
-    void subPrintLine(const QString& line)
+    void printWrapped(const QString& line)
     {
         qsizetype start = 0;
         do {

@@ -1,13 +1,13 @@
 #include "engine/PackedCopy.h"
 
-#include "engine/QS_FileCopy.h"
+#include "engine/AppContext.h"
+#include "engine/BackupFile.h"
+#include "engine/DestinationCopy.h"
 #include "engine/ZipComponent.h"
-#include "engine/cBackupFile.h"
 #include "platform/FileLocks.h"
 #include "platform/FreeSpace.h"
 #include "platform/TempFiles.h"
 #include "store/EncryptionPassword.h"
-#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
@@ -31,7 +31,7 @@ ZipComponent::ProgressHandler progressHandler(AppContext& ctx, ZipComponent& zip
         EventYield::yieldIfDue();
         if (status != ZipComponent::StatusSaving)
             return;
-        if (fctCopyMustStop(ctx, dest)) {
+        if (copyMustStop(ctx, dest)) {
             zip.abort();
             return;
         }
@@ -47,23 +47,23 @@ ZipComponent::ProgressHandler progressHandler(AppContext& ctx, ZipComponent& zip
 
 class Packer {
 public:
-    Packer(AppContext& ctx, cBackupFile& file) : m_ctx(ctx), m_file(file)
+    Packer(AppContext& ctx, BackupFile& file) : m_ctx(ctx), m_file(file)
     {
-        m_zip.setProgressHandler(progressHandler(ctx, m_zip, file.DestPath));
+        m_zip.setProgressHandler(progressHandler(ctx, m_zip, file.destPath));
     }
 
     void write(const std::function<void()>& historize)
     {
-        const QString source = m_file.SourcePath();
+        const QString source = m_file.sourcePath();
         m_ctx.run.stopAfterThisFile = false;
         m_ctx.run.abortThisCopy = false;
         m_packed = source;
         m_zip.reset();
         // A comma in the folder part is packed from a temporary copy, as archives made elsewhere expect.
         if (QFileInfo(source).path().contains(u','))
-            m_packed = temporaryCopy(m_ctx.run.CopyOpenFiles);
-        if (fctIsFileLocked(m_packed)) {
-            if (!m_ctx.run.CopyOpenFiles)
+            m_packed = temporaryCopy(m_ctx.run.copyOpenFiles);
+        if (isFileLocked(m_packed)) {
+            if (!m_ctx.run.copyOpenFiles)
                 throw FileInUseError(u"File is already in use!"_s, QvErr::FileInUse);
             m_packed = temporaryCopy(true);
         }
@@ -72,7 +72,7 @@ public:
         retryWhenNothingWasRead(source);
 
         try {
-            saveTo(m_file.DestPath, historize);
+            saveTo(m_file.destPath, historize);
         } catch (const RunCancelledError&) {
             throw;
         } catch (const DiskFullError&) {
@@ -94,36 +94,36 @@ private:
     {
         const QString temp = TempFiles::create();
         m_file.addTempFile(temp);
-        QS_FileCopy(m_ctx, m_file.SourcePath(), temp, allowOpenFiles);
+        copyToDestination(m_ctx, m_file.sourcePath(), temp, allowOpenFiles);
         return temp;
     }
 
     void askPasswordWhenMissing()
     {
-        if (!m_file.Encrypted)
+        if (!m_file.encrypted)
             return;
-        const QString& current = m_file.CryptionPassword;
+        const QString& current = m_file.encryptionPassword;
         if (!current.isEmpty() && current.front() != QChar(0))
             return;
         if (m_ctx.ui.askEncryptionPassword() == 2) {
-            m_ctx.run.CancelRequested = true;
+            m_ctx.run.cancelRequested = true;
             throw RunCancelledError();
         }
-        m_file.CryptionPassword = EncryptionPassword::read(m_ctx.registry);
-        m_ctx.run.msCryptionPassWord = m_file.CryptionPassword;
+        m_file.encryptionPassword = EncryptionPassword::read(m_ctx.registry);
+        m_ctx.run.encryptionPassword = m_file.encryptionPassword;
     }
 
-    QString password() const { return m_file.Encrypted ? m_file.CryptionPassword : QString(); }
-    int encryptionKind() const { return m_file.Encrypted ? ZipComponent::Aes256 : ZipComponent::NoEncryption; }
+    QString password() const { return m_file.encrypted ? m_file.encryptionPassword : QString(); }
+    int encryptionKind() const { return m_file.encrypted ? ZipComponent::Aes256 : ZipComponent::NoEncryption; }
 
     // The component read nothing from a file that is not empty: a lock taken after the first test.
     void retryWhenNothingWasRead(const QString& source)
     {
         if (m_zip.entrySize(1) != 0 || QFileInfo(source).size() == 0)
             return;
-        if (!fctIsFileLocked(source))
+        if (!isFileLocked(source))
             throw QvError(QvErr::FailedStep, m_ctx.tr(u"Datei konnte nicht angesprochen werden."_s));
-        if (!m_ctx.run.CopyOpenFiles)
+        if (!m_ctx.run.copyOpenFiles)
             throw FileInUseError(u"File is already in use!"_s, QvErr::FileInUse);
         m_packed = temporaryCopy(true);
         m_zip.reset();
@@ -133,11 +133,11 @@ private:
     // Saves the archive over target; the archive's times and attributes are the packed file's.
     void saveTo(const QString& target, const std::function<void()>& historize)
     {
-        m_zip.setEntryName(1, m_file.FileName());
+        m_zip.setEntryName(1, m_file.fileName());
         if (QFileInfo::exists(target))
-            cBackupFile::subDeleteReadOnly(target);
+            BackupFile::deleteReadOnly(target);
         m_zip.save(target, [&](const QString& tempPath) {
-            cBackupFile::CopyFileAttributes(m_packed, tempPath);
+            BackupFile::copyFileAttributes(m_packed, tempPath);
             if (historize)
                 historize();
         });
@@ -147,14 +147,14 @@ private:
     // through a temporary archive that is then copied into place.
     void packThroughTemporaryFiles(const std::function<void()>& historize)
     {
-        m_packed = temporaryCopy(m_ctx.run.CopyOpenFiles);
+        m_packed = temporaryCopy(m_ctx.run.copyOpenFiles);
         m_zip.reset();
         m_zip.addFile(m_packed, password(), encryptionKind());
-        m_zip.setEntryName(1, m_file.FileName());
+        m_zip.setEntryName(1, m_file.fileName());
         const QString archive = TempFiles::create();
         m_file.addTempFile(archive);
-        m_zip.save(archive, [&](const QString& tempPath) { cBackupFile::CopyFileAttributes(m_packed, tempPath); });
-        QS_FileCopy(m_ctx, archive, m_file.DestPath, m_ctx.run.CopyOpenFiles, historize);
+        m_zip.save(archive, [&](const QString& tempPath) { BackupFile::copyFileAttributes(m_packed, tempPath); });
+        copyToDestination(m_ctx, archive, m_file.destPath, m_ctx.run.copyOpenFiles, historize);
     }
 
     // Whether the archive is larger than the free space at its destination: a save that failed so counts as a
@@ -162,7 +162,7 @@ private:
     bool largerThanFreeSpace() const
     {
         try {
-            const double free = GetFreeDiskSpace(QFileInfo(m_file.DestPath).absolutePath());
+            const double free = freeDiskSpace(QFileInfo(m_file.destPath).absolutePath());
             return double(m_zip.entrySize(1)) > free;
         } catch (const QvError&) {
             return false;
@@ -170,13 +170,13 @@ private:
     }
 
     AppContext& m_ctx;
-    cBackupFile& m_file;
+    BackupFile& m_file;
     ZipComponent m_zip;
     QString m_packed; // the file that is packed: the source or a temporary copy of it
 };
 } // namespace
 
-void writePackedCopy(AppContext& ctx, cBackupFile& file, const std::function<void()>& historize)
+void writePackedCopy(AppContext& ctx, BackupFile& file, const std::function<void()>& historize)
 {
     Packer(ctx, file).write(historize);
 }

@@ -3,7 +3,7 @@
 #include <functional>
 
 class AppContext;
-class cBackupFile;
+class BackupFile;
 
 // Writes the packed copy of one file: a zip archive holding exactly that file, its entry named after the
 // source's file name and protected with the run's encryption password (AES-256) when the file is to be
@@ -12,4 +12,4 @@ class cBackupFile;
 // the source's times and attributes. Temporary copies of the source are added to the file's temporary files.
 // Throws FileInUseError (9002) for a locked source without open-file copies, RunCancelledError (the password
 // question included), DiskFullError, else QvError: 8000 an unreadable source, else the failure's number and text.
-void writePackedCopy(AppContext& ctx, cBackupFile& file, const std::function<void()>& historize);
+void writePackedCopy(AppContext& ctx, BackupFile& file, const std::function<void()>& historize);

@@ -118,7 +118,7 @@ QString inputVariable(AppContext& ctx, const QString& name)
     const std::optional<QString> answer =
         ctx.ui.inputBox(ctx.tr(u"Geben Sie einen Wert ein für %1"_s, {name}), ctx.programTitle, QString());
     if (!answer) { // the user declined to name the folder: no item may run on a guessed path
-        ctx.run.CancelRequested = true;
+        ctx.run.cancelRequested = true;
         return {};
     }
     if (!name.isEmpty())
@@ -163,14 +163,14 @@ std::optional<qint64> numberedFirst(const QString& content)
 }
 
 // Each counter folder advances once per backup run, however many items write below it. A new run is told
-// by gblnIncrementVariableCounter, which the run sets at its start.
+// by incrementVariableCounter, which the run sets at its start.
 bool advanceCounterNow(RunState& run, const QString& folder)
 {
-    if (run.RunMode != 0)
+    if (run.runMode != 0)
         return false;
-    if (run.gblnIncrementVariableCounter) {
+    if (run.incrementVariableCounter) {
         run.advancedCounterFolders.clear();
-        run.gblnIncrementVariableCounter = false;
+        run.incrementVariableCounter = false;
     }
     const QString key = QDir::cleanPath(folder);
     if (run.advancedCounterFolders.contains(key))
@@ -184,7 +184,7 @@ QString numberedGeneration(AppContext& ctx, const QString& content, qint64 first
 {
     const NumberedRange range = numberedRange(content, first);
     if (range.unlimited)
-        ctx.run.FreeUpSpace = true;
+        ctx.run.freeUpSpace = true;
 
     const CounterFile file = readCounterFile(folder);
     qint64 counter = file.counter;
@@ -257,7 +257,7 @@ QString expandDestination(AppContext& ctx, const QString& destination, Expansion
         QString content = path.sliced(open + 1, close - open - 1);
         const QString folder = bracketFolder(path, open);
         if (takeFreeUp(content) && mode == Expansion::Run)
-            ctx.run.FreeUpSpace = true;
+            ctx.run.freeUpSpace = true;
 
         const std::optional<qint64> first = numberedFirst(content);
         const bool keep =
@@ -272,7 +272,7 @@ QString expandDestination(AppContext& ctx, const QString& destination, Expansion
         if (first) {
             value = numberedGeneration(ctx, content, *first, folder);
         } else if (content.compare(u"generationalbackup"_s, Qt::CaseInsensitive) == 0) {
-            ctx.run.GenerationalItem = true;
+            ctx.run.generationalItem = true;
             const QString month = currentMonth(ctx);
             if (readCounterFile(folder).month == month) {
                 path.replace(open, close - open + 1,
@@ -281,7 +281,7 @@ QString expandDestination(AppContext& ctx, const QString& destination, Expansion
             } else {        // first run of a month: one folder for the previous month
                 const QChar separator = folder.endsWith(u'\\') ? u'\\' : u'/';
                 path = folder + ctx.tr(u"Monatssicherungen"_s) + separator + u"[mm-1] - [mmmm-1]"_s;
-                if (ctx.run.RunMode == 0) // checks and space calculations leave the rotation as it is
+                if (ctx.run.runMode == 0) // checks and space calculations leave the rotation as it is
                     writeCounterFile(folder, 0, month);
                 pos = folder.size();
             }

@@ -14,9 +14,9 @@ QString expandSourceVariables(AppContext& ctx, const QString& source);
 
 // Expands every bracket after the first separator of a destination: "freeup", numbered generations
 // ("[1-5]", "[1-x;2/m]") counted in the folder's "variables.backupinfo", "[generationalbackup]",
-// "[input NAME]" and date formats ("[dd]", "[mmmm-1]"); "[remote backup]" stays. Sets the run's FreeUpSpace
-// and GenerationalItem. Each counter folder advances once per backup run (RunMode 0), however many items
-// write below it; gblnIncrementVariableCounter marks a new run and is cleared by its first counter.
+// "[input NAME]" and date formats ("[dd]", "[mmmm-1]"); "[remote backup]" stays. Sets the run's freeUpSpace
+// and generationalItem. Each counter folder advances once per backup run (RunMode 0), however many items
+// write below it; incrementVariableCounter marks a new run and is cleared by its first counter.
 QString expandDestinationVariables(AppContext& ctx, const QString& destination);
 
 // The destination with only its date formats expanded for now; every other bracket stays as it is. Counts,

@@ -63,18 +63,17 @@ void deleteFile(const QString& path)
 }
 } // namespace
 
-bool fctIsFileDeleted(const QString& copyName, const QString& sourceFolder)
+bool isFileDeleted(const QString& copyName, const QString& sourceFolder)
 {
     return originalIsGone(withSlash(sourceFolder) + copyName, true);
 }
 
-bool fctIsFolderDeleted(const QString& folderName, const QString& sourceFolder)
+bool isFolderDeleted(const QString& folderName, const QString& sourceFolder)
 {
     return originalIsGone(withSlash(sourceFolder) + folderName, false);
 }
 
-void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QString& p_sSourcePath,
-                           const QString& p_sDestPath)
+void removeDeletedFiles(AppContext& ctx, bool storeAbsolute, const QString& sourcePath, const QString& destPath)
 {
     RunState& run = ctx.run;
     if (run.keepDeletedCopies)
@@ -82,9 +81,9 @@ void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QSt
     try {
         ctx.ui.setStatusText(
             ctx.tr(u"Entfernen von Dateien, die auf dem Originaldatenträger nicht mehr vorhanden sind."_s));
-        const QString source = withSlash(p_sSourcePath);
-        const QString dest = withSlash(p_sDestPath);
-        const QString backupFolder = p_blnStoreToAbsolute ? dest : dest + DrivePath::mirroredFolder(source);
+        const QString source = withSlash(sourcePath);
+        const QString dest = withSlash(destPath);
+        const QString backupFolder = storeAbsolute ? dest : dest + DrivePath::mirroredFolder(source);
 
         DirectoryReader reader(backupFolder);
         if (!reader.isOpen()) {
@@ -93,7 +92,7 @@ void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QSt
             ErrnoMap::throwSystemError(reader.openError());
         }
         DirectoryReader::Entry entry;
-        while (!run.CancelRequested && reader.next(entry)) {
+        while (!run.cancelRequested && reader.next(entry)) {
             EventYield::yieldIfDue();
             if (entry.name.isEmpty())
                 continue; // a name this program never writes
@@ -104,10 +103,10 @@ void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QSt
                 continue;
             if (!goneForEveryItem(run, path, source + entry.name, !folder))
                 continue;
-            if (!folder && fctIsHistorisizedItem_WithoutCheck(path))
+            if (!folder && isHistorizedCopyName(path))
                 continue;
             if (folder)
-                RemoveDirectoryTree(ctx, path, true); // refuses a folder of a source, and says so
+                removeDirectoryTree(ctx, path, true); // refuses a folder of a source, and says so
             else if (!touchesJobSource(run, path))
                 deleteFile(path);
         }
@@ -116,6 +115,6 @@ void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QSt
         request.text = u"subRemoveDeletedFiles: ["_s + QString::number(error.number()) + u"] "_s + error.description();
         request.buttons = vb::Critical;
         request.silentAnswer = vb::Yes;
-        ShowMessage(ctx, request);
+        showMessage(ctx, request);
     }
 }

@@ -7,12 +7,11 @@ class AppContext;
 // The copy counts as deleted when its original in sourceFolder does not exist; a copy named "x.zip" also
 // stays while "x" exists (a packed copy). Only a confirmed absence counts: a source that cannot be looked at
 // (no permission, an unplugged medium) never makes its copy "deleted".
-bool fctIsFileDeleted(const QString& copyName, const QString& sourceFolder);
-bool fctIsFolderDeleted(const QString& folderName, const QString& sourceFolder);
+bool isFileDeleted(const QString& copyName, const QString& sourceFolder);
+bool isFolderDeleted(const QString& folderName, const QString& sourceFolder);
 
 // Removes from one backup folder what no longer exists in its source folder: files (historized copies always
 // stay) and whole sub-folders. The backup folder is destPath itself when files are stored straight into the
 // destination, else the source's mirrored folder below it. Folders that still exist are not entered: the
 // walk calls this for each of them. A failure is reported and ends this folder's removal.
-void subRemoveDeletedFiles(AppContext& ctx, bool p_blnStoreToAbsolute, const QString& p_sSourcePath,
-                           const QString& p_sDestPath);
+void removeDeletedFiles(AppContext& ctx, bool storeAbsolute, const QString& sourcePath, const QString& destPath);

@@ -7,14 +7,14 @@
 
 using namespace Qt::StringLiterals;
 
-void subPauseBackup(AppContext& ctx)
+void pauseBackup(AppContext& ctx)
 {
     RunState& run = ctx.run;
-    if (!run.mblnPauseBackup)
+    if (!run.paused)
         return;
     qint64 shownSeconds = -1;
-    while (ctx.clock.now() < run.mdPauseBis && !run.CancelRequested) {
-        const qint64 left = ctx.clock.now().secsTo(run.mdPauseBis);
+    while (ctx.clock.now() < run.pausedUntil && !run.cancelRequested) {
+        const qint64 left = ctx.clock.now().secsTo(run.pausedUntil);
         if (left != shownSeconds) {
             shownSeconds = left;
             const QString rest = left <= 60 ? QString::number(left) + u' ' + ctx.tr(u"Sekunden."_s)
@@ -24,6 +24,6 @@ void subPauseBackup(AppContext& ctx)
         QThread::msleep(10);
         EventYield::yieldIfDue();
     }
-    run.mblnPauseBackup = false;
+    run.paused = false;
     ctx.ui.setStatusText(QString());
 }

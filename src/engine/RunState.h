@@ -16,39 +16,39 @@ struct BackupPlace {
 // counters and the queue of jobs requested while a run is in progress.
 struct RunState {
     // Mode and flags
-    int RunMode = 0; // 0 backup, 1 full check, 2 quick check, 3 space calculation
-    bool BackupRunning = false;
-    bool CancelRequested = false;
-    bool LastRunCancelled = false;
-    bool RunSucceeded = false;
-    bool SilentMode = false;   // no main window: "/silent" and "/start"
-    bool SilentSwitch = false; // "/silent" itself
-    bool LoggingActive = false;
+    int runMode = 0; // 0 backup, 1 full check, 2 quick check, 3 space calculation
+    bool backupRunning = false;
+    bool cancelRequested = false;
+    bool lastRunCancelled = false;
+    bool runSucceeded = false;
+    bool silentMode = false;   // no main window: "/silent" and "/start"
+    bool silentSwitch = false; // "/silent" itself
+    bool loggingActive = false;
 
     // Pause
-    bool mblnPauseBackup = false;
-    QDateTime mdPauseBis;
+    bool paused = false;
+    QDateTime pausedUntil;
 
     // Options of the current run (job properties and settings)
-    bool QuickModeRun = false;         // the archive bit selects the files
-    bool KeepArchiveBit = false;       // ANZ
-    bool VerifyRun = false;            // CHK
-    bool mblnSyncronisation = false;   // SYNC
-    bool mblnDeleteCD = false;         // DELDEST
-    bool NoInterruption = true;        // "Ohne Unterbruch"
-    bool CopyOpenFiles = true;         // "BackupOpenFiles"
+    bool quickModeRun = false;         // the archive bit selects the files
+    bool keepArchiveBit = false;       // ANZ
+    bool verifyRun = false;            // CHK
+    bool synchronisation = false;      // SYNC
+    bool deleteDestination = false;    // DELDEST
+    bool noInterruption = true;        // "Ohne Unterbruch"
+    bool copyOpenFiles = true;         // "BackupOpenFiles"
     int lockWaitSeconds = 10;          // "LockWaitSeconds": how long an open file's copy waits for a writer
-    QStringList AlwaysHistorizedTypes; // "FTVersioning" when "FTVersioningOn"
-    QString msCryptionPassWord;
+    QStringList alwaysHistorizedTypes; // "FTVersioning" when "FTVersioningOn"
+    QString encryptionPassword;
 
     // Per item
-    bool FreeUpSpace = false;      // the oldest generation may be deleted when the disk is full
-    bool GenerationalItem = false; // the destination used "[generationalbackup]"
-    bool gblnIncrementVariableCounter = false;
+    bool freeUpSpace = false;      // the oldest generation may be deleted when the disk is full
+    bool generationalItem = false; // the destination used "[generationalbackup]"
+    bool incrementVariableCounter = false;
     // The numbered-generation folders whose counters advanced in the current backup run; emptied by the
-    // first counter of a run (gblnIncrementVariableCounter is set at the run's start).
+    // first counter of a run (incrementVariableCounter is set at the run's start).
     QStringList advancedCounterFolders;
-    qint64 glngCountOfFiles = 0; // files expected in the current source
+    qint64 itemFilesExpected = 0; // files expected in the current source
     qint64 itemFilesWalked = 0;
     bool keepDeletedCopies = false; // the item's source listed nothing: its copies all stay
     // Where the items of the job keep their copies, as far as they are known while the current item runs: a
@@ -63,16 +63,16 @@ struct RunState {
     QString lastDrive;              // media root of the last destination or temporary file
 
     // Counters
-    qint64 glngBackupErrors = 0;
-    qint64 giAnzFailureFiles = 0;
-    qint64 miAnzBackupedFiles = 0;
-    qint64 FilesWalked = 0;
-    qint64 FilesExcluded = 0;
+    qint64 backupErrors = 0;
+    qint64 failedFiles = 0;
+    qint64 backedUpFiles = 0;
+    qint64 filesWalked = 0;
+    qint64 filesExcluded = 0;
     qint64 messagesThisRun = 0; // rows the run gave the message window
     double totalBytes = 0;      // space calculation
 
     std::shared_ptr<VerifyList> verifyList; // the files a verifying backup run wrote
 
-    QStringList JobQueue;
-    QString LogBuffer; // text collected for the log during a run
+    QStringList jobQueue;
+    QString logBuffer; // text collected for the log during a run
 };

@@ -13,16 +13,16 @@ bool resetSettings(AppContext& ctx)
     question.buttons = vb::OKCancel | vb::Exclamation;
     question.title = ctx.tr(u"Warnung!"_s);
     question.silentAnswer = vb::Cancel;
-    if (ShowMessage(ctx, question) != vb::OK)
+    if (showMessage(ctx, question) != vb::OK)
         return false;
 
     // Always the current user's values, also in service mode.
     Registry& registry = ctx.registry;
     for (const QString& key : {RegKeys::HidingMessages, RegKeys::Forms, RegKeys::RecentFiles, RegKeys::FileCounter})
-        registry.RegDeleteKeyPath(RegRoot::CurrentUser, key);
+        registry.deleteKeyPath(RegRoot::CurrentUser, key);
     for (const SettingEntry& entry : SettingTable) {
         if (entry.reset == SettingReset::Clear)
-            registry.RegDeleteValueName(RegRoot::CurrentUser, *entry.key, entry.name.toString());
+            registry.deleteValue(RegRoot::CurrentUser, *entry.key, entry.name.toString());
     }
     return true;
 }

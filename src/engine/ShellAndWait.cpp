@@ -5,7 +5,7 @@
 
 #include <QProcess>
 
-int ShellAndWait(const QString& program, const QStringList& arguments, const ShellOptions& options)
+int shellAndWait(const QString& program, const QStringList& arguments, const ShellOptions& options)
 {
     QProcess process;
     process.setProgram(program);

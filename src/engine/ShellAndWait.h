@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-// How ShellAndWait waits for the program it starts.
+// How shellAndWait waits for the program it starts.
 struct ShellOptions {
     bool yieldEvents = true;   // keep the user interface alive while waiting
     bool idlePriority = false; // start the program with the lowest CPU priority
@@ -14,4 +14,4 @@ struct ShellOptions {
 
 // Starts program with its arguments and waits for its end, polling every 10 ms. Returns the exit code; -1
 // when the program could not be started, crashed or was ended through cancelCheck.
-int ShellAndWait(const QString& program, const QStringList& arguments, const ShellOptions& options = {});
+int shellAndWait(const QString& program, const QStringList& arguments, const ShellOptions& options = {});

@@ -16,17 +16,17 @@ QString iconWord(int buttons)
 }
 } // namespace
 
-int ShowMessage(AppContext& ctx, const MessageRequest& request)
+int showMessage(AppContext& ctx, const MessageRequest& request)
 {
     RunState& run = ctx.run;
     const QDateTime now = ctx.clock.now();
-    if (run.BackupRunning) {
+    if (run.backupRunning) {
         BackupLog::addMessageLine(run, now.time(), request.text);
         RunMessage row;
         row.time = now;
         row.text = request.windowText.isEmpty() ? request.text : request.windowText;
-        if ((request.warningInSilentMode && run.SilentMode) || (request.buttons & (vb::Critical | vb::Question)))
-            ++run.glngBackupErrors;
+        if ((request.warningInSilentMode && run.silentMode) || (request.buttons & (vb::Critical | vb::Question)))
+            ++run.backupErrors;
         row.iconWord = iconWord(request.buttons);
         row.warning = request.warningInSilentMode;
         row.buttons = request.buttons;
@@ -44,7 +44,7 @@ int ShowMessage(AppContext& ctx, const MessageRequest& request)
     return ctx.ui.messageBox(request.text, request.buttons, title);
 }
 
-void ShowProcedureError(AppContext& ctx, const QString& procedure, int number, const QString& description)
+void showProcedureError(AppContext& ctx, const QString& procedure, int number, const QString& description)
 {
     QString text;
     if (procedure.isEmpty())

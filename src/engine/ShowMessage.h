@@ -8,8 +8,8 @@ class AppContext;
 
 // A box when nobody runs a backup; while a run is in progress a message-window row, answered with the
 // request's silentAnswer without waiting.
-int ShowMessage(AppContext& ctx, const MessageRequest& request);
+int showMessage(AppContext& ctx, const MessageRequest& request);
 
 // The general error box of a handler: "Fehler in <procedure>: [<number>] <description>", or without a
 // procedure "Der Fehler <number> ist aufgetreten: <description>". Not translated.
-void ShowProcedureError(AppContext& ctx, const QString& procedure, int number, const QString& description);
+void showProcedureError(AppContext& ctx, const QString& procedure, int number, const QString& description);

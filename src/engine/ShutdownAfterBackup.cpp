@@ -15,11 +15,11 @@ int ask(AppContext& ctx, const QString& text, int buttons)
     MessageRequest request;
     request.text = text;
     request.buttons = buttons;
-    return ShowMessage(ctx, request);
+    return showMessage(ctx, request);
 }
 } // namespace
 
-bool subStartBackupAndShutdown(AppContext& ctx, BackupRun& run, SessionControl& session)
+bool backupThenShutdown(AppContext& ctx, BackupRun& run, SessionControl& session)
 {
     if (JobItems::readItems(*ctx.job.table).isEmpty()) {
         ask(ctx, ctx.tr(u"Sie haben keine Pfade angegeben, die gesichert werden sollen."_s), vb::Critical);
@@ -32,21 +32,21 @@ bool subStartBackupAndShutdown(AppContext& ctx, BackupRun& run, SessionControl& 
                u"Dokumente."_s);
     if (ask(ctx, question, vb::YesNo | vb::Exclamation) != vb::Yes)
         return false;
-    if (ctx.job.mblnChanged) {
+    if (ctx.job.changed) {
         if (ask(ctx, ctx.tr(u"Wenn Sie fortfahren, werden die Änderungen am aktuellen Auftrag gespeichert."_s),
                 vb::OKCancel | vb::Information) != vb::OK)
             return false;
-        if (!SaveBackupSet(ctx, ctx.job.fileName))
+        if (!saveBackupSet(ctx, ctx.job.fileName))
             return false;
     }
-    run.subMakeBackupNow(ctx.job.fileName);
+    run.makeBackupNow(ctx.job.fileName);
     // A cancelled run never powers off: the person is at the screen and stopped it.
-    if (ctx.run.LastRunCancelled)
+    if (ctx.run.lastRunCancelled)
         return false;
     // After errors or warnings the person reads them first and then decides; only a clean run powers off
     // on its own.
-    const bool problems = !ctx.run.RunSucceeded || ctx.run.glngBackupErrors > 0 || ctx.run.giAnzFailureFiles > 0 ||
-                          ctx.run.messagesThisRun > 0;
+    const bool problems =
+        !ctx.run.runSucceeded || ctx.run.backupErrors > 0 || ctx.run.failedFiles > 0 || ctx.run.messagesThisRun > 0;
     const bool messagesWereShown = ctx.ui.waitWhileRunMessagesShown();
     if ((problems || messagesWereShown) &&
         ask(ctx, ctx.tr(u"Möchten Sie den Computer jetzt herunterfahren?"_s), vb::YesNo | vb::Question) != vb::Yes)

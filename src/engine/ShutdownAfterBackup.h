@@ -8,4 +8,4 @@ class SessionControl;
 // then powers the computer off through the session control: at once after a clean run; after errors,
 // warnings or an open message window only when the person says so once the window is closed; never after a
 // cancel. Answers whether the power-off was requested.
-bool subStartBackupAndShutdown(AppContext& ctx, BackupRun& run, SessionControl& session);
+bool backupThenShutdown(AppContext& ctx, BackupRun& run, SessionControl& session);

@@ -23,7 +23,7 @@ QString rounded(double value, int decimals)
 }
 } // namespace
 
-QString fctSizeText(double bytes)
+QString formatSize(double bytes)
 {
     QString text = rounded(bytes, 0) + u" Byte"_s;
     if (bytes / 1024 >= 1)

@@ -1,5 +1,7 @@
 #include "engine/SourceWalk.h"
 
+#include "engine/AppContext.h"
+#include "engine/BackupFile.h"
 #include "engine/BackupLog.h"
 #include "engine/ChangeDetection.h"
 #include "engine/DestinationFolders.h"
@@ -14,7 +16,6 @@
 #include "engine/RunPause.h"
 #include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
-#include "engine/cBackupFile.h"
 #include "platform/ArchiveBit.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
@@ -22,7 +23,6 @@
 #include "platform/LinkCopy.h"
 #include "platform/PathStatus.h"
 #include "platform/SameFile.h"
-#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
 #include "util/QvError.h"
@@ -69,23 +69,22 @@ SourceWalk::SourceWalk(AppContext& ctx, const Exclusions& exclusions, const Back
 
 bool SourceWalk::isExcluded(const QString& path) const
 {
-    return m_exclusions.fctIsExcludedFile(path) ||
-           m_exclusions.fctIsExcludedFile_Current(path, m_ctx.run.BackupRunning);
+    return m_exclusions.isExcludedFile(path) || m_exclusions.isExcludedByItem(path, m_ctx.run.backupRunning);
 }
 
-bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder,
-                               bool storeDirect, const QString& pattern, bool encrypt, bool zip, int level)
+bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder, bool storeDirect,
+                            const QString& pattern, bool encrypt, bool zip, int level)
 {
     RunState& run = m_ctx.run;
     if (!versioned)
         versioned = m_item.versionedSources.contains(withSlash(from).toLower());
-    if (run.CancelRequested)
+    if (run.cancelRequested)
         return true;
     const auto reportAtEnd = qScopeGuard([this, level] {
         if (level == 0)
             reportSpecialFiles();
     });
-    subPauseBackup(m_ctx);
+    pauseBackup(m_ctx);
 
     if (isFolder) {
         from = withSlash(from);
@@ -97,7 +96,7 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
                            u"\r\n"_s +
                            m_ctx.tr(u"Zwei gleiche Pfade werden nicht unterstützt! Sie müssen das Backup an einem "
                                     u"anderen Ort speichern!"_s);
-            ShowMessage(m_ctx, request);
+            showMessage(m_ctx, request);
             return true;
         }
     }
@@ -109,13 +108,13 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     const FolderSource folderSource{
         copiedFolder, storeDirect ? level + 1 : int(copiedFolder.split(u'/', Qt::SkipEmptyParts).size()) + 1};
 
-    if (run.RunMode == 0 && run.mblnDeleteCD && isFolder && level == (storeDirect ? 1 : 0)) {
+    if (run.runMode == 0 && run.deleteDestination && isFolder && level == (storeDirect ? 1 : 0)) {
         m_ctx.ui.setStatusText(m_ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {destFolder}));
-        RemoveDirectoryTree(m_ctx, destFolder, true);
+        removeDirectoryTree(m_ctx, destFolder, true);
     }
     if (isExcluded(from))
         return true;
-    if (run.RunMode == 0) {
+    if (run.runMode == 0) {
         if (isFolder)
             removeLinkCopiesOnTheWay(level == 0 ? m_item.destinationRoot : folderOf(destFolder.chopped(1)), destFolder);
         // What a run of the item that ended before its time left in this folder goes.
@@ -163,15 +162,15 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     const bool sawSubfolder = !folders.isEmpty();
     if (subfolders) {
         for (const DirectoryReader::Entry& entry : std::as_const(folders)) {
-            if (run.CancelRequested)
+            if (run.cancelRequested)
                 return true;
             if (entry.name.isEmpty()) {
                 reportBadName(entry);
                 continue;
             }
             const QString subTo = storeDirect ? to + entry.name : to;
-            if (!fctBackupPath(from + entry.name, subTo, true, versioned, true, storeDirect, pattern, encrypt, zip,
-                               level + 1))
+            if (!backupPath(from + entry.name, subTo, true, versioned, true, storeDirect, pattern, encrypt, zip,
+                            level + 1))
                 return false;
         }
     }
@@ -186,13 +185,13 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
         anyEntry = true;
         showSilentProgress(false, false);
         EventYield::yieldIfDue();
-        if (run.CancelRequested)
+        if (run.cancelRequested)
             return false;
-        subPauseBackup(m_ctx);
+        pauseBackup(m_ctx);
         const bool goOn =
             processFile(source, {destFolder, folderSource}, name, {sourceFolder, copyFolder, rawName, link}, versioned,
                         encrypt, zip, folderReady, folderFailed);
-        ++run.FilesWalked;
+        ++run.filesWalked;
         ++run.itemFilesWalked;
         return goOn && !folderFailed;
     };
@@ -212,22 +211,22 @@ bool SourceWalk::fctBackupPath(QString from, QString to, bool subfolders, bool v
     } else if (info.exists() && !info.isDir()) {
         skipSpecialFile(from);
     }
-    if (run.CancelRequested)
+    if (run.cancelRequested)
         return true;
     if (folderFailed)
         return createDestinationRoot();
     // An empty leaf folder (or one whose files were all skipped) is created; a pattern that matched nothing
     // creates nothing.
     const bool listingFoundSomething = anyEntry || (isFolder && pattern == u"*.*"_s);
-    if (run.RunMode != 3 && !folderReady && !sawSubfolder && listingFoundSomething) {
+    if (run.runMode != 3 && !folderReady && !sawSubfolder && listingFoundSomething) {
         try {
             makeFolder(destFolder, folderSource);
         } catch (const QvError&) {
             return createDestinationRoot();
         }
     }
-    if (run.RunMode == 0 && isFolder && (run.mblnSyncronisation || run.GenerationalItem))
-        subRemoveDeletedFiles(m_ctx, storeDirect, from, to);
+    if (run.runMode == 0 && isFolder && (run.synchronisation || run.generationalItem))
+        removeDeletedFiles(m_ctx, storeDirect, from, to);
     return true;
 }
 
@@ -259,7 +258,7 @@ void SourceWalk::reportSpecialFiles()
                             u"gesichert, zuerst:[newline]%2"_s,
                             {QString::number(m_specialFiles), m_firstSpecialFile});
     request.buttons = vb::Exclamation;
-    ShowMessage(m_ctx, request);
+    showMessage(m_ctx, request);
     m_specialFiles = 0;
     m_firstSpecialFile.clear();
 }
@@ -267,13 +266,13 @@ void SourceWalk::reportSpecialFiles()
 void SourceWalk::showSilentProgress(bool withTrayTip, bool always)
 {
     const RunState& run = m_ctx.run;
-    if (!run.SilentMode || run.mblnPauseBackup) // a pause shows its own text
+    if (!run.silentMode || run.paused) // a pause shows its own text
         return;
     if (!always && m_progressShown.isValid() && m_progressShown.elapsed() < EventYield::IntervalMs)
         return;
     m_progressShown.start();
-    const double percent = run.glngCountOfFiles > 0
-                               ? qMin(100.0, double(run.itemFilesWalked) * 100.0 / double(run.glngCountOfFiles))
+    const double percent = run.itemFilesExpected > 0
+                               ? qMin(100.0, double(run.itemFilesWalked) * 100.0 / double(run.itemFilesExpected))
                                : 0.0;
     const QString text = m_progressSource + u" ("_s + QLocale::system().toString(percent, 'f', 2) + u"%)"_s;
     m_ctx.ui.setStatusText(text);
@@ -283,15 +282,15 @@ void SourceWalk::showSilentProgress(bool withTrayTip, bool always)
 
 bool SourceWalk::freeUp(const QString& currentFolder)
 {
-    return fctOptionFreeUpDeleteDirectories(
-        m_ctx, m_item.enteredDestination, currentFolder,
-        [this](const QString& folder) { return RemoveDirectoryTree(m_ctx, folder, true); });
+    return mayFreeUpByDeletingFolders(m_ctx, m_item.enteredDestination, currentFolder, [this](const QString& folder) {
+        return removeDirectoryTree(m_ctx, folder, true);
+    });
 }
 
 void SourceWalk::makeFolder(const QString& folder, const FolderSource& source)
 {
     const auto makeRoom = [this, folder] { return freeUp(folder); };
-    IsValidPath(m_ctx, folder, makeRoom, source);
+    isValidPath(m_ctx, folder, makeRoom, source);
 }
 
 bool SourceWalk::createDestinationRoot()
@@ -315,29 +314,28 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
     const QString place = destFolder + name + (packedPlace ? u".zip"_s : QString());
 
     if (isExcluded(source)) {
-        ++run.FilesExcluded;
+        ++run.filesExcluded;
         return true;
     }
     bool unchanged = false;
-    if (run.RunMode != 3 && m_item.onlyChangedFiles) {
+    if (run.runMode != 3 && m_item.onlyChangedFiles) {
         if (lookup.isLink)
             unchanged = isCurrentLinkCopy(source, place);
-        else if (run.QuickModeRun)
+        else if (run.quickModeRun)
             unchanged = !ArchiveBit::isSet(source);
         else if (lookup.source.isOpen())
-            unchanged =
-                fctLocalFileIstGleich(lookup.source, lookup.rawName, lookup.copy,
-                                      packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place, packedPlace);
+            unchanged = localFileIsEqual(lookup.source, lookup.rawName, lookup.copy,
+                                         packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place, packedPlace);
         else
-            unchanged = fctLocalFileIstGleich(source, place, packedPlace);
+            unchanged = localFileIsEqual(source, place, packedPlace);
     }
     if (unchanged) {
         // The main window's status line; in a silent run the small window's label shows the item's progress.
-        if (!run.SilentMode)
+        if (!run.silentMode)
             m_ctx.ui.setStatusText(m_ctx.tr(u"Durchsuche auf geänderte Dateien..."_s));
         return true;
     }
-    if (run.RunMode != 3 && !folderReady) {
+    if (run.runMode != 3 && !folderReady) {
         try {
             makeFolder(destFolder, folders.source);
             folderReady = true;
@@ -346,33 +344,33 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
             return false;
         }
     }
-    if (run.CancelRequested)
+    if (run.cancelRequested)
         return false;
     m_ctx.ui.setFileText(source.mid(m_item.sourceRoot.size()));
 
-    if (run.RunMode == 3) {
+    if (run.runMode == 3) {
         if (!lookup.isLink)
             run.totalBytes += static_cast<double>(fileSize(source));
         return true;
     }
     if (lookup.isLink)
-        return run.RunMode == 0 ? backUpLink(source, place, versioned) : checkLink(source, place);
-    cBackupFile file;
+        return run.runMode == 0 ? backUpLink(source, place, versioned) : checkLink(source, place);
+    BackupFile file;
     file.setSourcePath(source);
-    file.DestPath = place;
-    file.Versioniert = versioned;
-    file.Encrypted = encrypt;
-    file.Zipped = zip;
-    file.CryptionPassword = run.msCryptionPassWord;
-    if (run.RunMode == 1 || run.RunMode == 2)
+    file.destPath = place;
+    file.versionedCopy = versioned;
+    file.encrypted = encrypt;
+    file.zipped = zip;
+    file.encryptionPassword = run.encryptionPassword;
+    if (run.runMode == 1 || run.runMode == 2)
         return checkFile(file);
     return backUpFile(file);
 }
 
-bool SourceWalk::checkFile(cBackupFile& file)
+bool SourceWalk::checkFile(BackupFile& file)
 {
     try {
-        file.CheckFile(m_ctx, false, false);
+        file.checkFile(m_ctx, false, false);
     } catch (const RunCancelledError&) {
     } catch (const QvError& error) {
         reportFailure(file, error.number(), error.description());
@@ -380,15 +378,15 @@ bool SourceWalk::checkFile(cBackupFile& file)
     return true;
 }
 
-bool SourceWalk::backUpFile(cBackupFile& file)
+bool SourceWalk::backUpFile(BackupFile& file)
 {
-    return writeCopy(file.SourcePath(), file.DestPath, &file, [this, &file] { file.BackItUp(m_ctx, true); });
+    return writeCopy(file.sourcePath(), file.destPath, &file, [this, &file] { file.backUp(m_ctx, true); });
 }
 
 bool SourceWalk::backUpLink(const QString& source, const QString& place, bool versioned)
 {
     const QString name = source.mid(source.lastIndexOf(u'/') + 1);
-    const bool historize = versioned || fctMustBeHistorizisedGlobally(m_ctx.run, name);
+    const bool historize = versioned || mustBeHistorizedGlobally(m_ctx.run, name);
     return writeCopy(source, place, nullptr, [&] {
         const std::optional<QByteArray> target = LinkCopy::target(source);
         if (!target) // gone or replaced since the folder was read
@@ -396,7 +394,7 @@ bool SourceWalk::backUpLink(const QString& source, const QString& place, bool ve
         // An older copy that is a file is kept as a version; a link never is.
         LinkCopy::make(place, *target, [&] {
             if (historize)
-                subHistorisizeFile(m_ctx, place);
+                historizeFile(m_ctx, place);
         });
     });
 }
@@ -415,37 +413,36 @@ bool SourceWalk::checkLink(const QString& source, const QString& place)
     return true;
 }
 
-bool SourceWalk::writeCopy(const QString& source, const QString& place, const cBackupFile* file,
+bool SourceWalk::writeCopy(const QString& source, const QString& place, const BackupFile* file,
                            const std::function<void()>& write)
 {
     RunState& run = m_ctx.run;
     for (;;) {
         try {
             write();
-            ++run.miAnzBackupedFiles;
-            m_log.subAddFileToList(run, m_storedFiles, source, m_item.sourceRoot.size());
+            ++run.backedUpFiles;
+            m_log.addFileToList(run, m_storedFiles, source, m_item.sourceRoot.size());
             return true;
         } catch (const RunCancelledError&) {
             return true;
         } catch (const DiskFullError&) {
-            if (run.FreeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
+            if (run.freeUpSpace && freeUp(place.left(place.lastIndexOf(u'/') + 1)))
                 continue; // an old generation made room: the same file again
-            if (run.CancelRequested)
+            if (run.cancelRequested)
                 return true;
             // Every later file would fail the same way: the user decides once.
             switch (askDriveFull(m_ctx, source, place)) {
             case DriveFullAnswer::Retry:
                 continue;
             case DriveFullAnswer::Stop:
-                run.CancelRequested = true;
-                ++run.glngBackupErrors;
+                run.cancelRequested = true;
+                ++run.backupErrors;
                 return true;
             case DriveFullAnswer::GoOn:
                 return true;
             }
         } catch (const QvError& error) {
-            reportFailure(source, place, error.number(), error.description(),
-                          file ? file->GetObjectAsString() : QString());
+            reportFailure(source, place, error.number(), error.description(), file ? file->toText() : QString());
             return true;
         }
     }
@@ -465,17 +462,17 @@ void SourceWalk::reportFailure(const QString& source, const QString& place, int 
                                const QString& fileObject)
 {
     RunState& run = m_ctx.run;
-    if (!m_ctx.dontSay.fctIsDontSayFile(m_ctx.registry, source)) {
+    if (!m_ctx.dontSay.isDontSayFile(m_ctx.registry, source)) {
         MessageRequest request;
         request.text = m_ctx.tr(u"Konnte nicht kopiert werden:"_s) + u"\r\n"_s + source + u"\r\n\r\n"_s +
-                       (place.isEmpty() ? text : fctGetGrund(m_ctx, source, place, text, number));
+                       (place.isEmpty() ? text : failureReason(m_ctx, source, place, text, number));
         request.backupFileObject = fileObject;
-        ShowMessage(m_ctx, request);
+        showMessage(m_ctx, request);
     }
-    ++run.giAnzFailureFiles;
+    ++run.failedFiles;
 }
 
-void SourceWalk::reportFailure(const cBackupFile& file, int number, const QString& text)
+void SourceWalk::reportFailure(const BackupFile& file, int number, const QString& text)
 {
-    reportFailure(file.SourcePath(), file.DestPath, number, text, file.GetObjectAsString());
+    reportFailure(file.sourcePath(), file.destPath, number, text, file.toText());
 }

@@ -10,7 +10,7 @@
 #include <optional>
 
 class AppContext;
-class cBackupFile;
+class BackupFile;
 class Exclusions;
 class BackupLog;
 class StoredFilesList;
@@ -33,8 +33,8 @@ public:
                WalkItem item);
 
     // Walks a folder (isFolder) or one file. False when the walk of the item must stop.
-    bool fctBackupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder, bool storeDirect,
-                       const QString& pattern, bool encrypt, bool zip, int level);
+    bool backupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder, bool storeDirect,
+                    const QString& pattern, bool encrypt, bool zip, int level);
 
 private:
     // For the change test: the folder being walked and the folder of its copies, open, the file's name as it is
@@ -54,23 +54,23 @@ private:
 
     bool processFile(const QString& source, const FolderPair& folders, const QString& name, const LookupByName& lookup,
                      bool versioned, bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
-    bool backUpFile(cBackupFile& file);
+    bool backUpFile(BackupFile& file);
     // A symbolic link is backed up as a link with the same target text, never followed.
     bool backUpLink(const QString& source, const QString& place, bool versioned);
     // The check modes: a link's copy must be a link with the same target text.
     bool checkLink(const QString& source, const QString& place);
     // Writes one copy with write and counts it. A full disk frees up space where the item allows it, else the
     // user decides (retry, stop the run or go on); any other error is reported with file's object when given.
-    bool writeCopy(const QString& source, const QString& place, const cBackupFile* file,
+    bool writeCopy(const QString& source, const QString& place, const BackupFile* file,
                    const std::function<void()>& write);
     // Removes the program's own symbolic links (link copies) found at the levels of folder that lie deeper than
     // below: the walk needs real folders there.
     void removeLinkCopiesOnTheWay(const QString& below, const QString& folder);
     // The check modes: the copy is checked instead of written.
-    bool checkFile(cBackupFile& file);
+    bool checkFile(BackupFile& file);
     void reportFailure(const QString& source, const QString& place, int number, const QString& text,
                        const QString& fileObject = {});
-    void reportFailure(const cBackupFile& file, int number, const QString& text);
+    void reportFailure(const BackupFile& file, int number, const QString& text);
     bool createDestinationRoot();
     // Deletes the oldest generation folder of the item (when its destination allows it) to make room.
     bool freeUp(const QString& currentFolder);

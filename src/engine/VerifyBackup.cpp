@@ -1,9 +1,9 @@
 #include "engine/VerifyBackup.h"
 
-#include "engine/VerifyList.h"
-#include "engine/cBackupFile.h"
-#include "platform/PrivateFolder.h"
 #include "engine/AppContext.h"
+#include "engine/BackupFile.h"
+#include "engine/VerifyList.h"
+#include "platform/PrivateFolder.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
 
@@ -43,13 +43,13 @@ private:
 };
 } // namespace
 
-void subVerifyLastBackup(AppContext& ctx)
+void verifyLastBackup(AppContext& ctx)
 {
     RunState& run = ctx.run;
     if (!run.verifyList)
         return;
     VerifyList& list = *run.verifyList;
-    const ProgressBar bar = run.SilentMode ? ProgressBar::Silent : ProgressBar::File;
+    const ProgressBar bar = run.silentMode ? ProgressBar::Silent : ProgressBar::File;
     ctx.ui.setStatusText(ctx.tr(u"Überprüfen"_s));
     ctx.ui.setProgress(bar, 0);
     TraceFile trace;
@@ -57,28 +57,28 @@ void subVerifyLastBackup(AppContext& ctx)
     list.rewind();
     while (const std::optional<QString> text = list.next()) {
         ctx.ui.setProgress(bar, list.size() > 0 ? int(list.position() * 100 / list.size()) : 100);
-        cBackupFile file;
+        BackupFile file;
         try {
-            file.SetObjectFromString(*text);
+            file.fromText(*text);
         } catch (const QvError&) {
             break; // the list itself is damaged: nothing after this record can be trusted
         }
         trace.write(*text);
-        file.CryptionPassword = run.msCryptionPassWord;
+        file.encryptionPassword = run.encryptionPassword;
         try {
-            file.CheckFile(ctx, true, true);
+            file.checkFile(ctx, true, true);
         } catch (const QvError& error) {
-            if (!ctx.dontSay.fctIsDontSayFile(ctx.registry, file.SourcePath())) {
+            if (!ctx.dontSay.isDontSayFile(ctx.registry, file.sourcePath())) {
                 RunMessage message;
                 message.time = ctx.clock.now();
                 message.text = error.description();
                 message.iconWord = u"attention"_s;
-                message.backupFileObject = file.GetObjectAsString();
+                message.backupFileObject = file.toText();
                 ctx.ui.addRunMessage(message);
-                ++run.giAnzFailureFiles;
+                ++run.failedFiles;
             }
         }
-        if (run.CancelRequested)
+        if (run.cancelRequested)
             break;
     }
     ctx.ui.setProgress(bar, 100);

@@ -6,4 +6,4 @@ class AppContext;
 // unpacked). A problem becomes a message-window row with the file attached and counts as a failed file,
 // unless the file is on the do-not-notify list. The text of the record being checked is written to
 // "qvsafe.log" in the temporary folder, so a crash there names the file.
-void subVerifyLastBackup(AppContext& ctx);
+void verifyLastBackup(AppContext& ctx);

@@ -1,6 +1,6 @@
 #include "engine/VerifyList.h"
 
-#include "engine/cBackupFile.h"
+#include "engine/BackupFile.h"
 
 #include <QtEndian>
 
@@ -13,11 +13,11 @@ VerifyList::VerifyList() = default;
 
 VerifyList::~VerifyList() = default;
 
-void VerifyList::append(const cBackupFile& file)
+void VerifyList::append(const BackupFile& file)
 {
-    cBackupFile entry = file;
-    entry.CryptionPassword.clear();
-    const QByteArray text = entry.GetObjectAsString().toUtf8();
+    BackupFile entry = file;
+    entry.encryptionPassword.clear();
+    const QByteArray text = entry.toText().toUtf8();
     QByteArray record(4, '\0');
     qToLittleEndian<qint32>(qint32(text.size() - 1), record.data());
     record += text;

@@ -5,11 +5,11 @@
 #include <QString>
 #include <optional>
 
-class cBackupFile;
+class BackupFile;
 
 // The list of files a verifying run wrote, checked after the run: a temporary file ("qvb" prefix) of
 // records, each the byte count less one as a 32-bit little-endian number followed by the UTF-8 object text
-// of the cBackupFile. Passwords are not written into it: the check takes the run's password again.
+// of the BackupFile. Passwords are not written into it: the check takes the run's password again.
 class VerifyList {
 public:
     // Creates the empty list file. Throws QvError (errno mapped).
@@ -19,7 +19,7 @@ public:
     VerifyList& operator=(const VerifyList&) = delete;
 
     // Appends the file's record. Throws QvError (errno mapped) when it cannot be written.
-    void append(const cBackupFile& file);
+    void append(const BackupFile& file);
 
     // Reading from the start: rewind(), then next() until it answers nothing. A record cut short or with an
     // impossible length ends the reading.

@@ -1,10 +1,10 @@
 #include "notify/FailedFileRetry.h"
 
+#include "engine/AppContext.h"
+#include "engine/BackupFile.h"
 #include "engine/FileReason.h"
 #include "engine/TapePath.h"
-#include "engine/cBackupFile.h"
 #include "notify/MessageList.h"
-#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QScopeGuard>
@@ -35,7 +35,7 @@ bool FailedFileRetry::retryRows(QList<int> rows, QString selectedKey, const std:
             break;
         if (retryFile(row.fileObject))
             m_list.markSolved(row.sourceFile);
-        if (m_ctx.run.CancelRequested || (stopRequested && stopRequested()))
+        if (m_ctx.run.cancelRequested || (stopRequested && stopRequested()))
             break;
     }
     const int selected = m_list.rowOfKey(selectedKey);
@@ -46,25 +46,25 @@ bool FailedFileRetry::retryRows(QList<int> rows, QString selectedKey, const std:
 
 bool FailedFileRetry::retryFile(const QString& fileObject)
 {
-    cBackupFile file;
+    BackupFile file;
     try {
-        file.SetObjectFromString(fileObject);
-        file.BackItUp(m_ctx, false);
+        file.fromText(fileObject);
+        file.backUp(m_ctx, false);
     } catch (const RunCancelledError&) {
         return false;
     } catch (const QvError& error) {
         reportFailure(fileObject,
-                      m_ctx.tr(u"Konnte nicht kopiert werden:"_s) + u"\r\n"_s + file.SourcePath() + u"\r\n\r\n"_s +
-                          fctGetGrund(m_ctx, file.SourcePath(), file.DestPath, error.description(), error.number()));
+                      m_ctx.tr(u"Konnte nicht kopiert werden:"_s) + u"\r\n"_s + file.sourcePath() + u"\r\n\r\n"_s +
+                          failureReason(m_ctx, file.sourcePath(), file.destPath, error.description(), error.number()));
         return false;
     }
     // The copy is checked in full, as the full check of a backup does.
     RunState& run = m_ctx.run;
-    const int runMode = run.RunMode;
-    run.RunMode = FullCheck;
-    const auto restoreMode = qScopeGuard([&run, runMode] { run.RunMode = runMode; });
+    const int runMode = run.runMode;
+    run.runMode = FullCheck;
+    const auto restoreMode = qScopeGuard([&run, runMode] { run.runMode = runMode; });
     try {
-        file.CheckFile(m_ctx, true, true);
+        file.checkFile(m_ctx, true, true);
     } catch (const RunCancelledError&) {
         return false;
     } catch (const QvError& error) {

@@ -12,7 +12,7 @@ class MessageList;
 // a file that now succeeds takes every row about it out of the list.
 class FailedFileRetry {
 public:
-    // Where a new failure is reported (the message window's subAddMessage).
+    // Where a new failure is reported (the message window's addMessage).
     using Report = std::function<void(const RunMessage&)>;
 
     FailedFileRetry(AppContext& ctx, MessageList& list, Report report);

@@ -1,6 +1,6 @@
 #include "notify/MessageList.h"
 
-#include "engine/cBackupFile.h"
+#include "engine/BackupFile.h"
 #include "notify/MessageKey.h"
 #include "util/QvError.h"
 
@@ -25,8 +25,8 @@ int MessageRow::type() const
     return MessageKey::typeOf(key);
 }
 
-MessageAddOutcome MessageList::subAddMessage(const RunMessage& message, const MessageWindowRules::Settings& settings,
-                                             int runMode, bool runInProgress)
+MessageAddOutcome MessageList::addMessage(const RunMessage& message, const MessageWindowRules::Settings& settings,
+                                          int runMode, bool runInProgress)
 {
     const bool endOfRun = (message.buttons & vb::EndOfRunMessage) != 0;
     MessageRow row;
@@ -37,11 +37,11 @@ MessageAddOutcome MessageList::subAddMessage(const RunMessage& message, const Me
     if (!message.backupFileObject.isEmpty()) {
         // A damaged object text leaves the row without a file, as a row whose object is missing.
         try {
-            cBackupFile file;
-            file.SetObjectFromString(message.backupFileObject);
+            BackupFile file;
+            file.fromText(message.backupFileObject);
             row.fileObject = message.backupFileObject;
-            row.sourceFile = file.SourcePath();
-            row.destFile = file.DestPath;
+            row.sourceFile = file.sourcePath();
+            row.destFile = file.destPath;
         } catch (const QvError&) {
         }
     }

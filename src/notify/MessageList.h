@@ -14,7 +14,7 @@ struct MessageRow {
     QDateTime time;
     QString text;
     QString iconWord;   // "stop", "attention" or "information"
-    QString fileObject; // cBackupFile object text of a failed file; empty when the row has none
+    QString fileObject; // BackupFile object text of a failed file; empty when the row has none
     QString sourceFile;
     QString destFile;
     QString taskFileName; // the run's job, when the row has no failed file
@@ -38,8 +38,8 @@ public:
     // Adds a message of a run (or of the check wizard, or the space calculation) as the last row, counts it
     // as a warning when it is one, and answers whether the window shows or closes and which run buttons it
     // offers. runMode and runInProgress are the run's state at that moment.
-    MessageAddOutcome subAddMessage(const RunMessage& message, const MessageWindowRules::Settings& settings,
-                                    int runMode, bool runInProgress);
+    MessageAddOutcome addMessage(const RunMessage& message, const MessageWindowRules::Settings& settings, int runMode,
+                                 bool runInProgress);
     // Adds an information row without counting it and without the show rules.
     void addInformation(const QString& text, const QDateTime& time);
 
@@ -50,7 +50,7 @@ public:
 
     // Warnings since the last reset: messages whose icon is not "information", and messages flagged as
     // warnings for silent mode.
-    qint32 mlngAnzahlWarnungen() const { return m_warnings; }
+    qint32 warningCount() const { return m_warnings; }
     void resetWarnings() { m_warnings = 0; }
 
     // Marks every row about this source file as solved.

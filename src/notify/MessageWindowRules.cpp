@@ -10,7 +10,7 @@ Settings read(AppContext& ctx)
     Settings settings;
     settings.onlyAtWorseMessages = ctx.settings.number(Setting::MessageWindowOnlyAtWarnings) == 1;
     settings.noInterruption = ctx.settings.isOn(Setting::NoInterruption);
-    settings.serviceSilent = ctx.ServiceMode && ctx.run.SilentSwitch;
+    settings.serviceSilent = ctx.serviceMode && ctx.run.silentSwitch;
     return settings;
 }
 

@@ -53,31 +53,31 @@ QString DesktopLauncher::desktopFolder()
 QString DesktopLauncher::execLine() const
 {
     static const QRegularExpression reserved(uR"([\s"'\\><~|&;$*?#()`])"_s);
-    QString line = Path.contains(reserved) ? execArgument(Path) : Path;
-    for (const QString& argument : Arguments)
+    QString line = path.contains(reserved) ? execArgument(path) : path;
+    for (const QString& argument : arguments)
         line += u' ' + execArgument(argument);
     line.replace(u'%', u"%%"_s); // a single "%" would start a field code
     return line;
 }
 
-void DesktopLauncher::SaveLink(bool overwrite) const
+void DesktopLauncher::saveLink(bool overwrite) const
 {
-    if (FileName.isEmpty())
+    if (fileName.isEmpty())
         throw QvError(QvErr::BadFileName, u"Dateiname oder -nummer falsch"_s);
-    if (!overwrite && QFileInfo::exists(FileName))
+    if (!overwrite && QFileInfo::exists(fileName))
         throw QvError(QvErr::FileAlreadyExists, u"Datei existiert bereits"_s);
     QString content = u"[Desktop Entry]\n"_s
                       u"Type=Application\n"_s
                       u"Version=1.0\n"_s
                       u"Name="_s +
-                      entryValue(Name) + u'\n';
-    if (!Description.isEmpty())
-        content += u"Comment="_s + entryValue(Description) + u'\n';
+                      entryValue(name) + u'\n';
+    if (!description.isEmpty())
+        content += u"Comment="_s + entryValue(description) + u'\n';
     content += u"Exec="_s + entryValue(execLine()) + u'\n';
-    if (!IconName.isEmpty())
-        content += u"Icon="_s + entryValue(IconName) + u'\n';
+    if (!iconName.isEmpty())
+        content += u"Icon="_s + entryValue(iconName) + u'\n';
     content += u"Terminal=false\n"_s;
-    WholeFile::replace(FileName, content.toUtf8());
-    QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+    WholeFile::replace(fileName, content.toUtf8());
+    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }

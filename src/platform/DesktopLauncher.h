@@ -7,12 +7,12 @@
 // starts a program with arguments. The Linux form of a shortcut.
 class DesktopLauncher {
 public:
-    QString FileName; // full path of the .desktop file
-    QString Path;     // the program to start
-    QStringList Arguments;
-    QString Name;        // shown under the icon
-    QString Description; // tool tip
-    QString IconName;    // an icon of the icon theme, or an icon file
+    QString fileName; // full path of the .desktop file
+    QString path;     // the program to start
+    QStringList arguments;
+    QString name;        // shown under the icon
+    QString description; // tool tip
+    QString iconName;    // an icon of the icon theme, or an icon file
 
     // The desktop folder (XDG_DESKTOP_DIR of the user's folders, else ~/Desktop), without a trailing "/".
     static QString desktopFolder();
@@ -21,7 +21,7 @@ public:
     QString execLine() const;
 
     // Writes the file (replacing it whole) and makes it executable, as desktops require of trusted
-    // launchers. Throws QvError: 52 when FileName is empty, 58 when the file exists and overwrite is false,
+    // launchers. Throws QvError: 52 when fileName is empty, 58 when the file exists and overwrite is false,
     // system errors (errno mapped) when it cannot be written.
-    void SaveLink(bool overwrite) const;
+    void saveLink(bool overwrite) const;
 };

@@ -4,8 +4,8 @@
 #include "platform/FileCopy.h"
 #include "platform/RetryInterrupted.h"
 #include "platform/TempFiles.h"
+#include "util/Md5Hash.h"
 #include "util/QvError.h"
-#include "util/cCreateMD5Hash.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -65,7 +65,7 @@ QByteArray FileHash::hashOpenFile(int fd, const QString& path)
         bufferSize = qMax<qsizetype>(info.st_size, 4096);
     QByteArray buffer(bufferSize, Qt::Uninitialized);
 
-    cCreateMD5Hash::Stream md5;
+    Md5Hash::Stream md5;
     for (;;) {
         const ssize_t got =
             retryInterrupted([&] { return ::read(fd, buffer.data(), static_cast<size_t>(bufferSize)); });

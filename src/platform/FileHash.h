@@ -5,7 +5,7 @@
 
 #include <functional>
 
-// The MD5 digest of a file's content (util's cCreateMD5Hash::Stream), read in 256 KiB chunks. A file that
+// The MD5 digest of a file's content (util's Md5Hash::Stream), read in 256 KiB chunks. A file that
 // cannot be opened is hashed through a temporary copy.
 //
 // The digest is returned as its 16 bytes and compared as bytes. (The Windows form, one character per byte

@@ -23,7 +23,7 @@ bool isOpenFileLocked(int fd)
     return false;
 }
 
-bool fctIsFileLocked(const QString& path)
+bool isFileLocked(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)

@@ -6,7 +6,7 @@
 
 #include <sys/statvfs.h>
 
-double GetFreeDiskSpace(const QString& path)
+double freeDiskSpace(const QString& path)
 {
     struct statvfs vfs {};
     if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &vfs) != 0)

@@ -140,7 +140,7 @@ int runCommandLineRestore(AppContext& ctx, const QStringList& arguments, std::FI
         for (const BackupSource::Entry& entry : roots) {
             if (entry.kind == BackupSource::EntryKind::Folder)
                 run.restoreFolder(entry.name, entry.name);
-            else if (!fctIsHistorisizedItem_WithoutCheck(u'/' + entry.name))
+            else if (!isHistorizedCopyName(u'/' + entry.name))
                 run.restoreFile(entry.name);
         }
     }

@@ -3,15 +3,13 @@
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/Descriptor.h"
 #include "platform/FileCopy.h"
 #include "platform/FileMetadata.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
-#include <QScopeGuard>
-
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +30,7 @@ bool matchesName(const QString& candidate, const QString& name)
 
 bool isHistorized(const QString& name)
 {
-    return fctIsHistorisizedItem_WithoutCheck(u'/' + name);
+    return isHistorizedCopyName(u'/' + name);
 }
 
 void refuseExisting(const ConfinedFolder& to, const QString& name, bool overwrite)
@@ -80,7 +78,7 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
     if (date && !S_ISLNK(st.st_mode)) {
         if (isHistorized(copyName))
             return;
-        const QString version = fctGetFileFromDate(from.path() + copyName, *date);
+        const QString version = versionAtDate(from.path() + copyName, *date);
         if (version.isEmpty())
             return;
         chosen = version.mid(version.lastIndexOf(u'/') + 1);
@@ -99,8 +97,8 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
         return;
     }
 
-    const int fd = from.openRegular(chosen, st);
-    const auto closeSource = qScopeGuard([fd] { ::close(fd); });
+    const OwnedDescriptor source(from.openRegular(chosen, st));
+    const int fd = source.get();
     if (chosen.endsWith(ZipSuffix, Qt::CaseInsensitive)) {
         ZipComponent zip;
         if (isPackedCopy(zip, fd, chosen, name)) {
@@ -120,12 +118,11 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
 
     refuseExisting(to, name, overwrite);
     ConfinedFolder::NewFile file(to);
-    FileCopy::ContentCopy copy(fd, file.descriptor(), qint64(st.st_size), FileCopy::isSparse(st));
-    while (!copy.finished()) {
-        copy.copyChunk(CopyChunk);
-        EventYield::yieldIfDue();
-    }
-    copy.finish();
+    FileCopy::copyContent(fd, file.descriptor(), qint64(st.st_size), FileCopy::isSparse(st), CopyChunk, name,
+                          [](qint64, qint64) {
+                              EventYield::yieldIfDue();
+                              return true;
+                          });
     finish(file, fd, st, name, overwrite);
     result.restored = true;
 }

@@ -12,7 +12,7 @@ struct RestoredCopy {
     QString name;          // the name written in the target folder
 };
 
-// Brings one copy of the backup back (cBackupFile.RestoreTo): the copy copyName in the folder from is written
+// Brings one copy of the backup back (BackupFile.RestoreTo): the copy copyName in the folder from is written
 // into the folder to, under its own name.
 // - date: the version current at that moment is restored instead (the copy itself, its ".zip" twin or one of their
 //   historized copies, by their modification times); a historized copy is skipped itself, and so is a file

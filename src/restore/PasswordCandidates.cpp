@@ -4,7 +4,7 @@
 #include "store/EncryptionPassword.h"
 #include "engine/AppContext.h"
 
-FilePasswordAnswer PasswordCandidates::fctGetPasswort(AppContext& ctx, const QString& file, const QString& question)
+FilePasswordAnswer PasswordCandidates::askFilePassword(AppContext& ctx, const QString& file, const QString& question)
 {
     if (!m_filled) {
         m_candidates = {EncryptionPassword::read(ctx.registry), QString(), QString()};

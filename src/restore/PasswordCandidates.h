@@ -9,12 +9,12 @@ class AppContext;
 
 // The passwords tried for encrypted copies, kept for as long as the program runs: the program's stored
 // encryption password, two empty ones, and every password the user typed. A file is first tried with each
-// candidate in turn; only when all are used up is the user asked (frmPasswort, through the UI port).
+// candidate in turn; only when all are used up is the user asked (FilePasswordDialog, through the UI port).
 class PasswordCandidates {
 public:
     // The next password to try for file. When the candidates for this file are used up, asks the question and
     // adds the answer to the candidates (unless the user cancelled).
-    FilePasswordAnswer fctGetPasswort(AppContext& ctx, const QString& file, const QString& question);
+    FilePasswordAnswer askFilePassword(AppContext& ctx, const QString& file, const QString& question);
 
 private:
     QStringList m_candidates;

@@ -120,7 +120,7 @@ void RestoreRun::restoreTree(const QString& relative, const ConfinedFolder& to)
         if (m_report.cancelled)
             return;
         // Historized copies come back only as the version of their file at a date.
-        if (entry.kind == BackupSource::EntryKind::File && !fctIsHistorisizedItem_WithoutCheck(u'/' + entry.name))
+        if (entry.kind == BackupSource::EntryKind::File && !isHistorizedCopyName(u'/' + entry.name))
             restoreOne(from, entry.name, to);
     }
 }
@@ -164,7 +164,7 @@ void RestoreRun::restoreOne(const ConfinedFolder& from, const QString& name, con
                 return;
             }
             if (error.number() == ZipComponent::WrongPassword) {
-                const FilePasswordAnswer answer = m_passwords.fctGetPasswort(
+                const FilePasswordAnswer answer = m_passwords.askFilePassword(
                     m_ctx, copyPath,
                     m_ctx.tr(u"Das in den Einstellungen gespeicherte Passwort ist für diese Datei ungültig. "
                              u"Womöglich wurde das Passwort geändert. Erneut mit diesem Passwort versuchen:"_s));

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-void subAutoBackupSetChangeDate(AppContext& ctx)
+void stampAutoBackupChange(AppContext& ctx)
 {
     ctx.settings.setBytes(Setting::AutoBackupChangeStamp, TextCodec::encode(DateFormats::generalDate(ctx.clock.now())));
 }

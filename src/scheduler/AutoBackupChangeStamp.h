@@ -9,6 +9,6 @@ class AppContext;
 // general date text.
 
 // Writes the stamp with the current date and time; failures are ignored.
-void subAutoBackupSetChangeDate(AppContext& ctx);
+void stampAutoBackupChange(AppContext& ctx);
 // The stamp as a date and time; invalid when there is none or it cannot be read.
 QDateTime autoBackupChangeDate(AppContext& ctx);

@@ -3,7 +3,7 @@
 #include <QString>
 
 class AppContext;
-class cRecordset;
+class Recordset;
 
 // Column names of the automatic-backup definitions table, in the order in which they are appended and stored.
 namespace AutoBackupColumn {
@@ -38,27 +38,27 @@ inline constexpr int FileFieldWidth = 512; // bytes of the job path in File
 } // namespace AutoBackupDefinitions
 
 // Appends the 21 columns with their types, sizes and defaults: older files gain the missing ones.
-void subAppendAutoBackupColumns(cRecordset& table);
+void appendAutoBackupColumns(Recordset& table);
 
-// Sets ctx.AutoBackupFile to AppDataFolder + "Quarvel Software/atb3.dta", creating the folder. When that file
+// Sets ctx.autoBackupFile to appDataPath + "Quarvel Software/atb3.dta", creating the folder. When that file
 // does not exist, "atb.dta" of an older version (program folder first, then the data folder) is copied to it
 // and renamed to "atb.dta_old"; failures are ignored.
 void locateAutoBackupFile(AppContext& ctx);
 
-// Replaces ctx.autoBackups by the content of ctx.AutoBackupFile: an empty table with all columns when the file
+// Replaces ctx.autoBackups by the content of ctx.autoBackupFile: an empty table with all columns when the file
 // is missing. An unreadable file is reported, set aside as path + ".###" and leaves an empty table. Returns
 // false when the file could not be read.
-bool LoadRecordSet(AppContext& ctx);
+bool loadRecordset(AppContext& ctx);
 
-// Writes ctx.autoBackups to ctx.AutoBackupFile; the previous file is replaced whole, so a failed save keeps
+// Writes ctx.autoBackups to ctx.autoBackupFile; the previous file is replaced whole, so a failed save keeps
 // it. A failure is reported (the administrator-rights box) and returns false.
 bool saveAutoBackups(AppContext& ctx);
 
-// A job renamed from p_sPathFrom to p_sPathTo: reloads the definitions, points those of the old path
+// A job renamed from pathFrom to pathTo: reloads the definitions, points those of the old path
 // (compared in lower case) at the new one, saves, and then deletes the old job file. Nothing is saved when
 // the file could not be read (it would be overwritten with less), and the old job file stays when the
 // definitions were not saved, so that they do not point at a missing job.
-void subRenameTask(AppContext& ctx, const QString& p_sPathFrom, const QString& p_sPathTo);
+void renameJob(AppContext& ctx, const QString& pathFrom, const QString& pathTo);
 
 // A job deleted in the job chooser: removes from ctx.autoBackups every definition whose File equals jobPath
 // exactly, and saves when any was removed.

@@ -1,8 +1,8 @@
 #include "scheduler/AutoBackupReload.h"
 
-#include "scheduler/AutoBackupDefinitions.h"
-#include "store/cRecordset.h"
 #include "engine/AppContext.h"
+#include "scheduler/AutoBackupDefinitions.h"
+#include "store/Recordset.h"
 
 #include <QHash>
 
@@ -11,32 +11,32 @@ using namespace Qt::StringLiterals;
 namespace col = AutoBackupColumn;
 
 namespace {
-QString idKey(const cRecordset& row)
+QString idKey(const Recordset& row)
 {
-    return u"id="_s + row.Fields(col::Id).toString();
+    return u"id="_s + row.field(col::Id).toString();
 }
 } // namespace
 
-bool subReloadAutoBackups(AppContext& ctx)
+bool reloadAutoBackups(AppContext& ctx)
 {
     QHash<QString, QVariant> lastStarted;
-    for (auto row = ctx.autoBackups->Clone(); !row->Eof(); row->MoveNext())
-        lastStarted.insert(idKey(*row), row->Fields(col::LastStartedAt));
+    for (auto row = ctx.autoBackups->clone(); !row->eof(); row->moveNext())
+        lastStarted.insert(idKey(*row), row->field(col::LastStartedAt));
 
     // Without the file the running instance would fire nothing until its next start: keep what it has.
-    std::unique_ptr<cRecordset> previous = std::move(ctx.autoBackups);
-    if (!LoadRecordSet(ctx)) {
+    std::unique_ptr<Recordset> previous = std::move(ctx.autoBackups);
+    if (!loadRecordset(ctx)) {
         ctx.autoBackups = std::move(previous);
         return false;
     }
-    for (auto row = ctx.autoBackups->Clone(); !row->Eof(); row->MoveNext()) {
-        if (row->Fields(col::bChanged).toBool()) {
-            row->setFields(col::bChanged, false);
+    for (auto row = ctx.autoBackups->clone(); !row->eof(); row->moveNext()) {
+        if (row->field(col::bChanged).toBool()) {
+            row->setField(col::bChanged, false);
             continue;
         }
         const auto remembered = lastStarted.constFind(idKey(*row));
         if (remembered != lastStarted.constEnd())
-            row->setFields(col::LastStartedAt, *remembered);
+            row->setField(col::LastStartedAt, *remembered);
     }
     return true;
 }

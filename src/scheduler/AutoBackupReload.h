@@ -7,4 +7,4 @@ class AppContext;
 // remembers for its Id (the file's value when it had none); marked ones lose the mark. When the file cannot
 // be read (the failure is reported by the loader) the definitions in memory stay as they were and the
 // result is false.
-bool subReloadAutoBackups(AppContext& ctx);
+bool reloadAutoBackups(AppContext& ctx);

@@ -1,8 +1,8 @@
 #include "scheduler/AutoBackupStartUpPass.h"
 
-#include "scheduler/AutoBackupDefinitions.h"
-#include "store/cRecordset.h"
 #include "engine/AppContext.h"
+#include "scheduler/AutoBackupDefinitions.h"
+#include "store/Recordset.h"
 
 #include <QCoreApplication>
 
@@ -18,17 +18,17 @@ bool runStartUpPass(AppContext& ctx, const std::function<void(const QString& job
 {
     bool stay = false;
     // A second cursor: the runs load jobs, and the definitions table may be replaced by a reload meanwhile.
-    for (auto row = ctx.autoBackups->Clone(); !row->Eof() && !stop(); row->MoveNext()) {
-        const int modus = row->Fields(col::Modus).toInt();
-        if (modus == AfterLogOn) {
-            if (row->Fields(col::bActive).toBool())
-                runJob(row->Fields(col::File).toString());
+    for (auto row = ctx.autoBackups->clone(); !row->eof() && !stop(); row->moveNext()) {
+        const int mode = row->field(col::Modus).toInt();
+        if (mode == AfterLogOn) {
+            if (row->field(col::bActive).toBool())
+                runJob(row->field(col::File).toString());
         } else {
             stay = true;
-            if (modus == Interval)
-                row->setFields(col::LastStartedAt, ctx.clock.now());
+            if (mode == Interval)
+                row->setField(col::LastStartedAt, ctx.clock.now());
         }
         QCoreApplication::processEvents();
     }
-    return stay || ctx.ServiceMode;
+    return stay || ctx.serviceMode;
 }

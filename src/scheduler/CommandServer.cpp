@@ -11,7 +11,7 @@ CommandServer::CommandServer(AppContext& ctx, QObject* parent)
           try {
               return execute(command);
           } catch (const QvError& error) {
-              ShowProcedureError(m_ctx, u"CommandServer::execute"_s, error.number(), error.description());
+              showProcedureError(m_ctx, u"CommandServer::execute"_s, error.number(), error.description());
               return false;
           }
       })
@@ -26,6 +26,6 @@ bool CommandServer::listen(const QString& name)
 bool CommandServer::execute(const QString& command)
 {
     if (command.trimmed().compare(u"reload"_s, Qt::CaseInsensitive) == 0)
-        return subReloadAutoBackups(m_ctx);
+        return reloadAutoBackups(m_ctx);
     return true;
 }

@@ -3,12 +3,12 @@
 #include "platform/AppFolders.h"
 #include "store/StoreContext.h"
 
-QString AppDataFolder(StoreContext& ctx)
+QString appDataPath(StoreContext& ctx)
 {
-    return AppDataFolderFor(ctx, ctx.ServiceMode);
+    return appDataPathFor(ctx, ctx.serviceMode);
 }
 
-QString AppDataFolderFor(StoreContext& ctx, bool serviceMode)
+QString appDataPathFor(StoreContext& ctx, bool serviceMode)
 {
     QString folder = serviceMode ? AppFolders::commonDataFolder() : AppFolders::userDataFolder();
     if (folder.isEmpty()) {

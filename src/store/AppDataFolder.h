@@ -6,6 +6,6 @@ class StoreContext;
 
 // The application data folder, ending with "/": the user's data folder, or in service mode the machine-wide
 // one. When the platform gives none, the "Shell Folders" values of the settings store are used, then "/".
-QString AppDataFolder(StoreContext& ctx);
-// The same for the given mode, whatever ctx.ServiceMode says (moving data between the two).
-QString AppDataFolderFor(StoreContext& ctx, bool serviceMode);
+QString appDataPath(StoreContext& ctx);
+// The same for the given mode, whatever ctx.serviceMode says (moving data between the two).
+QString appDataPathFor(StoreContext& ctx, bool serviceMode);

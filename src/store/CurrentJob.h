@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 
 #include <QString>
 #include <memory>
@@ -8,9 +8,9 @@
 // The one job the program works on: its table, file name (empty when never saved) and changed flag, plus
 // what the main window shows of it (caption, the "only changed files" check box).
 struct CurrentJob {
-    std::unique_ptr<cRecordset> table = std::make_unique<cRecordset>();
+    std::unique_ptr<Recordset> table = std::make_unique<Recordset>();
     QString fileName;
-    bool mblnChanged = false;
+    bool changed = false;
     QString caption;
     bool onlyChangedFiles = true;
 };

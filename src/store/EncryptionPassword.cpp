@@ -12,7 +12,7 @@ QString read(Registry& registry)
 {
     const QByteArray stored = Settings(registry).bytes(Setting::EncryptionPassword);
     QString password =
-        PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
+        PasswordForm::unscramblePassword(stored, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
     if (!password.isEmpty())
         ProcessHardening::protectSecretsInMemory();
     return password;
@@ -23,7 +23,7 @@ void store(Registry& registry, const QString& password)
     if (!password.isEmpty())
         ProcessHardening::protectSecretsInMemory();
     const QByteArray bytes =
-        PasswordForm::ScramblePassword(password, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
+        PasswordForm::scramblePassword(password, PasswordForm::KeyFTPCRT, PasswordForm::internalPassword(registry));
     Settings(registry).setBytes(Setting::EncryptionPassword, bytes);
 }
 } // namespace EncryptionPassword

@@ -1,135 +1,135 @@
 #include "store/JobItems.h"
 
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 #include "util/TextCodec.h"
 
 #include <algorithm>
 
 namespace col = JobColumn;
 
-JobItem JobItem::fromCurrentRow(const cRecordset& table)
+JobItem JobItem::fromCurrentRow(const Recordset& table)
 {
     JobItem item;
-    item.IdBackup = table.Fields(col::IdBackup).toInt();
-    item.BackupFrom = table.Fields(col::BackupFrom).toString();
-    item.BackupTo = table.Fields(col::BackupTo).toString();
-    item.IncludeSubFolders = table.Fields(col::IncludeSubFolders).toBool();
-    item.Checked = table.Fields(col::Checked).toBool();
-    item.bOption1 = table.Fields(col::bOption1).toBool();
-    item.bOption2 = table.Fields(col::bOption2).toBool();
-    item.sOption1 = table.Fields(col::sOption1).toString();
-    item.sOption2 = table.Fields(col::sOption2).toString();
-    item.iOption1 = table.Fields(col::iOption1).toInt();
-    item.iOption2 = table.Fields(col::iOption2).toInt();
-    item.bPreservePath = table.Fields(col::bPreservePath).toBool();
-    item.bEncrypted = table.Fields(col::bEncrypted).toBool();
-    item.iZipFormat = table.Fields(col::iZipFormat).toInt();
+    item.idBackup = table.field(col::IdBackup).toInt();
+    item.backupFrom = table.field(col::BackupFrom).toString();
+    item.backupTo = table.field(col::BackupTo).toString();
+    item.includeSubFolders = table.field(col::IncludeSubFolders).toBool();
+    item.checked = table.field(col::Checked).toBool();
+    item.keepVersions = table.field(col::bOption1).toBool();
+    item.option2 = table.field(col::bOption2).toBool();
+    item.specialSourceInfo = table.field(col::sOption1).toString();
+    item.textOption2 = table.field(col::sOption2).toString();
+    item.specialSourceKind = table.field(col::iOption1).toInt();
+    item.discWriteSpeed = table.field(col::iOption2).toInt();
+    item.preservePath = table.field(col::bPreservePath).toBool();
+    item.encrypted = table.field(col::bEncrypted).toBool();
+    item.zipFormat = table.field(col::iZipFormat).toInt();
     return item;
 }
 
-void JobItem::toCurrentRow(cRecordset& table) const
+void JobItem::toCurrentRow(Recordset& table) const
 {
-    table.setFields(col::IdBackup, IdBackup);
-    table.setFields(col::BackupFrom, BackupFrom);
-    table.setFields(col::BackupTo, BackupTo);
-    table.setFields(col::IncludeSubFolders, IncludeSubFolders);
-    table.setFields(col::Checked, Checked);
-    table.setFields(col::bOption1, bOption1);
-    table.setFields(col::bOption2, bOption2);
-    table.setFields(col::sOption1, sOption1);
-    table.setFields(col::sOption2, sOption2);
-    table.setFields(col::iOption1, iOption1);
-    table.setFields(col::iOption2, iOption2);
-    table.setFields(col::bPreservePath, bPreservePath);
-    table.setFields(col::bEncrypted, bEncrypted);
-    table.setFields(col::iZipFormat, iZipFormat);
+    table.setField(col::IdBackup, idBackup);
+    table.setField(col::BackupFrom, backupFrom);
+    table.setField(col::BackupTo, backupTo);
+    table.setField(col::IncludeSubFolders, includeSubFolders);
+    table.setField(col::Checked, checked);
+    table.setField(col::bOption1, keepVersions);
+    table.setField(col::bOption2, option2);
+    table.setField(col::sOption1, specialSourceInfo);
+    table.setField(col::sOption2, textOption2);
+    table.setField(col::iOption1, specialSourceKind);
+    table.setField(col::iOption2, discWriteSpeed);
+    table.setField(col::bPreservePath, preservePath);
+    table.setField(col::bEncrypted, encrypted);
+    table.setField(col::iZipFormat, zipFormat);
 }
 
 namespace JobItems {
 
-void appendJobColumns(cRecordset& table)
+void appendJobColumns(Recordset& table)
 {
-    table.AppendColumn(col::IdBackup, RsType::Integer, 0);
-    table.AppendColumn(col::BackupFrom, RsType::VarChar, PathFieldWidth);
-    table.AppendColumn(col::BackupTo, RsType::VarChar, PathFieldWidth);
-    table.AppendColumn(col::IncludeSubFolders, RsType::Boolean, 0);
-    table.AppendColumn(col::Checked, RsType::Boolean, 0);
-    table.AppendColumn(col::bOption1, RsType::Boolean, 0);
-    table.AppendColumn(col::bOption2, RsType::Boolean, 0);
-    table.AppendColumn(col::sOption1, RsType::VarChar, PathFieldWidth);
-    table.AppendColumn(col::sOption2, RsType::VarChar, PathFieldWidth);
-    table.AppendColumn(col::iOption1, RsType::Integer, 0);
-    table.AppendColumn(col::iOption2, RsType::Integer, 0);
-    table.AppendColumn(col::bPreservePath, RsType::Boolean, 0, true);
-    table.AppendColumn(col::bEncrypted, RsType::Boolean, 0);
-    table.AppendColumn(col::iZipFormat, RsType::UnsignedTinyInt, 0);
+    table.appendColumn(col::IdBackup, RsType::Integer, 0);
+    table.appendColumn(col::BackupFrom, RsType::VarChar, PathFieldWidth);
+    table.appendColumn(col::BackupTo, RsType::VarChar, PathFieldWidth);
+    table.appendColumn(col::IncludeSubFolders, RsType::Boolean, 0);
+    table.appendColumn(col::Checked, RsType::Boolean, 0);
+    table.appendColumn(col::bOption1, RsType::Boolean, 0);
+    table.appendColumn(col::bOption2, RsType::Boolean, 0);
+    table.appendColumn(col::sOption1, RsType::VarChar, PathFieldWidth);
+    table.appendColumn(col::sOption2, RsType::VarChar, PathFieldWidth);
+    table.appendColumn(col::iOption1, RsType::Integer, 0);
+    table.appendColumn(col::iOption2, RsType::Integer, 0);
+    table.appendColumn(col::bPreservePath, RsType::Boolean, 0, true);
+    table.appendColumn(col::bEncrypted, RsType::Boolean, 0);
+    table.appendColumn(col::iZipFormat, RsType::UnsignedTinyInt, 0);
 }
 
-QList<JobItem> readItems(const cRecordset& table)
+QList<JobItem> readItems(const Recordset& table)
 {
     QList<JobItem> items;
-    for (auto cursor = table.Clone(); !cursor->Eof(); cursor->MoveNext()) {
-        if (cursor->Fields(col::IdBackup).toInt() > 0)
+    for (auto cursor = table.clone(); !cursor->eof(); cursor->moveNext()) {
+        if (cursor->field(col::IdBackup).toInt() > 0)
             items << JobItem::fromCurrentRow(*cursor);
     }
     return items;
 }
 
-qint32 newItemId(const cRecordset& table)
+qint32 newItemId(const Recordset& table)
 {
     qint32 highest = 0;
-    for (auto cursor = table.Clone(); !cursor->Eof(); cursor->MoveNext())
-        highest = std::max(highest, cursor->Fields(col::IdBackup).toInt());
+    for (auto cursor = table.clone(); !cursor->eof(); cursor->moveNext())
+        highest = std::max(highest, cursor->field(col::IdBackup).toInt());
     return highest + 1;
 }
 
-qint32 addItem(cRecordset& table, JobItem item)
+qint32 addItem(Recordset& table, JobItem item)
 {
-    item.IdBackup = newItemId(table);
-    auto cursor = table.Clone();
-    cursor->AddNew();
+    item.idBackup = newItemId(table);
+    auto cursor = table.clone();
+    cursor->addNew();
     item.toCurrentRow(*cursor);
-    return item.IdBackup;
+    return item.idBackup;
 }
 
 namespace {
 // Deletes every row whose IdBackup is one of ids.
-void deleteRows(cRecordset& table, std::initializer_list<qint32> ids)
+void deleteRows(Recordset& table, std::initializer_list<qint32> ids)
 {
-    auto cursor = table.Clone();
-    while (!cursor->Eof()) {
-        const qint32 id = cursor->Fields(col::IdBackup).toInt();
+    auto cursor = table.clone();
+    while (!cursor->eof()) {
+        const qint32 id = cursor->field(col::IdBackup).toInt();
         if (std::find(ids.begin(), ids.end(), id) != ids.end())
-            cursor->Delete();
+            cursor->deleteRow();
         else
-            cursor->MoveNext();
+            cursor->moveNext();
     }
 }
 } // namespace
 
-void removeItem(cRecordset& table, qint32 itemId)
+void removeItem(Recordset& table, qint32 itemId)
 {
     deleteRows(table, {itemId, itemExclusionRowId(itemId)});
 }
 
-QStringList exclusionRows(const cRecordset& table, qint32 rowId)
+QStringList exclusionRows(const Recordset& table, qint32 rowId)
 {
     QStringList entries;
-    for (auto cursor = table.Clone(); !cursor->Eof(); cursor->MoveNext()) {
-        if (cursor->Fields(col::IdBackup).toInt() == rowId)
-            entries << cursor->Fields(col::BackupFrom).toString();
+    for (auto cursor = table.clone(); !cursor->eof(); cursor->moveNext()) {
+        if (cursor->field(col::IdBackup).toInt() == rowId)
+            entries << cursor->field(col::BackupFrom).toString();
     }
     return entries;
 }
 
-void setExclusionRows(cRecordset& table, qint32 rowId, const QStringList& entries)
+void setExclusionRows(Recordset& table, qint32 rowId, const QStringList& entries)
 {
     deleteRows(table, {rowId});
-    auto cursor = table.Clone();
+    auto cursor = table.clone();
     for (const QString& entry : entries) {
-        cursor->AddNew();
-        cursor->setFields(col::IdBackup, rowId);
-        cursor->setFields(col::BackupFrom, entry);
+        cursor->addNew();
+        cursor->setField(col::IdBackup, rowId);
+        cursor->setField(col::BackupFrom, entry);
     }
 }
 

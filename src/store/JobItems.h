@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-class cRecordset;
+class Recordset;
 
 // Column names of the job table, in the order in which they are appended and stored.
 namespace JobColumn {
@@ -24,27 +24,27 @@ inline const QString bEncrypted = QStringLiteral("bEncrypted");
 inline const QString iZipFormat = QStringLiteral("iZipFormat");
 } // namespace JobColumn
 
-// One item of a job: a source, a destination and the item's options. Rows with IdBackup > 0 are items.
+// One item of a job: a source, a destination and the item's options. Rows with idBackup > 0 are items.
 struct JobItem {
-    qint32 IdBackup = 0;
-    QString BackupFrom;
-    QString BackupTo;
-    bool IncludeSubFolders = false;
-    bool Checked = false;
-    bool bOption1 = false; // keep historized versions
-    bool bOption2 = false; // unused by jobs, written as false
-    QString sOption1;      // extra information of a special source
-    QString sOption2;
-    qint32 iOption1 = 0; // special source kind, 0 for files and folders
-    qint32 iOption2 = 0; // disc write speed
-    bool bPreservePath = true;
-    bool bEncrypted = false;
-    qint32 iZipFormat = 0; // 1 = zipped copies
+    qint32 idBackup = 0;
+    QString backupFrom;
+    QString backupTo;
+    bool includeSubFolders = false;
+    bool checked = false;
+    bool keepVersions = false; // keep historized versions
+    bool option2 = false;      // unused by jobs, written as false
+    QString specialSourceInfo; // extra information of a special source
+    QString textOption2;
+    qint32 specialSourceKind = 0; // special source kind, 0 for files and folders
+    qint32 discWriteSpeed = 0;    // disc write speed
+    bool preservePath = true;
+    bool encrypted = false;
+    qint32 zipFormat = 0; // 1 = zipped copies
 
     // Throws QvError 8000 when the cursor is at Eof.
-    static JobItem fromCurrentRow(const cRecordset& table);
-    // Writes every field, IdBackup included, into the current row.
-    void toCurrentRow(cRecordset& table) const;
+    static JobItem fromCurrentRow(const Recordset& table);
+    // Writes every field, idBackup included, into the current row.
+    void toCurrentRow(Recordset& table) const;
 
     bool operator==(const JobItem&) const = default;
 };
@@ -63,21 +63,21 @@ constexpr qint32 itemExclusionRowId(qint32 itemId)
 inline constexpr int PathFieldWidth = 255; // BackupFrom, BackupTo, sOption1, sOption2
 
 // Appends the fourteen columns with their types, sizes and defaults; the only upgrade step for older files.
-void appendJobColumns(cRecordset& table);
+void appendJobColumns(Recordset& table);
 
 // The items (IdBackup > 0) in table order.
-QList<JobItem> readItems(const cRecordset& table);
+QList<JobItem> readItems(const Recordset& table);
 // The highest item number plus 1; 1 when the job has no item.
-qint32 newItemId(const cRecordset& table);
+qint32 newItemId(const Recordset& table);
 // Adds the item as a new row under a new number and returns that number.
-qint32 addItem(cRecordset& table, JobItem item);
+qint32 addItem(Recordset& table, JobItem item);
 // Removes item itemId and all its exclusion rows.
-void removeItem(cRecordset& table, qint32 itemId);
+void removeItem(Recordset& table, qint32 itemId);
 
 // The BackupFrom texts of the rows with IdBackup = rowId (JobExclusionRowId or itemExclusionRowId(n)).
-QStringList exclusionRows(const cRecordset& table, qint32 rowId);
+QStringList exclusionRows(const Recordset& table, qint32 rowId);
 // Replaces the rows with IdBackup = rowId by one row for each entry.
-void setExclusionRows(cRecordset& table, qint32 rowId, const QStringList& entries);
+void setExclusionRows(Recordset& table, qint32 rowId, const QStringList& entries);
 
 // Whether text fits a text field of this byte width without being cut. A path that does not fit must be
 // refused where it is entered: a cut path would point the backup elsewhere.

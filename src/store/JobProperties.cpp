@@ -1,26 +1,26 @@
 #include "store/JobProperties.h"
 
 #include "store/JobItems.h"
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 
 namespace {
 // Puts the cursor on the properties row; Eof when there is none.
-void moveToPropertiesRow(cRecordset& table)
+void moveToPropertiesRow(Recordset& table)
 {
-    if (!table.Bof() && !table.Eof() && table.Fields(JobColumn::IdBackup).toInt() == JobItems::PropertiesRowId)
+    if (!table.bof() && !table.eof() && table.field(JobColumn::IdBackup).toInt() == JobItems::PropertiesRowId)
         return;
-    table.MoveFirst();
-    while (!table.Eof() && table.Fields(JobColumn::IdBackup).toInt() != JobItems::PropertiesRowId)
-        table.MoveNext();
+    table.moveFirst();
+    while (!table.eof() && table.field(JobColumn::IdBackup).toInt() != JobItems::PropertiesRowId)
+        table.moveNext();
 }
 } // namespace
 
-QString fctGetTaskProperty(cRecordset& table, const QString& name, const QString& defaultValue)
+QString taskProperty(Recordset& table, const QString& name, const QString& defaultValue)
 {
     moveToPropertiesRow(table);
-    if (table.Eof())
+    if (table.eof())
         return defaultValue;
-    const QString list = table.Fields(JobColumn::sOption1).toString();
+    const QString list = table.field(JobColumn::sOption1).toString();
     const QString key = name + u'=';
     const qsizetype start = list.indexOf(key, 0, Qt::CaseInsensitive);
     if (start < 0)
@@ -31,14 +31,14 @@ QString fctGetTaskProperty(cRecordset& table, const QString& name, const QString
     return value.isEmpty() ? defaultValue : value;
 }
 
-void subSetTaskProperty(cRecordset& table, const QString& name, const QString& value)
+void setTaskProperty(Recordset& table, const QString& name, const QString& value)
 {
     moveToPropertiesRow(table);
-    if (table.Eof()) {
-        table.AddNew();
-        table.setFields(JobColumn::IdBackup, JobItems::PropertiesRowId);
+    if (table.eof()) {
+        table.addNew();
+        table.setField(JobColumn::IdBackup, JobItems::PropertiesRowId);
     }
-    QString list = table.Fields(JobColumn::sOption1).toString();
+    QString list = table.field(JobColumn::sOption1).toString();
     const QString entry = name + u'=' + value + u';';
     const qsizetype start = list.indexOf(name + u'=', 0, Qt::CaseInsensitive);
     if (start < 0) {
@@ -47,5 +47,5 @@ void subSetTaskProperty(cRecordset& table, const QString& name, const QString& v
         const qsizetype end = list.indexOf(u';', start);
         list.replace(start, end < 0 ? list.size() - start : end + 1 - start, entry);
     }
-    table.setFields(JobColumn::sOption1, list);
+    table.setField(JobColumn::sOption1, list);
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class cRecordset;
+class Recordset;
 
 // Job-wide properties ("IKR", "NAP", "CHK", ...) kept in the sOption1 field of the properties row
 // (IdBackup = -1) as "NAME=value;" entries. Names are found by a plain substring search without regard
@@ -10,6 +10,6 @@ class cRecordset;
 
 // The value of a property, or defaultValue when it is absent or empty. Leaves the cursor on the properties
 // row (at Eof when the job has none).
-QString fctGetTaskProperty(cRecordset& table, const QString& name, const QString& defaultValue);
+QString taskProperty(Recordset& table, const QString& name, const QString& defaultValue);
 // Writes a property, creating the properties row when the job has none; the cursor stays on that row.
-void subSetTaskProperty(cRecordset& table, const QString& name, const QString& value);
+void setTaskProperty(Recordset& table, const QString& name, const QString& value);

@@ -27,12 +27,12 @@ int taskPropertyState(const QString& value)
     return ok && number >= 0 && number <= FollowProgram ? number : 0;
 }
 
-bool followProgramSetting(cRecordset& table, const QString& property, int newState)
+bool followProgramSetting(Recordset& table, const QString& property, int newState)
 {
-    const QString value = fctGetTaskProperty(table, property, QString::number(FollowProgram));
+    const QString value = taskProperty(table, property, QString::number(FollowProgram));
     if (value == QString::number(FollowProgram) || value == QString::number(newState))
         return false;
-    subSetTaskProperty(table, property, QString::number(FollowProgram));
+    setTaskProperty(table, property, QString::number(FollowProgram));
     return true;
 }
 } // namespace OptionRules

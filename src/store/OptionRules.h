@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class cRecordset;
+class Recordset;
 class Registry;
 
 // Rules of the job settings that may follow a program-wide option. A job property "0" or "1" is the job's own
@@ -25,5 +25,5 @@ int taskPropertyState(const QString& value);
 // After the program-wide option behind property was changed to newState: a job that holds its own, other
 // value follows the program-wide setting from now on (the property becomes "2"). Returns whether the job was
 // changed.
-bool followProgramSetting(cRecordset& table, const QString& property, int newState);
+bool followProgramSetting(Recordset& table, const QString& property, int newState);
 } // namespace OptionRules

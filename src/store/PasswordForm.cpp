@@ -2,7 +2,7 @@
 
 #include "store/Registry.h"
 #include "store/Settings.h"
-#include "util/cCrypto.h"
+#include "util/Crypto.h"
 
 #include <QStringList>
 
@@ -15,31 +15,31 @@ QString internalPassword(Registry& registry)
     return Settings(registry).text(Setting::PasswordFormKey);
 }
 
-QByteArray ScramblePassword(const QString& password, int routineKey, const QString& internalPassword)
+QByteArray scramblePassword(const QString& password, int routineKey, const QString& internalPassword)
 {
     QString numbers;
     qint64 position = 0;
     for (const char32_t code : password.toUcs4())
         numbers += QString::number(++position * qint64(code) * routineKey) + u',';
 
-    cCrypto crypto;
-    crypto.StartSession();
-    QByteArray stored = crypto.EncryptString(numbers, internalPassword);
-    crypto.EndSession();
+    Crypto crypto;
+    crypto.startSession();
+    QByteArray stored = crypto.encryptString(numbers, internalPassword);
+    crypto.endSession();
     return stored;
 }
 
-QString UnscramblePassword(const QByteArray& stored, int routineKey, const QString& internalPassword)
+QString unscramblePassword(const QByteArray& stored, int routineKey, const QString& internalPassword)
 {
     QByteArray salt;
     QByteArray cipher;
-    if (stored.isEmpty() || routineKey <= 0 || !cCrypto::splitEncrypted(stored, salt, cipher))
+    if (stored.isEmpty() || routineKey <= 0 || !Crypto::splitEncrypted(stored, salt, cipher))
         return {};
 
-    cCrypto crypto;
-    crypto.StartSession();
-    const QStringList pieces = crypto.DecryptString(cipher, internalPassword, salt).split(u',');
-    crypto.EndSession();
+    Crypto crypto;
+    crypto.startSession();
+    const QStringList pieces = crypto.decryptString(cipher, internalPassword, salt).split(u',');
+    crypto.endSession();
 
     QString password;
     qint64 position = 0;

@@ -6,11 +6,11 @@ QStringList recentFiles(Registry& registry)
 {
     QStringList entries;
     for (int n = 1; n <= RecentFiles::Count; ++n)
-        entries << registry.RegGetText(registry.settingsRoot(), RegKeys::RecentFiles, QString::number(n));
+        entries << registry.textValue(registry.settingsRoot(), RegKeys::RecentFiles, QString::number(n));
     return entries;
 }
 
-void subAddToRecentFileList(Registry& registry, const QString& path)
+void addToRecentFiles(Registry& registry, const QString& path)
 {
     if (path.isEmpty())
         return;
@@ -23,5 +23,5 @@ void subAddToRecentFileList(Registry& registry, const QString& path)
     while (entries.size() < RecentFiles::Count)
         entries << QString();
     for (int n = 1; n <= RecentFiles::Count; ++n)
-        registry.RegSetText(registry.settingsRoot(), RegKeys::RecentFiles, QString::number(n), entries[n - 1]);
+        registry.setTextValue(registry.settingsRoot(), RegKeys::RecentFiles, QString::number(n), entries[n - 1]);
 }

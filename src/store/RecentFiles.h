@@ -13,6 +13,6 @@ inline constexpr int Count = 4;
 
 // Puts path at the top of the list; a path already listed moves up, otherwise the fourth entry falls off.
 // An empty path is ignored.
-void subAddToRecentFileList(Registry& registry, const QString& path);
+void addToRecentFiles(Registry& registry, const QString& path);
 // The four entries in order; unused ones are empty, so position n is entry n + 1.
 QStringList recentFiles(Registry& registry);

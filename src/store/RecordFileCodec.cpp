@@ -1,7 +1,7 @@
 #include "store/RecordFileCodec.h"
 
+#include "store/Recordset.h"
 #include "store/Translator.h"
-#include "store/cRecordset.h"
 #include "util/DateFormats.h"
 #include "util/TextCodec.h"
 
@@ -95,19 +95,19 @@ namespace RecordFileCodec {
 
 QvError notCompatible(Translator& tr)
 {
-    return QvError(QvErr::NotCompatible, tr.Translate(u"Datei nicht kompatibel"_s));
+    return QvError(QvErr::NotCompatible, tr.translate(u"Datei nicht kompatibel"_s));
 }
 
 QvError unexpectedFieldType(Translator& tr)
 {
-    return QvError(QvErr::FailedStep, tr.Translate(u"Unerwarteter Feldtyp"_s));
+    return QvError(QvErr::FailedStep, tr.translate(u"Unerwarteter Feldtyp"_s));
 }
 
 QvError damagedRow(Translator& tr, qsizetype row)
 {
     return QvError(
         QvErr::FailedStep,
-        tr.Translate(u"Die Datei ist beschädigt; Eintrag %1 konnte nicht gelesen werden."_s, {QString::number(row)}));
+        tr.translate(u"Die Datei ist beschädigt; Eintrag %1 konnte nicht gelesen werden."_s, {QString::number(row)}));
 }
 
 QByteArray identifierBytes(const QByteArray& identifier)
@@ -195,7 +195,7 @@ void appendValue(QByteArray& out, qint32 type, qint64 width, const QVariant& val
         appendInt32(out, saturated<qint32>(numberOf(value)));
         break;
     case RsType::VarChar:
-        out.append(textField(cRecordset::textForm(value), width));
+        out.append(textField(Recordset::textForm(value), width));
         break;
     case RsType::Double:
         appendDouble(out, numberOf(value));
@@ -226,7 +226,7 @@ double numberOf(const QVariant& value)
     case QMetaType::Double:
         return value.toDouble();
     default:
-        return leadingNumber(cRecordset::textForm(value));
+        return leadingNumber(Recordset::textForm(value));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "store/RecordFileReader.h"
 
 #include "store/RecordFileCodec.h"
+#include "store/RecordsetColumns.h"
 #include "store/Translator.h"
-#include "store/cRecordsetColumns.h"
 
 using namespace RecordFileCodec;
 
@@ -49,7 +49,7 @@ qint64 RecordFileReader::columnCount() const
     return readInt32(m_bytes.constData() + ColumnCountOffset);
 }
 
-void RecordFileReader::readRows(cRecordsetColumns& columns) const
+void RecordFileReader::readRows(RecordsetColumns& columns) const
 {
     const qsizetype size = m_bytes.size();
     const char* data = m_bytes.constData();
@@ -62,20 +62,20 @@ void RecordFileReader::readRows(cRecordsetColumns& columns) const
         for (const auto& column : std::as_const(columns.columns)) {
             if (next >= size)
                 break;
-            const qint64 width = fieldWidth(column->DataType, column->DefinedSize);
+            const qint64 width = fieldWidth(column->dataType, column->definedSize);
             if (width < 0)
                 throw unexpectedFieldType(m_tr);
             if (width > size - next)
                 break;
-            row.append(readValue(column->DataType, data + next, width));
+            row.append(readValue(column->dataType, data + next, width));
             next += width;
         }
         if (row.size() < columns.columns.size()) // the file was cut short: the row's item is lost, never silently
-            throw damagedRow(m_tr, columns.columns.first()->Data.size() + 1);
+            throw damagedRow(m_tr, columns.columns.first()->data.size() + 1);
         if (next == pos) // rows of zero width: the bytes left can belong to no row
             throw notCompatible(m_tr);
         for (qsizetype i = 0; i < row.size(); ++i)
-            columns.columns[i]->Data.append(row[i]);
+            columns.columns[i]->data.append(row[i]);
         pos = next;
     }
 }

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-class cRecordsetColumns;
+class RecordsetColumns;
 class Translator;
 
 // Parses a record file held in memory. Every size taken from the file is checked against the file's length
@@ -28,7 +28,7 @@ public:
     // Appends the rows after the directory to columns (made from the directory, which was read before), in
     // their order and types. Throws QvError 8000 for an unknown type code and for a row cut short by the end of
     // the file (the complete rows before it are appended), 8027 when bytes are left that no row can take.
-    void readRows(cRecordsetColumns& columns) const;
+    void readRows(RecordsetColumns& columns) const;
 
 private:
     qint64 columnCount() const;

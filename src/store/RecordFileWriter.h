@@ -2,11 +2,11 @@
 
 #include <QByteArray>
 
-class cRecordsetColumns;
+class RecordsetColumns;
 class Translator;
 
 namespace RecordFileWriter {
 // The bytes of a record file holding the columns: header, directory and, when there is a column, every row.
 // Throws QvError 8000 "Unerwarteter Feldtyp" when there are rows and a column's type code is unknown.
-QByteArray serialize(const cRecordsetColumns& columns, const QByteArray& identifier, float version, Translator& tr);
+QByteArray serialize(const RecordsetColumns& columns, const QByteArray& identifier, float version, Translator& tr);
 } // namespace RecordFileWriter

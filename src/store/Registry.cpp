@@ -69,13 +69,13 @@ void Registry::writeTogether(const std::function<void()>& writes)
     m_machine->commitBatch();
 }
 
-qint32 Registry::RegGetDword(RegRoot root, const QString& key, const QString& name, qint32 defaultValue)
+qint32 Registry::dwordValue(RegRoot root, const QString& key, const QString& name, qint32 defaultValue)
 {
     const RegValueData* value = hive(root).value(key, name);
     return value && value->type == RegType::Dword ? static_cast<qint32>(value->dword) : defaultValue;
 }
 
-void Registry::RegSetDword(RegRoot root, const QString& key, const QString& name, qint32 number)
+void Registry::setDwordValue(RegRoot root, const QString& key, const QString& name, qint32 number)
 {
     RegValueData value;
     value.name = name;
@@ -84,7 +84,7 @@ void Registry::RegSetDword(RegRoot root, const QString& key, const QString& name
     write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
-QString Registry::RegGetText(RegRoot root, const QString& key, const QString& name, const QString& defaultValue)
+QString Registry::textValue(RegRoot root, const QString& key, const QString& name, const QString& defaultValue)
 {
     const RegValueData* value = hive(root).value(key, name);
     if (!value)
@@ -102,7 +102,7 @@ QString Registry::RegGetText(RegRoot root, const QString& key, const QString& na
     }
 }
 
-void Registry::RegSetText(RegRoot root, const QString& key, const QString& name, const QString& text)
+void Registry::setTextValue(RegRoot root, const QString& key, const QString& name, const QString& text)
 {
     RegValueData value;
     value.name = name;
@@ -111,13 +111,13 @@ void Registry::RegSetText(RegRoot root, const QString& key, const QString& name,
     write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
-QByteArray Registry::RegGetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& defaultValue)
+QByteArray Registry::binaryValue(RegRoot root, const QString& key, const QString& name, const QByteArray& defaultValue)
 {
     const RegValueData* value = hive(root).value(key, name);
     return value && value->type == RegType::Binary ? value->bytes : defaultValue;
 }
 
-void Registry::RegSetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& bytes)
+void Registry::setBinaryValue(RegRoot root, const QString& key, const QString& name, const QByteArray& bytes)
 {
     RegValueData value;
     value.name = name;
@@ -126,7 +126,7 @@ void Registry::RegSetBinary(RegRoot root, const QString& key, const QString& nam
     write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
-void Registry::RegSetRaw(RegRoot root, const QString& key, const QString& name, RegType type, const QByteArray& data)
+void Registry::setRawValue(RegRoot root, const QString& key, const QString& name, RegType type, const QByteArray& data)
 {
     RegValueData value;
     value.name = name;
@@ -140,39 +140,39 @@ void Registry::RegSetRaw(RegRoot root, const QString& key, const QString& name, 
     write(root, [&](RegistryHive& target) { target.setValue(key, value); });
 }
 
-RegType Registry::RegValueType(RegRoot root, const QString& key, const QString& name)
+RegType Registry::valueType(RegRoot root, const QString& key, const QString& name)
 {
     const RegValueData* value = hive(root).value(key, name);
     return value ? value->type : RegType::None;
 }
 
-void Registry::RegDeleteValueName(RegRoot root, const QString& key, const QString& name)
+void Registry::deleteValue(RegRoot root, const QString& key, const QString& name)
 {
     write(root, [&](RegistryHive& target) { target.deleteValue(key, name); });
 }
 
-void Registry::RegDeleteKeyPath(RegRoot root, const QString& key)
+void Registry::deleteKeyPath(RegRoot root, const QString& key)
 {
     write(root, [&](RegistryHive& target) { target.deleteKey(key); });
 }
-bool Registry::RegKeyExists(RegRoot root, const QString& key)
+bool Registry::keyExists(RegRoot root, const QString& key)
 {
     return hive(root).keyExists(key);
 }
-void Registry::RegCreateKeyPath(RegRoot root, const QString& key)
+void Registry::createKeyPath(RegRoot root, const QString& key)
 {
     write(root, [&](RegistryHive& target) { target.createKey(key); });
 }
-QStringList Registry::RegEnumSubkeys(RegRoot root, const QString& key)
+QStringList Registry::subkeys(RegRoot root, const QString& key)
 {
     return hive(root).subkeys(key);
 }
-QStringList Registry::RegEnumValueNames(RegRoot root, const QString& key)
+QStringList Registry::valueNames(RegRoot root, const QString& key)
 {
     return hive(root).valueNames(key);
 }
 
-void Registry::RegCopyValues(RegRoot sourceRoot, const QString& sourceKey, RegRoot targetRoot, const QString& targetKey)
+void Registry::copyValues(RegRoot sourceRoot, const QString& sourceKey, RegRoot targetRoot, const QString& targetKey)
 {
     for (RegValueData value : hive(sourceRoot).values(sourceKey)) {
         if (value.type == RegType::MultiSz)

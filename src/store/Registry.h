@@ -49,25 +49,25 @@ public:
     // then, and reads see the files as they were. Not nested.
     void writeTogether(const std::function<void()>& writes);
 
-    qint32 RegGetDword(RegRoot root, const QString& key, const QString& name, qint32 defaultValue = 0);
-    void RegSetDword(RegRoot root, const QString& key, const QString& name, qint32 value);
-    QString RegGetText(RegRoot root, const QString& key, const QString& name, const QString& defaultValue = {});
-    void RegSetText(RegRoot root, const QString& key, const QString& name, const QString& text);
-    QByteArray RegGetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& defaultValue = {});
-    void RegSetBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& bytes);
-    void RegDeleteValueName(RegRoot root, const QString& key, const QString& name);
+    qint32 dwordValue(RegRoot root, const QString& key, const QString& name, qint32 defaultValue = 0);
+    void setDwordValue(RegRoot root, const QString& key, const QString& name, qint32 value);
+    QString textValue(RegRoot root, const QString& key, const QString& name, const QString& defaultValue = {});
+    void setTextValue(RegRoot root, const QString& key, const QString& name, const QString& text);
+    QByteArray binaryValue(RegRoot root, const QString& key, const QString& name, const QByteArray& defaultValue = {});
+    void setBinaryValue(RegRoot root, const QString& key, const QString& name, const QByteArray& bytes);
+    void deleteValue(RegRoot root, const QString& key, const QString& name);
     // Deletes the key and its values; a key that still has subkeys stays as it is.
-    void RegDeleteKeyPath(RegRoot root, const QString& key);
-    bool RegKeyExists(RegRoot root, const QString& key);
-    void RegCreateKeyPath(RegRoot root, const QString& key);
-    QStringList RegEnumSubkeys(RegRoot root, const QString& key);
-    QStringList RegEnumValueNames(RegRoot root, const QString& key);
-    void RegCopyValues(RegRoot sourceRoot, const QString& sourceKey, RegRoot targetRoot, const QString& targetKey);
+    void deleteKeyPath(RegRoot root, const QString& key);
+    bool keyExists(RegRoot root, const QString& key);
+    void createKeyPath(RegRoot root, const QString& key);
+    QStringList subkeys(RegRoot root, const QString& key);
+    QStringList valueNames(RegRoot root, const QString& key);
+    void copyValues(RegRoot sourceRoot, const QString& sourceKey, RegRoot targetRoot, const QString& targetKey);
     // The stored type of a value (None when missing).
-    RegType RegValueType(RegRoot root, const QString& key, const QString& name);
+    RegType valueType(RegRoot root, const QString& key, const QString& name);
     // Writes a value of another type than the typed setters offer (REG_EXPAND_SZ, REG_MULTI_SZ); for tests
     // and imports. Text types take UTF-8 text in data.
-    void RegSetRaw(RegRoot root, const QString& key, const QString& name, RegType type, const QByteArray& data);
+    void setRawValue(RegRoot root, const QString& key, const QString& name, RegType type, const QByteArray& data);
 
 private:
     RegistryHive& hive(RegRoot root);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "store/CurrentJob.h"
+#include "store/Recordset.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
 #include "store/Translator.h"
-#include "store/cRecordset.h"
 #include "util/Clock.h"
 #include "util/ProgramMessages.h"
 #include "util/UiPort.h"
@@ -30,11 +30,11 @@ public:
     Translator translator;
     QString programFolder; // share/qvsafe/, ends with "/"
     QString programTitle = QStringLiteral("Quarvel Backup");
-    bool ServiceMode = false;
+    bool serviceMode = false;
     CurrentJob job;
-    std::unique_ptr<cRecordset> autoBackups = std::make_unique<cRecordset>(); // definitions table
-    QString AutoBackupFile;                                                   // path of "atb3.dta"
+    std::unique_ptr<Recordset> autoBackups = std::make_unique<Recordset>(); // definitions table
+    QString autoBackupFile;                                                 // path of "atb3.dta"
 
     // Translate through the program's translator.
-    QString tr(const QString& text, const QStringList& args = {}) { return translator.Translate(text, args); }
+    QString tr(const QString& text, const QStringList& args = {}) { return translator.translate(text, args); }
 };

@@ -127,7 +127,7 @@ void Translator::setLanguage(const QString& fileName)
     m_dictionary.reset();
 }
 
-void Translator::LoadLanguage()
+void Translator::loadLanguage()
 {
     m_dictionary.emplace();
     if (m_language.isEmpty())
@@ -165,10 +165,10 @@ QString Translator::lookUp(const QString& text) const
     return text;
 }
 
-QString Translator::Translate(const QString& text, const QStringList& args)
+QString Translator::translate(const QString& text, const QStringList& args)
 {
     if (!m_dictionary)
-        LoadLanguage();
+        loadLanguage();
     QString german = text;
     QString result = text;
     if (!m_language.isEmpty()) {
@@ -196,7 +196,7 @@ bool Translator::isLanguageFile(const QString& fileName) const
     return plainName.match(fileName).hasMatch() && QFileInfo(m_langFolder + fileName).isFile();
 }
 
-QString Translator::DefaultLanguage(const QLocale& locale) const
+QString Translator::defaultLanguage(const QLocale& locale) const
 {
     const QString abbreviation = locale.name().left(2).toLower();
     if (abbreviation == u"de"_s)
@@ -217,7 +217,7 @@ QList<LanguageEntry> Translator::languageMenuEntries()
     for (const QString& fileName : files) {
         LanguageEntry entry;
         entry.fileName = fileName;
-        entry.displayName = Translate(readLines(m_langFolder + fileName).value(0));
+        entry.displayName = translate(readLines(m_langFolder + fileName).value(0));
         entry.checked = m_language.isEmpty() ? fileName.compare(originFile, Qt::CaseInsensitive) == 0
                                              : fileName.compare(m_language, Qt::CaseInsensitive) == 0;
         entries.append(entry);
@@ -225,17 +225,17 @@ QList<LanguageEntry> Translator::languageMenuEntries()
     return entries;
 }
 
-void LoadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale)
+void loadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale)
 {
     const Settings settings(registry);
     const bool stored = settings.isStored(Setting::Language);
     const QString name = stored ? settings.text(Setting::Language) : QString();
     // "" is German; anything else must name a language file of lang/, else the locale's language is taken.
     const bool usable = stored && (name.isEmpty() || translator.isLanguageFile(name));
-    translator.setLanguage(usable ? name : translator.DefaultLanguage(locale));
+    translator.setLanguage(usable ? name : translator.defaultLanguage(locale));
 }
 
-void SetLanguage(Registry& registry, Translator& translator, const QString& fileName)
+void applyLanguage(Registry& registry, Translator& translator, const QString& fileName)
 {
     Settings(registry).setText(Setting::Language, fileName);
     translator.setLanguage(fileName);

@@ -30,11 +30,11 @@ public:
 
     // Builds the dictionary for the current language (empty for German). Missing or short files leave it
     // empty or partial. Never throws.
-    void LoadLanguage();
+    void loadLanguage();
 
     // The text to show for a German text, with "%1".."%n", "%Productname%", "[newline]" and "[tab]" filled in.
     // With a language active the text is trimmed first.
-    QString Translate(const QString& text, const QStringList& args = {});
+    QString translate(const QString& text, const QStringList& args = {});
 
     // Whether fileName is a bare language file name ("en.txt": letters, digits, "_" and "-" before ".txt") of a
     // regular file in lang/. Paths, links to devices and other files are never read as a language.
@@ -42,7 +42,7 @@ public:
 
     // The language file for the user's locale: "" for German, else "<ab>.txt" or "<english name>.txt" when
     // lang/ holds it, else "en.txt".
-    QString DefaultLanguage(const QLocale& locale) const;
+    QString defaultLanguage(const QLocale& locale) const;
 
     // The language files in lang/ for the language menu, in file-name order, with the current one checked.
     QList<LanguageEntry> languageMenuEntries();
@@ -62,7 +62,7 @@ private:
 };
 
 // Makes the language of the setting "Sprache" current; without that setting, the default language of locale.
-void LoadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale);
+void loadLanguageSetting(Registry& registry, Translator& translator, const QLocale& locale);
 
 // Stores fileName as "Sprache" and makes it current (the windows are rebuilt by the caller).
-void SetLanguage(Registry& registry, Translator& translator, const QString& fileName);
+void applyLanguage(Registry& registry, Translator& translator, const QString& fileName);

@@ -14,7 +14,7 @@ struct MessageRequest {
     int silentAnswer = vb::OK; // the answer while a run is in progress
     bool warningInSilentMode = false;
     int kind = 0;
-    QString backupFileObject; // the failed file (cBackupFile object text), for the message window's retry
+    QString backupFileObject; // the failed file (BackupFile object text), for the message window's retry
     QString taskFileName;     // the run's job file, for "open the job"
 };
 

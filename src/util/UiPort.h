@@ -54,7 +54,7 @@ struct RunMessage {
     bool warning = false;
     int buttons = 0;
     int kind = 0;
-    // The object passed with the message: a failed file as its object text (cBackupFile), or the job file
+    // The object passed with the message: a failed file as its object text (BackupFile), or the job file
     // of the run. Empty when the message has none.
     QString backupFileObject;
     QString taskFileName;

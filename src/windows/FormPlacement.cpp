@@ -8,14 +8,13 @@ using namespace Qt::StringLiterals;
 FormPlacement loadFormPlacement(Registry& registry, const QString& formName, const QRect& designed, const QSize& screen)
 {
     const auto read = [&](const QString& suffix, int designedPixels) {
-        return Twips::toPixels(registry.RegGetDword(RegRoot::CurrentUser, RegKeys::Forms, formName + suffix,
-                                                    Twips::fromPixels(designedPixels)));
+        return Twips::toPixels(registry.dwordValue(RegRoot::CurrentUser, RegKeys::Forms, formName + suffix,
+                                                   Twips::fromPixels(designedPixels)));
     };
     FormPlacement placement;
     placement.normal = QRect(read(u".x"_s, designed.x()), read(u".y"_s, designed.y()), read(u".w"_s, designed.width()),
                              read(u".h"_s, designed.height()));
-    placement.maximized =
-        registry.RegGetDword(RegRoot::CurrentUser, RegKeys::Forms, formName + u".maximized"_s, 0) != 0;
+    placement.maximized = registry.dwordValue(RegRoot::CurrentUser, RegKeys::Forms, formName + u".maximized"_s, 0) != 0;
     if (placement.normal.x() > screen.width() || placement.normal.y() > screen.height())
         placement.normal.moveTopLeft({0, 0});
     return placement;
@@ -24,7 +23,7 @@ FormPlacement loadFormPlacement(Registry& registry, const QString& formName, con
 void storeFormPlacement(Registry& registry, const QString& formName, const QRect& normal, FormPlacement::State state)
 {
     const auto write = [&](const QString& suffix, int value) {
-        registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Forms, formName + suffix, value);
+        registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Forms, formName + suffix, value);
     };
     switch (state) {
     case FormPlacement::State::Minimized:

@@ -48,7 +48,7 @@ bool canKeepVersions(const QString& destination, int specialSource)
 bool destinationIsChecked(const QString& destination)
 {
     bool hasVariable = false;
-    fctPathRemoveVariabledDirectory(destination, hasVariable);
+    pathBeforeVariableFolder(destination, hasVariable);
     return !hasVariable && !isDiscDestination(destination) && !isTapeDestination(destination) &&
            !isRemoteBackupPath(destination);
 }

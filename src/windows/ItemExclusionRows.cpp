@@ -1,7 +1,7 @@
 #include "windows/ItemExclusionRows.h"
 
 #include "store/JobItems.h"
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 
 #include <functional>
 
@@ -9,17 +9,17 @@ namespace col = JobColumn;
 
 namespace {
 // Deletes the item's rows whose key satisfies matches; only the first such row when firstOnly.
-void deleteRows(cRecordset& table, qint32 itemId, const std::function<bool(const QString&)>& matches, bool firstOnly)
+void deleteRows(Recordset& table, qint32 itemId, const std::function<bool(const QString&)>& matches, bool firstOnly)
 {
     const qint32 rowId = JobItems::itemExclusionRowId(itemId);
-    auto cursor = table.Clone();
-    while (!cursor->Eof()) {
-        if (cursor->Fields(col::IdBackup).toInt() == rowId && matches(cursor->Fields(col::BackupFrom).toString())) {
-            cursor->Delete();
+    auto cursor = table.clone();
+    while (!cursor->eof()) {
+        if (cursor->field(col::IdBackup).toInt() == rowId && matches(cursor->field(col::BackupFrom).toString())) {
+            cursor->deleteRow();
             if (firstOnly)
                 return;
         } else {
-            cursor->MoveNext();
+            cursor->moveNext();
         }
     }
 }
@@ -32,33 +32,33 @@ bool keyFits(const QString& key)
     return JobItems::fitsField(key, JobItems::PathFieldWidth);
 }
 
-bool subAddAsExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup)
+bool addItemExclusion(Recordset& table, const QString& key, qint32 itemId)
 {
     if (!keyFits(key))
         return false;
-    const qint32 rowId = JobItems::itemExclusionRowId(p_lIdBackup);
-    auto cursor = table.Clone();
-    for (; !cursor->Eof(); cursor->MoveNext()) {
-        if (cursor->Fields(col::IdBackup).toInt() == rowId && cursor->Fields(col::BackupFrom).toString() == key)
+    const qint32 rowId = JobItems::itemExclusionRowId(itemId);
+    auto cursor = table.clone();
+    for (; !cursor->eof(); cursor->moveNext()) {
+        if (cursor->field(col::IdBackup).toInt() == rowId && cursor->field(col::BackupFrom).toString() == key)
             return true;
     }
-    cursor->AddNew();
-    cursor->setFields(col::IdBackup, rowId);
-    cursor->setFields(col::BackupFrom, key);
+    cursor->addNew();
+    cursor->setField(col::IdBackup, rowId);
+    cursor->setField(col::BackupFrom, key);
     return true;
 }
 
-void subRemoveFromExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup)
+void removeItemExclusion(Recordset& table, const QString& key, qint32 itemId)
 {
     deleteRows(
-        table, p_lIdBackup, [&key](const QString& rowKey) { return rowKey == key; }, true);
+        table, itemId, [&key](const QString& rowKey) { return rowKey == key; }, true);
 }
 
-void subRemoveFromExcludedCurrent_SubFiles(cRecordset& table, const QString& key, qint32 p_lIdBackup)
+void removeItemExclusionBelow(Recordset& table, const QString& key, qint32 itemId)
 {
     const QString prefix = key + u'/';
     deleteRows(
-        table, p_lIdBackup, [&prefix](const QString& rowKey) { return rowKey.startsWith(prefix); }, false);
+        table, itemId, [&prefix](const QString& rowKey) { return rowKey.startsWith(prefix); }, false);
 }
 
 QStringList ancestorKeys(const QString& key)
@@ -69,18 +69,18 @@ QStringList ancestorKeys(const QString& key)
     return keys;
 }
 
-QString nodeTicked(cRecordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 p_lIdBackup)
+QString nodeTicked(Recordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 itemId)
 {
     for (const QString& other : uncheckedBeside) {
         if (!keyFits(other))
             return other;
     }
-    subRemoveFromExcludedCurrent(table, key, p_lIdBackup);
+    removeItemExclusion(table, key, itemId);
     for (const QString& ancestor : ancestorKeys(key))
-        subRemoveFromExcludedCurrent(table, ancestor, p_lIdBackup);
+        removeItemExclusion(table, ancestor, itemId);
     for (const QString& other : uncheckedBeside)
-        subAddAsExcludedCurrent(table, other, p_lIdBackup);
-    subRemoveFromExcludedCurrent_SubFiles(table, key, p_lIdBackup);
+        addItemExclusion(table, other, itemId);
+    removeItemExclusionBelow(table, key, itemId);
     return {};
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class cRecordset;
+class Recordset;
 
 // The exclusion rows of one item of the job: rows with IdBackup -(100 + item) whose BackupFrom holds a key,
 // "*" + the path relative to the item's source ("*Fotos/2019"). The item editor's folder tree writes them at
@@ -13,11 +13,11 @@ namespace ItemExclusionRows {
 bool keyFits(const QString& key);
 // Adds a row for the key unless the item has one already. A key that does not fit its field is not stored
 // (answers false).
-bool subAddAsExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup);
+bool addItemExclusion(Recordset& table, const QString& key, qint32 itemId);
 // Removes the item's first row for the key.
-void subRemoveFromExcludedCurrent(cRecordset& table, const QString& key, qint32 p_lIdBackup);
+void removeItemExclusion(Recordset& table, const QString& key, qint32 itemId);
 // Removes the item's rows for everything below the key (keys beginning with key + "/").
-void subRemoveFromExcludedCurrent_SubFiles(cRecordset& table, const QString& key, qint32 p_lIdBackup);
+void removeItemExclusionBelow(Recordset& table, const QString& key, qint32 itemId);
 
 // The keys of the folders that hold a node, nearest first ("*a/b/c" -> "*a/b", "*a").
 QStringList ancestorKeys(const QString& key);
@@ -26,5 +26,5 @@ QStringList ancestorKeys(const QString& key);
 // nodes beside it and beside each of its ancestors (uncheckedBeside) get rows of their own, so that bringing
 // the ancestors back does not bring them back as well.
 // When one of those keys does not fit its field nothing is changed and that key is answered; empty when done.
-QString nodeTicked(cRecordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 p_lIdBackup);
+QString nodeTicked(Recordset& table, const QString& key, const QStringList& uncheckedBeside, qint32 itemId);
 } // namespace ItemExclusionRows

@@ -23,19 +23,19 @@ QString parentFolder(QString path)
 
 QString sourceFolderOf(const JobItem& item)
 {
-    const QString source = item.BackupFrom.trimmed();
+    const QString source = item.backupFrom.trimmed();
     return QFileInfo(source).isDir() ? source : parentFolder(source);
 }
 
 QString backupFolderOf(const JobItem& item)
 {
     bool cut = false;
-    QString folder = fctPathRemoveVariabledDirectory(item.BackupTo.trimmed(), cut);
+    QString folder = pathBeforeVariableFolder(item.backupTo.trimmed(), cut);
     if (!cut) {
         if (!folder.endsWith(u'/'))
             folder += u'/';
-        if (item.bPreservePath && item.iOption1 == 0)
-            folder += DrivePath::mirroredFolder(item.BackupFrom.trimmed());
+        if (item.preservePath && item.specialSourceKind == 0)
+            folder += DrivePath::mirroredFolder(item.backupFrom.trimmed());
     }
     return QFileInfo(folder).isDir() ? folder : parentFolder(folder);
 }

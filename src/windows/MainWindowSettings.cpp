@@ -11,11 +11,11 @@ MainWindowSettings MainWindowSettings::read(Registry& registry)
 {
     const Settings stored(registry);
     MainWindowSettings settings;
-    settings.Width = stored.number(Setting::MainWindowWidth);
-    settings.Height = stored.number(Setting::MainWindowHeight);
+    settings.width = stored.number(Setting::MainWindowWidth);
+    settings.height = stored.number(Setting::MainWindowHeight);
     settings.windowState = stored.number(Setting::MainWindowState) == Maximized ? Maximized : Normal;
-    settings.ColumnHeader1 = stored.number(Setting::MainWindowColumn1);
-    settings.ColumnHeader2 = stored.number(Setting::MainWindowColumn2);
+    settings.columnHeader1 = stored.number(Setting::MainWindowColumn1);
+    settings.columnHeader2 = stored.number(Setting::MainWindowColumn2);
     return settings;
 }
 
@@ -24,13 +24,13 @@ void MainWindowSettings::store(Registry& registry) const
     Settings stored(registry);
     if (windowState != Minimized)
         stored.setNumber(Setting::MainWindowState, windowState);
-    stored.setNumber(Setting::MainWindowWidth, Width);
-    stored.setNumber(Setting::MainWindowHeight, Height);
-    stored.setNumber(Setting::MainWindowColumn1, ColumnHeader1);
-    stored.setNumber(Setting::MainWindowColumn2, ColumnHeader2);
+    stored.setNumber(Setting::MainWindowWidth, width);
+    stored.setNumber(Setting::MainWindowHeight, height);
+    stored.setNumber(Setting::MainWindowColumn1, columnHeader1);
+    stored.setNumber(Setting::MainWindowColumn2, columnHeader2);
 }
 
 int MainWindowSettings::firstColumnWidth(int listWidth) const
 {
-    return std::max(0, std::min(ColumnHeader1, listWidth - 1440));
+    return std::max(0, std::min(columnHeader1, listWidth - 1440));
 }

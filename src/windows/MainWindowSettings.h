@@ -6,11 +6,11 @@ class Registry;
 struct MainWindowSettings {
     enum WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
 
-    int Width = 9915;
-    int Height = 8055;
+    int width = 9915;
+    int height = 8055;
     int windowState = Normal;
-    int ColumnHeader1 = 6000; // "Pfad"
-    int ColumnHeader2 = 0;    // "Sichern nach"; the last column fills the rest of the list anyway
+    int columnHeader1 = 6000; // "Pfad"
+    int columnHeader2 = 0;    // "Sichern nach"; the last column fills the rest of the list anyway
 
     // The stored values, else the defaults; a stored minimised state opens normal.
     static MainWindowSettings read(Registry& registry);

@@ -7,6 +7,6 @@ using namespace Qt::StringLiterals;
 
 void showNotYetAvailable(AppContext& ctx)
 {
-    ShowMessage(ctx, {.text = ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s),
+    showMessage(ctx, {.text = ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s),
                       .buttons = vb::Information});
 }

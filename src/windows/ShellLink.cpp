@@ -37,7 +37,7 @@ QString shortcutFolder(ShortcutLocation location, const QString& folder)
     return withoutTrailingSlash(folder);
 }
 
-bool CreateShortcut(AppContext& ctx, const QString& folder, const QString& target, const QString& title,
+bool createShortcut(AppContext& ctx, const QString& folder, const QString& target, const QString& title,
                     const QStringList& arguments, ShortcutLocation location)
 {
     try {
@@ -45,13 +45,13 @@ bool CreateShortcut(AppContext& ctx, const QString& folder, const QString& targe
         if (place.isEmpty() || !QDir().mkpath(place))
             throw QvError(QvErr::NotFound, ctx.tr(u"Der Ordner %1 kann nicht angelegt werden."_s, {place}));
         DesktopLauncher launcher;
-        launcher.FileName = place + u'/' + title + u".desktop"_s;
-        launcher.Path = target;
-        launcher.Arguments = arguments;
-        launcher.Name = title;
-        launcher.Description = title;
-        launcher.IconName = programIconName;
-        launcher.SaveLink(true);
+        launcher.fileName = place + u'/' + title + u".desktop"_s;
+        launcher.path = target;
+        launcher.arguments = arguments;
+        launcher.name = title;
+        launcher.description = title;
+        launcher.iconName = programIconName;
+        launcher.saveLink(true);
         return true;
     } catch (const QvError& error) {
         MessageRequest request;
@@ -62,7 +62,7 @@ bool CreateShortcut(AppContext& ctx, const QString& folder, const QString& targe
                 u"Möglicherweise müssen Sie Administrator-Rechte haben, um geplante Sicherungen speichern zu können!"_s) +
             u" ("_s + error.description() + u')';
         request.buttons = vb::Critical;
-        ShowMessage(ctx, request);
+        showMessage(ctx, request);
         return false;
     }
 }

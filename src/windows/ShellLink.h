@@ -5,7 +5,7 @@
 
 class AppContext;
 
-// Where CreateShortcut puts a launcher.
+// Where createShortcut puts a launcher.
 enum class ShortcutLocation {
     Folder,   // the folder given by the caller
     Startup,  // started at log-on: the XDG autostart folder
@@ -15,7 +15,7 @@ enum class ShortcutLocation {
 
 // Creates (or replaces) a launcher named title that starts target with arguments, with the program's icon.
 // A failure is shown with the error icon; answers whether the launcher was written.
-bool CreateShortcut(AppContext& ctx, const QString& folder, const QString& target, const QString& title,
+bool createShortcut(AppContext& ctx, const QString& folder, const QString& target, const QString& title,
                     const QStringList& arguments, ShortcutLocation location);
 
 // The folder of a location (Folder gives folder), without a trailing "/".

@@ -44,8 +44,8 @@ void TestAddRules::refusedItems()
     const auto expand = [&](QString text) { return text.replace(u'$', env.path()); };
     const QString job = env.path(u"Neu.qvb"_s);
 
-    const StartOutcome outcome = StartUp(*env.ctx).Main(u"\""_s + job + u"\" /close /add \""_s + expand(source) +
-                                                        u"\" \""_s + expand(destination) + u'"');
+    const StartOutcome outcome = StartUp(*env.ctx).run(u"\""_s + job + u"\" /close /add \""_s + expand(source) +
+                                                       u"\" \""_s + expand(destination) + u'"');
     const int exitCode = addItemAndClose(*env.ctx, outcome.commandLine);
     if (message.isEmpty()) {
         QCOMPARE(exitCode, 0);

@@ -53,7 +53,7 @@ void TestCommandLine::relaxSplitsOutsideQuotes()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, parts);
-    QCOMPARE(subRelaxCommandLine(line), parts);
+    QCOMPARE(splitCommandLine(line), parts);
 }
 
 void TestCommandLine::parses_data()

@@ -59,16 +59,16 @@ Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_
 // A saved job of one active item that backs up the folder "Quelle" of the test into "Ziel".
 QString saveJob(TestEnv& env, const QString& name, bool preservePath = true)
 {
-    LoadBackupSet(*env.ctx, QString(), true, true, QString());
+    loadBackupSet(*env.ctx, QString(), true, true, QString());
     JobItem item;
-    item.BackupFrom = env.path(u"Quelle/"_s);
-    item.BackupTo = env.path(u"Ziel/"_s);
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bPreservePath = preservePath;
+    item.backupFrom = env.path(u"Quelle/"_s);
+    item.backupTo = env.path(u"Ziel/"_s);
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.preservePath = preservePath;
     JobItems::addItem(*env.ctx->job.table, item);
     const QString jobFile = env.path(name + u".qvb"_s);
-    return SaveBackupSet(*env.ctx, jobFile) ? jobFile : QString();
+    return saveBackupSet(*env.ctx, jobFile) ? jobFile : QString();
 }
 } // namespace
 
@@ -110,7 +110,7 @@ void TestProgram::demoSavesReloadsAndPrintsTheJob()
     QCOMPARE(demo.exitCode, 0);
     QVERIFY2(demo.out.contains(u"Element 1: "_s + env.path(u"demo/Quelle/"_s)), qPrintable(demo.out));
     QVERIFY(demo.out.contains(u"Ausgeschlossen: *.tmp"_s));
-    QVERIFY(LoadBackupSet(*env.ctx, env.path(u"demo/Demo.qvb"_s), false, false, QString()));
+    QVERIFY(loadBackupSet(*env.ctx, env.path(u"demo/Demo.qvb"_s), false, false, QString()));
     QCOMPARE(JobItems::readItems(*env.ctx->job.table).size(), 2);
 }
 
@@ -120,11 +120,11 @@ void TestProgram::addWithCloseWritesTheJobFile()
     const QString job = env.path(u"Mein Auftrag"_s); // ".qvb" is added
     const Result add = runProgram({job, u"/close"_s, u"/encrypt"_s, u"/add"_s, u"/home/a"_s, u"/media/b"_s});
     QCOMPARE(add.exitCode, 0);
-    QVERIFY(LoadBackupSet(*env.ctx, job + u".qvb"_s, false, false, QString()));
+    QVERIFY(loadBackupSet(*env.ctx, job + u".qvb"_s, false, false, QString()));
     const QList<JobItem> items = JobItems::readItems(*env.ctx->job.table);
     QCOMPARE(items.size(), 1);
-    QCOMPARE(items[0].BackupFrom, u"/home/a"_s);
-    QVERIFY(items[0].bEncrypted && items[0].bPreservePath);
+    QCOMPARE(items[0].backupFrom, u"/home/a"_s);
+    QVERIFY(items[0].encrypted && items[0].preservePath);
 }
 
 void TestProgram::startRunsTheJobWithItsExitCode()
@@ -280,25 +280,25 @@ void TestProgram::thePasswordIsWrittenNowhere()
     AppContext& ctx = *env.ctx;
     EncryptionPassword::store(ctx.registry, password);
     const RegRoot root = ctx.registry.settingsRoot();
-    ctx.registry.RegSetDword(root, RegKeys::Settings, u"LoggingOn"_s, 1);
-    ctx.registry.RegSetDword(root, RegKeys::Settings, u"LoggingEachFile"_s, 1);
-    ctx.registry.RegSetText(root, RegKeys::Settings, u"LogfilePath"_s, env.path(u"LOG/"_s));
+    ctx.registry.setDwordValue(root, RegKeys::Settings, u"LoggingOn"_s, 1);
+    ctx.registry.setDwordValue(root, RegKeys::Settings, u"LoggingEachFile"_s, 1);
+    ctx.registry.setTextValue(root, RegKeys::Settings, u"LogfilePath"_s, env.path(u"LOG/"_s));
     env.writeFile(u"Quelle/a.txt"_s, "Alpha");
     env.writeFile(u"Quelle/Ordner,mit Komma/b.txt"_s, "Bravo"); // packed through a temporary copy
-    LoadBackupSet(ctx, QString(), true, true, QString());
+    loadBackupSet(ctx, QString(), true, true, QString());
     JobItem item;
-    item.BackupFrom = env.path(u"Quelle/"_s);
-    item.BackupTo = env.path(u"Ziel/"_s);
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bOption1 = true; // versions
-    item.bEncrypted = true;
-    item.iZipFormat = 1;
+    item.backupFrom = env.path(u"Quelle/"_s);
+    item.backupTo = env.path(u"Ziel/"_s);
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.keepVersions = true; // versions
+    item.encrypted = true;
+    item.zipFormat = 1;
     JobItems::addItem(*ctx.job.table, item);
     for (const QString& property : {u"CHK"_s, u"SYNC"_s})
-        subSetTaskProperty(*ctx.job.table, property, u"1"_s);
+        setTaskProperty(*ctx.job.table, property, u"1"_s);
     const QString job = env.path(u"Geheim.qvb"_s);
-    QVERIFY(SaveBackupSet(ctx, job));
+    QVERIFY(saveBackupSet(ctx, job));
 
     QString printed;
     for (int round = 0; round < 2; ++round) {

@@ -61,57 +61,57 @@ void TestStartUp::runAsServiceSettlesTheSettingsRoot()
     QFETCH(int, valueAfter);
     TestEnv env;
     if (value >= 0)
-        env.ctx->registry.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, value);
-    StartUp(*env.ctx).Main(u"/svcinit"_s);
-    QCOMPARE(env.ctx->ServiceMode, serviceMode);
+        env.ctx->registry.setDwordValue(RegRoot::LocalMachine, RegKeys::Product, runAsService, value);
+    StartUp(*env.ctx).run(u"/svcinit"_s);
+    QCOMPARE(env.ctx->serviceMode, serviceMode);
     QCOMPARE(env.ctx->registry.settingsRoot(), serviceMode ? RegRoot::LocalMachine : RegRoot::CurrentUser);
-    QCOMPARE(env.ctx->registry.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, -1), valueAfter);
+    QCOMPARE(env.ctx->registry.dwordValue(RegRoot::LocalMachine, RegKeys::Product, runAsService, -1), valueAfter);
 }
 
 void TestStartUp::runAsServiceTwoMovesTheUserSettingsToTheMachine()
 {
     TestEnv env;
     Registry& reg = env.ctx->registry;
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::Product, u"easymode"_s, 0);
-    reg.RegSetText(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s, u"en.txt"_s);
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"QuickMode"_s, 1);
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::HidingMessages, u"drivenamechange"_s, 1);
-    reg.RegSetText(RegRoot::CurrentUser, RegKeys::RecentFiles, u"1"_s, u"/a.qvb"_s);
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::Forms, u"frmMain.x"_s, 10);
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::FileCounter, u"/src"_s, 10);
-    reg.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, 2);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::Product, u"easymode"_s, 0);
+    reg.setTextValue(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s, u"en.txt"_s);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"QuickMode"_s, 1);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::HidingMessages, u"drivenamechange"_s, 1);
+    reg.setTextValue(RegRoot::CurrentUser, RegKeys::RecentFiles, u"1"_s, u"/a.qvb"_s);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::Forms, u"frmMain.x"_s, 10);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::FileCounter, u"/src"_s, 10);
+    reg.setDwordValue(RegRoot::LocalMachine, RegKeys::Product, runAsService, 2);
     env.writeFile(u"data/Quarvel Software/atb3.dta"_s, "definitions");
     const QString autostart = LogonRegistration::autostartEntryPath(u"Quarvel Backup"_s);
     env.writeFile(autostart.mid(env.path().size() + 1), "[Desktop Entry]\n");
 
-    StartUp(*env.ctx).Main(u"/svcinit"_s);
+    StartUp(*env.ctx).run(u"/svcinit"_s);
 
-    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, u"easymode"_s, 1), 0);
-    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, RegKeys::App, u"Sprache"_s), u"en.txt"_s);
-    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Settings, u"QuickMode"_s), 1);
-    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::HidingMessages, u"drivenamechange"_s), 1);
-    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, RegKeys::RecentFiles, u"1"_s), u"/a.qvb"_s);
-    QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, RegKeys::Forms));
-    QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, RegKeys::FileCounter));
+    QCOMPARE(reg.dwordValue(RegRoot::LocalMachine, RegKeys::Product, u"easymode"_s, 1), 0);
+    QCOMPARE(reg.textValue(RegRoot::LocalMachine, RegKeys::App, u"Sprache"_s), u"en.txt"_s);
+    QCOMPARE(reg.dwordValue(RegRoot::LocalMachine, RegKeys::Settings, u"QuickMode"_s), 1);
+    QCOMPARE(reg.dwordValue(RegRoot::LocalMachine, RegKeys::HidingMessages, u"drivenamechange"_s), 1);
+    QCOMPARE(reg.textValue(RegRoot::LocalMachine, RegKeys::RecentFiles, u"1"_s), u"/a.qvb"_s);
+    QVERIFY(!reg.keyExists(RegRoot::LocalMachine, RegKeys::Forms));
+    QVERIFY(!reg.keyExists(RegRoot::LocalMachine, RegKeys::FileCounter));
     QCOMPARE(TestEnv::readFile(commonDefinitions(env)), QByteArray("definitions"));
     QVERIFY(!QFile::exists(autostart));
-    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService), 1);
+    QCOMPARE(reg.dwordValue(RegRoot::LocalMachine, RegKeys::Product, runAsService), 1);
 }
 
 void TestStartUp::runAsServiceThreeMovesThemBack()
 {
     TestEnv env;
     Registry& reg = env.ctx->registry;
-    reg.RegSetText(RegRoot::LocalMachine, RegKeys::Settings, u"LogfilePath"_s, u"/var/log/qv"_s);
-    reg.RegSetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService, 3);
+    reg.setTextValue(RegRoot::LocalMachine, RegKeys::Settings, u"LogfilePath"_s, u"/var/log/qv"_s);
+    reg.setDwordValue(RegRoot::LocalMachine, RegKeys::Product, runAsService, 3);
     env.writeFile(u"varlib/Quarvel Software/atb3.dta"_s, "machine definitions");
     env.writeFile(u"data/Quarvel Software/atb3.dta"_s, "old user definitions");
 
-    StartUp(*env.ctx).Main(u"/svcinit"_s);
+    StartUp(*env.ctx).run(u"/svcinit"_s);
 
-    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s), u"/var/log/qv"_s);
+    QCOMPARE(reg.textValue(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s), u"/var/log/qv"_s);
     QCOMPARE(TestEnv::readFile(userDefinitions(env)), QByteArray("machine definitions"));
-    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Product, runAsService), 0);
+    QCOMPARE(reg.dwordValue(RegRoot::LocalMachine, RegKeys::Product, runAsService), 0);
 }
 
 void TestStartUp::uninstallRemovesTheLogOnStartAndEnds()
@@ -129,7 +129,7 @@ void TestStartUp::uninstallRemovesTheLogOnStartAndEnds()
             return 0;
         }
     } processes;
-    const StartOutcome outcome = StartUp(*env.ctx, processes).Main(u"/uninstall"_s);
+    const StartOutcome outcome = StartUp(*env.ctx, processes).run(u"/uninstall"_s);
 
     QCOMPARE(outcome.role, StartRole::Ended);
     QCOMPARE(processes.ended, QStringList{QFileInfo(QCoreApplication::applicationFilePath()).fileName()});
@@ -164,17 +164,17 @@ void TestStartUp::rolesFollowTheCommandLine()
     QFETCH(bool, silentMode);
     TestEnv env;
     if (easymodeSetting >= 0)
-        env.ctx->registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Product, u"easymode"_s, easymodeSetting);
+        env.ctx->registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Product, u"easymode"_s, easymodeSetting);
 
-    const StartOutcome outcome = StartUp(*env.ctx).Main(line);
+    const StartOutcome outcome = StartUp(*env.ctx).run(line);
 
     QCOMPARE(outcome.role, role);
     QCOMPARE(outcome.easyMode, easyMode);
-    QCOMPARE(env.ctx->run.SilentMode, silentMode);
-    QCOMPARE(env.ctx->run.SilentSwitch, line == u"/silent"_s);
+    QCOMPARE(env.ctx->run.silentMode, silentMode);
+    QCOMPARE(env.ctx->run.silentSwitch, line == u"/silent"_s);
     QVERIFY(env.ui.boxes.isEmpty()); // a missing job named at start opens a new job without a word
     if (role != StartRole::Ended) {
-        QCOMPARE(env.ctx->AutoBackupFile, userDefinitions(env));
+        QCOMPARE(env.ctx->autoBackupFile, userDefinitions(env));
         QVERIFY(QDir(env.path(u"data/Quarvel Software"_s)).exists());
     }
 }
@@ -183,16 +183,16 @@ void TestStartUp::theLastJobOpensWhenNoneIsNamed()
 {
     TestEnv env;
     const QString job = env.path(u"Täglich.qvb"_s);
-    QVERIFY(LoadBackupSet(*env.ctx, QString(), true, true, QString())); // a new job
+    QVERIFY(loadBackupSet(*env.ctx, QString(), true, true, QString())); // a new job
     JobItem item;
-    item.BackupFrom = u"/home/a/"_s;
-    item.BackupTo = u"/media/b/"_s;
+    item.backupFrom = u"/home/a/"_s;
+    item.backupTo = u"/media/b/"_s;
     JobItems::addItem(*env.ctx->job.table, item);
-    QVERIFY(SaveBackupSet(*env.ctx, job));
-    env.ctx->registry.RegSetText(RegRoot::CurrentUser, RegKeys::App, u"lastfile"_s, job);
+    QVERIFY(saveBackupSet(*env.ctx, job));
+    env.ctx->registry.setTextValue(RegRoot::CurrentUser, RegKeys::App, u"lastfile"_s, job);
     env.restartContext();
 
-    const StartOutcome outcome = StartUp(*env.ctx).Main(QString());
+    const StartOutcome outcome = StartUp(*env.ctx).run(QString());
 
     QCOMPARE(outcome.jobFile, job);
     QVERIFY(outcome.easyMode); // the last job does not count as named
@@ -205,22 +205,22 @@ void TestStartUp::addWithCloseStoresTheItemAndSaves()
     TestEnv env;
     const QString job = env.path(u"Neu.qvb"_s);
     const StartOutcome outcome =
-        StartUp(*env.ctx).Main(u"\""_s + job + u"\" /direct /zip /chk /close /add \"/home/a/Mein Ordner/\" /b"_s);
+        StartUp(*env.ctx).run(u"\""_s + job + u"\" /direct /zip /chk /close /add \"/home/a/Mein Ordner/\" /b"_s);
     QCOMPARE(outcome.role, StartRole::AddItem);
     QCOMPARE(addItemAndClose(*env.ctx, outcome.commandLine), 0);
 
     env.restartContext();
-    QVERIFY(LoadBackupSet(*env.ctx, job, false, false, QString()));
+    QVERIFY(loadBackupSet(*env.ctx, job, false, false, QString()));
     const QList<JobItem> items = JobItems::readItems(*env.ctx->job.table);
     QCOMPARE(items.size(), 1);
-    QCOMPARE(items[0].IdBackup, 1);
-    QCOMPARE(items[0].BackupFrom, u"/home/a/Mein Ordner/"_s);
-    QCOMPARE(items[0].BackupTo, u"/b"_s);
-    QVERIFY(items[0].Checked);
-    QVERIFY(!items[0].bPreservePath);
-    QCOMPARE(items[0].iZipFormat, 1);
-    QVERIFY(!items[0].bEncrypted);
-    QCOMPARE(fctGetTaskProperty(*env.ctx->job.table, u"CHK"_s, u"0"_s), u"1"_s);
+    QCOMPARE(items[0].idBackup, 1);
+    QCOMPARE(items[0].backupFrom, u"/home/a/Mein Ordner/"_s);
+    QCOMPARE(items[0].backupTo, u"/b"_s);
+    QVERIFY(items[0].checked);
+    QVERIFY(!items[0].preservePath);
+    QCOMPARE(items[0].zipFormat, 1);
+    QVERIFY(!items[0].encrypted);
+    QCOMPARE(taskProperty(*env.ctx->job.table, u"CHK"_s, u"0"_s), u"1"_s);
 }
 
 void TestStartUp::addRefusesAPathTooLongForItsField()
@@ -228,7 +228,7 @@ void TestStartUp::addRefusesAPathTooLongForItsField()
     TestEnv env;
     const QString job = env.path(u"Neu.qvb"_s);
     const QString longPath = u"/"_s + QString(200, u'ä'); // 401 bytes in UTF-8
-    const StartOutcome outcome = StartUp(*env.ctx).Main(job + u" /close /add "_s + longPath + u" /b"_s);
+    const StartOutcome outcome = StartUp(*env.ctx).run(job + u" /close /add "_s + longPath + u" /b"_s);
     QCOMPARE(addItemAndClose(*env.ctx, outcome.commandLine), 1);
     QVERIFY(!QFile::exists(job));
     QCOMPARE(env.ui.boxes.size(), 1);

@@ -2,7 +2,7 @@
 #include "TestEnv.h"
 #include "app/ui/RunWindows.h"
 #include "app/ui/WindowedOneShot.h"
-#include "notify/ui/frmAutoBackupMessages.h"
+#include "notify/ui/MessageWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/MediaPlaces.h"
 #include "store/JobProperties.h"
@@ -36,9 +36,9 @@ struct WindowWatch {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this, &oneShot] {
             silentWindow = silentWindow || silentWindowShown();
-            frmAutoBackupMessages& messages = oneShot.runWindows().messageWindow();
+            MessageWindow& messages = oneShot.runWindows().messageWindow();
             if (messages.isVisible()) {
-                messagesAfterRun = messagesAfterRun || !oneShot.context().run.BackupRunning;
+                messagesAfterRun = messagesAfterRun || !oneShot.context().run.backupRunning;
                 rows = messages.messages().rowCount();
                 messages.closeWindow();
             }
@@ -56,18 +56,18 @@ QString saveJob(TestEnv& env, const QString& destination)
 {
     AppContext& ctx = *env.ctx;
     env.writeFile(u"Quelle/a.txt"_s, "a");
-    LoadBackupSet(ctx, QString(), true, true, QString());
+    loadBackupSet(ctx, QString(), true, true, QString());
     JobItem item;
-    item.BackupFrom = env.path(u"Quelle/"_s);
-    item.BackupTo = destination;
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bPreservePath = false;
+    item.backupFrom = env.path(u"Quelle/"_s);
+    item.backupTo = destination;
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.preservePath = false;
     JobItems::addItem(*ctx.job.table, item);
-    subSetTaskProperty(*ctx.job.table, u"IKR"_s, u"1"_s); // stands on the properties row
-    ctx.job.table->setFields(JobColumn::BackupFrom, u"sleep 0.3"_s);
+    setTaskProperty(*ctx.job.table, u"IKR"_s, u"1"_s); // stands on the properties row
+    ctx.job.table->setField(JobColumn::BackupFrom, u"sleep 0.3"_s);
     const QString job = env.path(u"Einmal.qvb"_s);
-    return SaveBackupSet(ctx, job) ? job : QString();
+    return saveBackupSet(ctx, job) ? job : QString();
 }
 } // namespace
 
@@ -86,7 +86,7 @@ void TestWindowedOneShot::cleanRunShowsItsProgressAndEndsOnItsOwn()
     const QString job = saveJob(env, env.path(u"Ziel/"_s));
     QVERIFY(!job.isEmpty());
     WindowedOneShot oneShot(env.clock, RegistryFiles::standard(), AppFolders::programFolder(), noMailer);
-    oneShot.context().run.SilentMode = true; // as the start sets it for "/start"
+    oneShot.context().run.silentMode = true; // as the start sets it for "/start"
     WindowWatch watch(oneShot);
 
     QCOMPARE(oneShot.run(job), 0);
@@ -105,7 +105,7 @@ void TestWindowedOneShot::runWithProblemsEndsWhenTheMessageWindowIsClosed()
     QVERIFY(!job.isEmpty());
     WindowedOneShot oneShot(env.clock, RegistryFiles::standard(), AppFolders::programFolder(), noMailer);
     oneShot.context().media = MediaPlaces({{env.path(u"media"_s), 1}}, {});
-    oneShot.context().run.SilentMode = true;
+    oneShot.context().run.silentMode = true;
     WindowWatch watch(oneShot);
 
     QCOMPARE(oneShot.run(job), 1);

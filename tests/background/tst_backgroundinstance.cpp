@@ -1,10 +1,10 @@
 #include "TestEnv.h"
+#include "engine/BackupSet.h"
 #include "scheduler/AutoBackupDefinitions.h"
 #include "scheduler/SilentBackupChannel.h"
-#include "engine/BackupSet.h"
 #include "store/JobItems.h"
+#include "store/Recordset.h"
 #include "store/Registry.h"
-#include "store/cRecordset.h"
 
 #include <QLocalSocket>
 #include <QLockFile>
@@ -38,28 +38,28 @@ QString prepareDefinitions(TestEnv& env, const QList<int>& modes)
 {
     AppContext& ctx = *env.ctx;
     env.writeFile(u"Quelle/a.txt"_s, "a");
-    LoadBackupSet(ctx, QString(), true, true, QString());
+    loadBackupSet(ctx, QString(), true, true, QString());
     JobItem item;
-    item.BackupFrom = env.path(u"Quelle/"_s);
-    item.BackupTo = env.path(u"Ziel/"_s);
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bPreservePath = false;
+    item.backupFrom = env.path(u"Quelle/"_s);
+    item.backupTo = env.path(u"Ziel/"_s);
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.preservePath = false;
     JobItems::addItem(*ctx.job.table, item);
     const QString job = env.path(u"Anmeldung.qvb"_s);
-    if (!SaveBackupSet(ctx, job))
+    if (!saveBackupSet(ctx, job))
         return {};
 
     locateAutoBackupFile(ctx);
-    LoadRecordSet(ctx);
+    loadRecordset(ctx);
     int id = 0;
-    for (int modus : modes) {
-        ctx.autoBackups->AddNew();
-        ctx.autoBackups->setFields(col::Id, ++id);
-        ctx.autoBackups->setFields(col::File, job);
-        ctx.autoBackups->setFields(col::Modus, modus);
-        ctx.autoBackups->setFields(col::Uhrzeit, u"03:00"_s);
-        ctx.autoBackups->setFields(col::bActive, true);
+    for (int mode : modes) {
+        ctx.autoBackups->addNew();
+        ctx.autoBackups->setField(col::Id, ++id);
+        ctx.autoBackups->setField(col::File, job);
+        ctx.autoBackups->setField(col::Modus, mode);
+        ctx.autoBackups->setField(col::Uhrzeit, u"03:00"_s);
+        ctx.autoBackups->setField(col::bActive, true);
     }
     return saveAutoBackups(ctx) ? job : QString();
 }
@@ -91,7 +91,7 @@ void TestBackgroundInstance::logOnDefinitionsRunAndTheInstanceEnds()
     // The message window then stays closed after runs without warnings; otherwise the instance would wait
     // for a person to close it.
     Registry& registry = env.ctx->registry;
-    registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s, 1);
+    registry.setDwordValue(registry.settingsRoot(), RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s, 1);
     QProcess background;
     startProgram(background, {u"/silent"_s});
     QVERIFY2(background.waitForFinished(60000), "the instance did not end");

@@ -3,7 +3,7 @@
 #include "scheduler/AutoBackupStartUpPass.h"
 #include "scheduler/CommandServer.h"
 #include "scheduler/SilentBackupChannel.h"
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -16,48 +16,48 @@ namespace col = AutoBackupColumn;
 namespace {
 struct Definition {
     int id;
-    int modus;
+    int mode;
     bool active = true;
     QDateTime lastStartedAt = {};
     bool changed = false;
 };
 
-void fillTable(cRecordset& table, const QList<Definition>& definitions)
+void fillTable(Recordset& table, const QList<Definition>& definitions)
 {
     for (const Definition& definition : definitions) {
-        table.AddNew();
-        table.setFields(col::Id, definition.id);
-        table.setFields(col::File, QString(u"/jobs/Auftrag "_s + QString::number(definition.id) + u".qvb"_s));
-        table.setFields(col::Modus, definition.modus);
-        table.setFields(col::bActive, definition.active);
-        table.setFields(col::bChanged, definition.changed);
+        table.addNew();
+        table.setField(col::Id, definition.id);
+        table.setField(col::File, QString(u"/jobs/Auftrag "_s + QString::number(definition.id) + u".qvb"_s));
+        table.setField(col::Modus, definition.mode);
+        table.setField(col::bActive, definition.active);
+        table.setField(col::bChanged, definition.changed);
         if (definition.lastStartedAt.isValid())
-            table.setFields(col::LastStartedAt, definition.lastStartedAt);
+            table.setField(col::LastStartedAt, definition.lastStartedAt);
     }
 }
 
 // Definitions in memory, as the background instance holds them after its start.
 void setDefinitions(AppContext& ctx, const QList<Definition>& definitions)
 {
-    ctx.autoBackups = std::make_unique<cRecordset>();
-    subAppendAutoBackupColumns(*ctx.autoBackups);
+    ctx.autoBackups = std::make_unique<Recordset>();
+    appendAutoBackupColumns(*ctx.autoBackups);
     fillTable(*ctx.autoBackups, definitions);
 }
 
 // The definitions file as another instance saved it.
 void saveDefinitionsFile(AppContext& ctx, const QList<Definition>& definitions)
 {
-    cRecordset file;
-    subAppendAutoBackupColumns(file);
+    Recordset file;
+    appendAutoBackupColumns(file);
     fillTable(file, definitions);
-    file.SaveFile(ctx.AutoBackupFile, "qvb"_ba, AutoBackupDefinitions::FileVersion, ctx.translator);
+    file.saveFile(ctx.autoBackupFile, "qvb"_ba, AutoBackupDefinitions::FileVersion, ctx.translator);
 }
 
-QVariant fieldOf(const cRecordset& table, int id, const QString& column)
+QVariant fieldOf(const Recordset& table, int id, const QString& column)
 {
-    for (auto row = table.Clone(); !row->Eof(); row->MoveNext())
-        if (row->Fields(col::Id).toInt() == id)
-            return row->Fields(column);
+    for (auto row = table.clone(); !row->eof(); row->moveNext())
+        if (row->field(col::Id).toInt() == id)
+            return row->field(column);
     return {};
 }
 
@@ -120,7 +120,7 @@ void TestBackgroundLogic::commandsAreAnsweredOnTheChannel()
     client.connectToServer(SilentBackupChannel::serverName());
     QVERIFY(client.waitForConnected(2000));
     QCOMPARE(send(client, line), "OK"_ba);
-    QCOMPARE(ctx.autoBackups->RecordCount(), reloads ? 2 : 1);
+    QCOMPARE(ctx.autoBackups->recordCount(), reloads ? 2 : 1);
     // The connection stays open for the next command.
     QCOMPARE(send(client, "status\n"), "OK"_ba);
     QVERIFY(env.ui.boxes.isEmpty());
@@ -139,8 +139,8 @@ void TestBackgroundLogic::reloadKeepsTheStartTimesOfUnchangedDefinitions()
 
     CommandServer server(ctx);
     QVERIFY(server.execute(u"reload"_s));
-    const cRecordset& table = *ctx.autoBackups;
-    QCOMPARE(table.RecordCount(), 3);
+    const Recordset& table = *ctx.autoBackups;
+    QCOMPARE(table.recordCount(), 3);
     QCOMPARE(fieldOf(table, 1, col::LastStartedAt).toDateTime(), inMemory);
     QCOMPARE(fieldOf(table, 2, col::LastStartedAt).toDateTime(), inFile);
     QCOMPARE(fieldOf(table, 2, col::bActive).toBool(), false);
@@ -163,7 +163,7 @@ void TestBackgroundLogic::reloadOfAnUnreadableFileIsRefused()
     AppContext& ctx = *env.ctx;
     locateAutoBackupFile(ctx);
     if (folder)
-        QVERIFY(QDir().mkpath(ctx.AutoBackupFile));
+        QVERIFY(QDir().mkpath(ctx.autoBackupFile));
     else
         env.writeFile(u"data/Quarvel Software/atb3.dta"_s, "<xml>ein anderes Format</xml>");
     const QDateTime started(QDate(2024, 3, 15), QTime(14, 0));
@@ -177,7 +177,7 @@ void TestBackgroundLogic::reloadOfAnUnreadableFileIsRefused()
     QCOMPARE(send(client, "reload\n"), "ERROR"_ba);
 
     // The instance keeps firing what it had; the load error was shown.
-    QCOMPARE(ctx.autoBackups->RecordCount(), 2);
+    QCOMPARE(ctx.autoBackups->recordCount(), 2);
     QCOMPARE(fieldOf(*ctx.autoBackups, 1, col::LastStartedAt).toDateTime(), started);
     QVERIFY(!env.ui.boxes.isEmpty());
     QVERIFY(env.ui.boxes.last().text.startsWith(u"Fehler beim Ladevorgang der automatischen Datensicherungen!"_s));
@@ -235,7 +235,7 @@ void TestBackgroundLogic::startUpPassRunsLogOnDefinitions()
 
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    ctx.ServiceMode = serviceMode;
+    ctx.serviceMode = serviceMode;
     setDefinitions(ctx, definitions);
     QStringList run;
     const bool stayed = runStartUpPass(

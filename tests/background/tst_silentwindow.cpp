@@ -1,6 +1,6 @@
 #include "ForwardingUi.h"
 #include "TestEnv.h"
-#include "app/ui/frmSilentBackup.h"
+#include "app/ui/SilentRunWindow.h"
 #include "engine/RunPause.h"
 #include "notify/ui/PopupMenus.h"
 #include "notify/ui/TrayIcon.h"
@@ -124,7 +124,7 @@ void TestSilentWindow::popupMenuReturnsKeyOrCaption()
     owner.show();
     PopupAnswer answer(entry);
     int chosen = -1;
-    QCOMPARE(ShowPopupMenu(u"<copy>&Kopieren¦Strg+C,Aus&schneiden¦Strg+X,-,#Löschen"_s, chosen, PopupAlign::Centre,
+    QCOMPARE(showPopupMenu(u"<copy>&Kopieren¦Strg+C,Aus&schneiden¦Strg+X,-,#Löschen"_s, chosen, PopupAlign::Centre,
                            false, 10, 10, &owner),
              result);
     QCOMPARE(chosen, choice);
@@ -135,7 +135,7 @@ void TestSilentWindow::popupMenuShowsMarkers()
 {
     PopupAnswer answer(0);
     int chosen = -1;
-    ShowPopupMenu(u"<a>*^#Eins,Zwei¦F2,^-,^Drei"_s, chosen);
+    showPopupMenu(u"<a>*^#Eins,Zwei¦F2,^-,^Drei"_s, chosen);
     QCOMPARE(answer.texts, (QStringList{u"Eins"_s, u"Zwei\tF2"_s, u"-"_s, u"Drei"_s}));
     QCOMPARE(answer.boldChecked, (QStringList{u"bcd"_s, QString(), QString(), u"c"_s}));
 }
@@ -144,9 +144,9 @@ void TestSilentWindow::defaultEntryWithoutShowing()
 {
     PopupAnswer answer(1);
     int chosen = -1;
-    QCOMPARE(ShowPopupMenu(u"<a>Eins,<b>*Zwei"_s, chosen, PopupAlign::Left, true), u"b"_s);
+    QCOMPARE(showPopupMenu(u"<a>Eins,<b>*Zwei"_s, chosen, PopupAlign::Left, true), u"b"_s);
     QCOMPARE(chosen, 2);
-    QCOMPARE(ShowPopupMenu(u"Eins,Zwei"_s, chosen, PopupAlign::Left, true), QString());
+    QCOMPARE(showPopupMenu(u"Eins,Zwei"_s, chosen, PopupAlign::Left, true), QString());
     QCOMPARE(chosen, 0);
     QCOMPARE(answer.shown, 0);
 }
@@ -154,7 +154,7 @@ void TestSilentWindow::defaultEntryWithoutShowing()
 void TestSilentWindow::closedClickMenuIgnoresTheNextClick()
 {
     TestEnv env;
-    frmSilentBackup window(*env.ctx, [] {});
+    SilentRunWindow window(*env.ctx, [] {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -176,7 +176,7 @@ void TestSilentWindow::closedClickMenuIgnoresTheNextClick()
         QTest::mouseClick(window.findChild<QLabel*>(u"lblSilentBackup"_s), Qt::RightButton);
         QCOMPARE(again.shown, 1);
     }
-    QVERIFY(!env.ctx->run.mblnPauseBackup);
+    QVERIFY(!env.ctx->run.paused);
 }
 
 void TestSilentWindow::clickMenuPauses_data()
@@ -193,15 +193,15 @@ void TestSilentWindow::clickMenuPauses()
     QFETCH(int, seconds);
 
     TestEnv env;
-    env.ctx->run.BackupRunning = true;
-    frmSilentBackup window(*env.ctx, [] {});
+    env.ctx->run.backupRunning = true;
+    SilentRunWindow window(*env.ctx, [] {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     PopupAnswer answer(entry);
     QTest::mouseClick(window.findChild<QWidget*>(u"ProgressBar"_s), Qt::LeftButton);
     QCOMPARE(answer.texts.size(), 4);
-    QVERIFY(env.ctx->run.mblnPauseBackup);
-    QCOMPARE(env.ctx->run.mdPauseBis, env.clock.now().addSecs(seconds));
+    QVERIFY(env.ctx->run.paused);
+    QCOMPARE(env.ctx->run.pausedUntil, env.clock.now().addSecs(seconds));
 }
 
 void TestSilentWindow::cancelAsksFirst_data()
@@ -218,9 +218,9 @@ void TestSilentWindow::cancelAsksFirst()
     QFETCH(bool, cancelled);
 
     TestEnv env;
-    env.ctx->run.BackupRunning = true;
+    env.ctx->run.backupRunning = true;
     bool cancelCalled = false;
-    frmSilentBackup window(*env.ctx, [&] { cancelCalled = true; });
+    SilentRunWindow window(*env.ctx, [&] { cancelCalled = true; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     env.ui.queueAnswer(answer);
@@ -231,7 +231,7 @@ void TestSilentWindow::cancelAsksFirst()
     QCOMPARE(env.ui.boxes[0].text, u"Sind Sie sicher, dass Sie den Backup-Vorgang abbrechen möchten?"_s);
     QCOMPARE(env.ui.boxes[0].buttons, vb::YesNo | vb::Critical);
     QCOMPARE(cancelCalled, cancelled);
-    QVERIFY(!env.ctx->run.mblnPauseBackup);
+    QVERIFY(!env.ctx->run.paused);
 }
 
 void TestSilentWindow::resumeEndsThePause()
@@ -239,16 +239,16 @@ void TestSilentWindow::resumeEndsThePause()
     TestEnv env;
     ViewUi ui(env.ui);
     AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
-    frmSilentBackup window(ctx, [] {});
+    SilentRunWindow window(ctx, [] {});
     ui.view = &window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.setStatusText(u"1 von 2 in Arbeit..."_s);
 
     const QDateTime start = env.clock.now();
-    ctx.run.BackupRunning = true;
-    ctx.run.mblnPauseBackup = true;
-    ctx.run.mdPauseBis = start.addSecs(120);
+    ctx.run.backupRunning = true;
+    ctx.run.paused = true;
+    ctx.run.pausedUntil = start.addSecs(120);
     auto* panel = window.findChild<QWidget*>(u"picBackupPausiert"_s);
     QString shownWhilePaused;
     QTimer resume; // presses "Fortfahren" once the pause panel shows
@@ -266,10 +266,10 @@ void TestSilentWindow::resumeEndsThePause()
     connect(&rescue, &QTimer::timeout, [&] { env.clock.advanceSecs(600); });
     rescue.start(10000);
 
-    subPauseBackup(ctx);
+    pauseBackup(ctx);
     QVERIFY(rescue.isActive());
     QCOMPARE(shownWhilePaused, u"Backup pausiert für 3 Minuten."_s);
-    QVERIFY(!ctx.run.mblnPauseBackup);
+    QVERIFY(!ctx.run.paused);
     QVERIFY(!panel->isVisible());
     QCOMPARE(window.findChild<QLabel*>(u"lblSilentBackup"_s)->toolTip(), u"1 von 2 in Arbeit..."_s);
 }
@@ -277,7 +277,7 @@ void TestSilentWindow::resumeEndsThePause()
 void TestSilentWindow::userCloseOnlyHides()
 {
     TestEnv env;
-    frmSilentBackup window(*env.ctx, [] {});
+    SilentRunWindow window(*env.ctx, [] {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.close());
@@ -287,8 +287,8 @@ void TestSilentWindow::userCloseOnlyHides()
 void TestSilentWindow::visibilityTest()
 {
     TestEnv env;
-    frmSilentBackup window(*env.ctx, [] {});
-    QCOMPARE(window.visibilityTest(), frmSilentBackup::NotVisible);
+    SilentRunWindow window(*env.ctx, [] {});
+    QCOMPARE(window.visibilityTest(), SilentRunWindow::NotVisible);
 
     window.placeBottomRight();
     window.show();
@@ -297,10 +297,10 @@ void TestSilentWindow::visibilityTest()
     const QRect area = window.screen()->availableGeometry();
     QTRY_VERIFY(area.contains(window.frameGeometry()));
     QCOMPARE(window.frameGeometry().right(), area.right());
-    QCOMPARE(window.visibilityTest(), frmSilentBackup::FullyVisible);
+    QCOMPARE(window.visibilityTest(), SilentRunWindow::FullyVisible);
 
     window.move(area.right() - window.width() / 2, area.top());
-    QTRY_COMPARE(window.visibilityTest(), frmSilentBackup::PartlyVisible);
+    QTRY_COMPARE(window.visibilityTest(), SilentRunWindow::PartlyVisible);
 }
 
 void TestSilentWindow::trayTipAndMenu()

@@ -1,7 +1,7 @@
 #include "ErrorOf.h"
 #include "TestEnv.h"
+#include "engine/BackupFile.h"
 #include "engine/HistorizedVersions.h"
-#include "engine/cBackupFile.h"
 #include "platform/ArchiveBit.h"
 #include "util/QvError.h"
 
@@ -27,9 +27,9 @@ void setModified(const QString& path, qint64 seconds)
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
 }
 
-int backUpError(cBackupFile& file, AppContext& ctx)
+int backUpError(BackupFile& file, AppContext& ctx)
 {
-    return errorOf([&] { file.BackItUp(ctx, false); });
+    return errorOf([&] { file.backUp(ctx, false); });
 }
 } // namespace
 
@@ -49,19 +49,19 @@ private slots:
     {
         QFETCH(bool, keepArchiveBit);
         TestEnv env;
-        env.ctx->run.KeepArchiveBit = keepArchiveBit;
-        cBackupFile file;
+        env.ctx->run.keepArchiveBit = keepArchiveBit;
+        BackupFile file;
         file.setSourcePath(env.writeFile(u"src/report.txt"_s, "content"));
-        QCOMPARE(file.FileName(), u"report.txt"_s);
+        QCOMPARE(file.fileName(), u"report.txt"_s);
         QDir().mkpath(env.path(u"dest"_s));
-        file.DestPath = env.path(u"dest/report.txt"_s);
+        file.destPath = env.path(u"dest/report.txt"_s);
         const QString temp = env.writeFile(u"tmp/qvbABC"_s, "temp");
         file.addTempFile(temp);
-        QCOMPARE(file.BackItUp(*env.ctx, false), false);
-        QCOMPARE(TestEnv::readFile(file.DestPath), "content"_ba);
-        QCOMPARE(ArchiveBit::isSet(file.SourcePath()), keepArchiveBit);
+        QCOMPARE(file.backUp(*env.ctx, false), false);
+        QCOMPARE(TestEnv::readFile(file.destPath), "content"_ba);
+        QCOMPARE(ArchiveBit::isSet(file.sourcePath()), keepArchiveBit);
         QVERIFY(!QFile::exists(temp));
-        QCOMPARE(file.TempFiles(), QString());
+        QCOMPARE(file.tempFilesText(), QString());
     }
 
     void historizesAChangedCopy_data()
@@ -84,20 +84,20 @@ private slots:
         QFETCH(qint64, copyTime);
         QFETCH(bool, historized);
         TestEnv env;
-        env.ctx->run.AlwaysHistorizedTypes = alwaysHistorized;
-        cBackupFile file;
+        env.ctx->run.alwaysHistorizedTypes = alwaysHistorized;
+        BackupFile file;
         file.setSourcePath(env.writeFile(u"src/report.txt"_s, "new"));
-        setModified(file.SourcePath(), 1710513005);
-        file.DestPath = env.writeFile(u"dest/report.txt"_s, "old");
-        setModified(file.DestPath, copyTime);
-        file.Versioniert = versioned;
-        file.BackItUp(*env.ctx, false);
-        QCOMPARE(TestEnv::readFile(file.DestPath), "new"_ba);
+        setModified(file.sourcePath(), 1710513005);
+        file.destPath = env.writeFile(u"dest/report.txt"_s, "old");
+        setModified(file.destPath, copyTime);
+        file.versionedCopy = versioned;
+        file.backUp(*env.ctx, false);
+        QCOMPARE(TestEnv::readFile(file.destPath), "new"_ba);
         const QStringList files = entries(env.path(u"dest"_s));
         QCOMPARE(files.size(), historized ? 2 : 1);
         if (historized) {
             const QString version = files.first() == u"report.txt"_s ? files.last() : files.first();
-            QVERIFY2(fctIsHistorisizedItem_WithoutCheck(env.path(u"dest/"_s + version)), qPrintable(version));
+            QVERIFY2(isHistorizedCopyName(env.path(u"dest/"_s + version)), qPrintable(version));
             QCOMPARE(TestEnv::readFile(env.path(u"dest/"_s + version)), "old"_ba);
         }
     }
@@ -107,7 +107,7 @@ private slots:
     {
         TestEnv env;
         env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the question the cancel asks
-        cBackupFile file;
+        BackupFile file;
         const QString source = env.path(u"big.bin"_s);
         {
             // Allocated, not sparse: the copy has all of it to write.
@@ -116,14 +116,14 @@ private slots:
             QCOMPARE(::posix_fallocate(big.handle(), 0, qint64(128) << 20), 0);
         }
         file.setSourcePath(source);
-        file.DestPath = env.writeFile(u"dest/big.bin"_s, "old");
-        setModified(file.DestPath, 1000000000);
-        file.Versioniert = true;
-        env.ctx->run.BackupRunning = true;
-        QTimer::singleShot(0, [&] { env.ctx->run.CancelRequested = true; });
+        file.destPath = env.writeFile(u"dest/big.bin"_s, "old");
+        setModified(file.destPath, 1000000000);
+        file.versionedCopy = true;
+        env.ctx->run.backupRunning = true;
+        QTimer::singleShot(0, [&] { env.ctx->run.cancelRequested = true; });
         QCOMPARE(backUpError(file, *env.ctx), QvErr::UserCancelled);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
-        QCOMPARE(TestEnv::readFile(file.DestPath), "old"_ba);
+        QCOMPARE(TestEnv::readFile(file.destPath), "old"_ba);
         QVERIFY(ArchiveBit::isSet(source));
     }
 
@@ -135,35 +135,35 @@ private slots:
         QByteArray content(24 << 20, Qt::Uninitialized);
         for (qsizetype i = 0; i < content.size(); ++i)
             content[i] = char((i * 7919) ^ (i >> 11));
-        cBackupFile file;
+        BackupFile file;
         file.setSourcePath(env.writeFile(u"src/big.bin"_s, content));
-        file.DestPath = env.writeFile(u"dest/big.bin.zip"_s, "the previous archive");
-        setModified(file.DestPath, 1000000000);
-        file.Zipped = true;
-        file.Versioniert = true;
-        env.ctx->run.BackupRunning = true;
+        file.destPath = env.writeFile(u"dest/big.bin.zip"_s, "the previous archive");
+        setModified(file.destPath, 1000000000);
+        file.zipped = true;
+        file.versionedCopy = true;
+        env.ctx->run.backupRunning = true;
         env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the cancel dialog: abort this copy
         // The cancel comes once the archive is being written (its percentage is shown).
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!env.ui.fileTexts.filter(u"%"_s).isEmpty())
-                env.ctx->run.CancelRequested = true;
+                env.ctx->run.cancelRequested = true;
         });
         poll.start(1);
         QCOMPARE(backUpError(file, *env.ctx), QvErr::UserCancelled);
-        QCOMPARE(env.ui.cancelCopyFiles, QStringList{file.DestPath});
+        QCOMPARE(env.ui.cancelCopyFiles, QStringList{file.destPath});
         QCOMPARE(env.ui.unanswered, 0);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin.zip"_s});
-        QCOMPARE(TestEnv::readFile(file.DestPath), "the previous archive"_ba);
-        QVERIFY(ArchiveBit::isSet(file.SourcePath()));
+        QCOMPARE(TestEnv::readFile(file.destPath), "the previous archive"_ba);
+        QVERIFY(ArchiveBit::isSet(file.sourcePath()));
     }
 
     void errorsKeepTheArchiveBitAndDeleteTempFiles()
     {
         TestEnv env;
-        cBackupFile file;
+        BackupFile file;
         file.setSourcePath(env.path(u"missing.txt"_s));
-        file.DestPath = env.path(u"dest/missing.txt"_s);
+        file.destPath = env.path(u"dest/missing.txt"_s);
         QDir().mkpath(env.path(u"dest"_s));
         const QString temp = env.writeFile(u"qvbTEMP"_s, "t");
         QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0444) == 0);
@@ -178,13 +178,13 @@ private slots:
         TestEnv env;
         const QString readOnly = env.writeFile(u"ro.txt"_s, "x");
         QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0444) == 0);
-        cBackupFile::subDeleteReadOnly(readOnly);
+        BackupFile::deleteReadOnly(readOnly);
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(readOnly).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0644));
-        cBackupFile::DeleteTempFile(QString()); // nothing to do
-        cBackupFile::DeleteTempFile(env.path(u"missing"_s));
-        cBackupFile::DeleteTempFile(readOnly);
+        BackupFile::deleteTempFile(QString()); // nothing to do
+        BackupFile::deleteTempFile(env.path(u"missing"_s));
+        BackupFile::deleteTempFile(readOnly);
         QVERIFY(!QFile::exists(readOnly));
     }
 
@@ -198,7 +198,7 @@ private slots:
         const QString planted = env.path(u"dest/report.txt.zip"_s);
         QDir().mkpath(env.path(u"dest"_s));
         QVERIFY(::symlink(targetName.constData(), QFile::encodeName(planted).constData()) == 0);
-        cBackupFile::subDeleteReadOnly(planted);
+        BackupFile::deleteReadOnly(planted);
         struct stat st {};
         QVERIFY(::stat(targetName.constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0400));

@@ -21,7 +21,7 @@ public:
         QString body, subject, to;
     };
     QList<Mail> mails;
-    void subSendEmail(const QString& body, const QString& subject, const QString& mailTo) override
+    void sendMail(const QString& body, const QString& subject, const QString& mailTo) override
     {
         mails.append({body, subject, mailTo});
     }
@@ -44,28 +44,28 @@ public:
 
 void setSetting(AppContext& ctx, const QString& name, qint32 value)
 {
-    ctx.registry.RegSetDword(ctx.registry.settingsRoot(), RegKeys::Settings, name, value);
+    ctx.registry.setDwordValue(ctx.registry.settingsRoot(), RegKeys::Settings, name, value);
 }
 
 void setTextSetting(AppContext& ctx, const QString& name, const QString& value)
 {
-    ctx.registry.RegSetText(ctx.registry.settingsRoot(), RegKeys::Settings, name, value);
+    ctx.registry.setTextValue(ctx.registry.settingsRoot(), RegKeys::Settings, name, value);
 }
 
 // A job with one item and, when properties are given, a properties row.
 void makeJob(AppContext& ctx, const QStringList& properties = {}, const QString& ownRecipient = {})
 {
-    cRecordset& table = *ctx.job.table;
+    Recordset& table = *ctx.job.table;
     JobItems::appendJobColumns(table);
     JobItem item;
-    item.BackupFrom = u"/home/a/Daten/"_s;
-    item.BackupTo = u"/media/a/STICK/"_s;
+    item.backupFrom = u"/home/a/Daten/"_s;
+    item.backupTo = u"/media/a/STICK/"_s;
     JobItems::addItem(table, item);
     for (qsizetype i = 0; i + 1 < properties.size(); i += 2)
-        subSetTaskProperty(table, properties[i], properties[i + 1]);
+        setTaskProperty(table, properties[i], properties[i + 1]);
     if (!ownRecipient.isEmpty()) {
-        subSetTaskProperty(table, u"LOGMAIL"_s, u"1"_s);
-        table.setFields(JobColumn::sOption2, ownRecipient);
+        setTaskProperty(table, u"LOGMAIL"_s, u"1"_s);
+        table.setField(JobColumn::sOption2, ownRecipient);
     }
 }
 
@@ -76,8 +76,8 @@ QStringList fileLines(const QString& path)
 
 void startRun(AppContext& ctx)
 {
-    ctx.run.BackupRunning = true;
-    ctx.run.LoggingActive = true;
+    ctx.run.backupRunning = true;
+    ctx.run.loggingActive = true;
 }
 } // namespace
 
@@ -99,8 +99,8 @@ private slots:
     void printAndMailDecisions();
     void mailsTheWholeLogToTheRightRecipient();
     void printsEveryLineInPieces();
-    void subPrintLine_data();
-    void subPrintLine();
+    void printWrapped_data();
+    void printWrapped();
 };
 
 void TestBackupLog::runWithoutMessagesWritesHeaderItemsAndFooter()
@@ -108,17 +108,17 @@ void TestBackupLog::runWithoutMessagesWritesHeaderItemsAndFooter()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     startRun(ctx);
-    ctx.run.LogBuffer = u"left over from before"_s;
+    ctx.run.logBuffer = u"left over from before"_s;
 
     BackupLog log;
     log.open(ctx, u"/home/a/Aufträge/Täglich.qvb"_s);
-    QVERIFY(ctx.run.LogBuffer.isEmpty());
+    QVERIFY(ctx.run.logBuffer.isEmpty());
     BackupLog::addItemLines(ctx, u"/home/a/Daten/"_s, u"/media/a/STICK/Daten/"_s);
     BackupLog::addItemLines(ctx, u"/home/a/Bilder/"_s, u"/media/a/STICK/Bilder/"_s);
     env.clock.advanceSecs(125);
-    ctx.run.miAnzBackupedFiles = 12;
-    ctx.run.FilesWalked = 40;
-    ctx.run.FilesExcluded = 3;
+    ctx.run.backedUpFiles = 12;
+    ctx.run.filesWalked = 40;
+    ctx.run.filesExcluded = 3;
     log.writeFooter(ctx);
 
     QCOMPARE(log.filePath(), env.path(u"data/Quarvel Software/LOG/15.03.2024 14-30-05.txt"_s));
@@ -142,7 +142,7 @@ void TestBackupLog::runWithoutMessagesWritesHeaderItemsAndFooter()
         QString(), // after the last line break
     };
     QCOMPARE(fileLines(log.filePath()), expected);
-    QVERIFY(ctx.run.LogBuffer.isEmpty());
+    QVERIFY(ctx.run.logBuffer.isEmpty());
 }
 
 void TestBackupLog::footerCountsErrorsAndKeepsMessages()
@@ -153,11 +153,11 @@ void TestBackupLog::footerCountsErrorsAndKeepsMessages()
     BackupLog log;
     log.open(ctx, u"job.qvb"_s);
     env.clock.advanceSecs(60);
-    ShowMessage(ctx, {.text = u"Datei\tgesperrt:\r\n/home/a/x"_s, .buttons = vb::Exclamation});
-    ShowMessage(ctx, {.text = u"Nur zur Info"_s, .buttons = vb::Information});
+    showMessage(ctx, {.text = u"Datei\tgesperrt:\r\n/home/a/x"_s, .buttons = vb::Exclamation});
+    showMessage(ctx, {.text = u"Nur zur Info"_s, .buttons = vb::Information});
     env.clock.advanceSecs(1);
     BackupLog::addCancelLine(ctx);
-    ++ctx.run.glngBackupErrors; // the run counts the cancel
+    ++ctx.run.backupErrors; // the run counts the cancel
     log.writeFooter(ctx);
 
     const QStringList lines = fileLines(log.filePath());
@@ -171,15 +171,15 @@ void TestBackupLog::nothingIsBufferedWithoutLogging()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    ctx.run.BackupRunning = true;
-    ctx.run.LoggingActive = false;
+    ctx.run.backupRunning = true;
+    ctx.run.loggingActive = false;
     BackupLog::addItemLines(ctx, u"/a/"_s, u"/b/"_s);
     BackupLog::addCancelLine(ctx);
-    ShowMessage(ctx, {.text = u"x"_s, .buttons = vb::Exclamation});
+    showMessage(ctx, {.text = u"x"_s, .buttons = vb::Exclamation});
     BackupLog log;
     StoredFilesList files;
-    log.subAddFileToList(ctx.run, files, u"/a/x.txt"_s, 3);
-    QCOMPARE(ctx.run.LogBuffer, QString());
+    log.addFileToList(ctx.run, files, u"/a/x.txt"_s, 3);
+    QCOMPARE(ctx.run.logBuffer, QString());
     QCOMPARE(files.entries().size(), 1); // the list of stored files does not depend on the log
 }
 
@@ -228,7 +228,7 @@ void TestBackupLog::unusableFolderSkipsEverySilently()
     log.open(ctx, u"job.qvb"_s);
     BackupLog::addItemLines(ctx, u"/a/"_s, u"/b/"_s);
     log.writeFooter(ctx);
-    QVERIFY(ctx.run.LogBuffer.isEmpty());
+    QVERIFY(ctx.run.logBuffer.isEmpty());
     QVERIFY(!QFile::exists(log.filePath()));
 
     RecordingPrinter printer;
@@ -273,9 +273,9 @@ void TestBackupLog::addFileToList()
     log.open(ctx, u"job.qvb"_s);
     StoredFilesList files;
     const QString source = u"/home/a/Daten/"_s;
-    log.subAddFileToList(ctx.run, files, source + u"sub/x.txt"_s, source.size());
-    log.subAddFileToList(ctx.run, files, source + u"y.txt"_s, source.size());
-    QCOMPARE(ctx.run.LogBuffer, buffer);
+    log.addFileToList(ctx.run, files, source + u"sub/x.txt"_s, source.size());
+    log.addFileToList(ctx.run, files, source + u"y.txt"_s, source.size());
+    QCOMPARE(ctx.run.logBuffer, buffer);
     QCOMPARE(files.entries().size(), 2);
     QCOMPARE(files.entries()[0].name, u"x.txt"_s);
     QCOMPARE(files.entries()[0].folder, u"/home/a/Daten/sub"_s);
@@ -334,7 +334,7 @@ void TestBackupLog::printAndMailDecisions()
         if (alwaysSetting >= 0)
             setSetting(ctx, always, alwaysSetting);
     }
-    ctx.run.glngBackupErrors = errors;
+    ctx.run.backupErrors = errors;
     QCOMPARE(BackupLog::wantsPrint(ctx), wanted);
     QCOMPARE(BackupLog::wantsMail(ctx), wanted);
 }
@@ -361,7 +361,7 @@ void TestBackupLog::mailsTheWholeLogToTheRightRecipient()
     QCOMPARE(mailer.mails[0].to, u"job@example.org"_s);
 
     // Without the job's own address the setting's recipients get it.
-    ctx.job.table->setFields(JobColumn::sOption2, QString());
+    ctx.job.table->setField(JobColumn::sOption2, QString());
     log.mailIfWanted(ctx, mailer);
     QCOMPARE(mailer.mails.size(), 2);
     QCOMPARE(mailer.mails[1].to, u"alle@example.org"_s);
@@ -400,7 +400,7 @@ void TestBackupLog::printsEveryLineInPieces()
     QVERIFY(!missing.ended);
 }
 
-void TestBackupLog::subPrintLine_data()
+void TestBackupLog::printWrapped_data()
 {
     const QString ninety(90, u'a');
     QTest::addColumn<QString>("line");
@@ -413,12 +413,12 @@ void TestBackupLog::subPrintLine_data()
     QTest::addRow("only blanks then text") << QString(180, u' ') + u'x' << QStringList{QString(), QString(), u"x"_s};
 }
 
-void TestBackupLog::subPrintLine()
+void TestBackupLog::printWrapped()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, printed);
     RecordingPrinter printer;
-    printer.subPrintLine(line);
+    printer.printWrapped(line);
     QCOMPARE(printer.lines, printed);
 }
 

@@ -46,7 +46,7 @@ public:
     {
         ForwardingUi::setFileText(text);
         if (text.endsWith(u".txt"_s) && ++files == m_cancelAt && run)
-            run->CancelRequested = true;
+            run->cancelRequested = true;
     }
 
 private:
@@ -103,7 +103,7 @@ void TestBackupRun::mirrorsTheTreeThenCopiesOnlyChanges()
     Fixture f;
     f.addSourceItem();
     const QString jobFile = f.env.path(u"Tagesjob.qvb"_s);
-    QVERIFY(SaveBackupSet(f.ctx(), jobFile));
+    QVERIFY(saveBackupSet(f.ctx(), jobFile));
 
     QCOMPARE(f.run(jobFile), 0);
     QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s}));
@@ -111,10 +111,10 @@ void TestBackupRun::mirrorsTheTreeThenCopiesOnlyChanges()
     const timespec copied = modified(f.mirrored(u"Docs/Deep/c.dat"_s));
     QCOMPARE(copied.tv_sec, oldTime.toSecsSinceEpoch());
     QCOMPARE(copied.tv_nsec, 123456789L);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    QCOMPARE(f.ctx().run.backedUpFiles, 3);
     QCOMPARE(f.problems(), QStringList());
     QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, true, 3, 3));
-    QVERIFY(!f.ctx().run.BackupRunning);
+    QVERIFY(!f.ctx().run.backupRunning);
 
     // Nothing changed: nothing is copied, every file is checked
     QCOMPARE(f.run(jobFile), 0);
@@ -137,7 +137,7 @@ void TestBackupRun::changedFileOfVersionedItemIsHistorized()
     f.env.writeFile(u"src/Docs/b.txt"_s, "Bravo, zweite Fassung");
     setModified(f.src + u"Docs/b.txt"_s, oldTime.addDays(2));
     QCOMPARE(f.run(), 0);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 1);
+    QCOMPARE(f.ctx().run.backedUpFiles, 1);
 
     const QStringList docs = filesBelow(f.mirrored(u"Docs"_s));
     QCOMPARE(docs.size(), 3); // Deep/c.dat, b.txt and one historized b
@@ -146,7 +146,7 @@ void TestBackupRun::changedFileOfVersionedItemIsHistorized()
     for (const QString& name : docs)
         if (name != u"b.txt"_s && name.startsWith(u"b_"_s))
             historized = name;
-    QVERIFY2(fctIsHistorisizedItem_WithoutCheck(f.mirrored(u"Docs/"_s) + historized), qPrintable(docs.join(u' ')));
+    QVERIFY2(isHistorizedCopyName(f.mirrored(u"Docs/"_s) + historized), qPrintable(docs.join(u' ')));
     QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/"_s) + historized), "Bravo!"_ba);
 }
 
@@ -157,14 +157,14 @@ void TestBackupRun::onlyChangedFilesOffCopiesEverything()
     QCOMPARE(f.run(), 0);
     f.ctx().job.onlyChangedFiles = false;
     QCOMPARE(f.run(), 0);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    QCOMPARE(f.ctx().run.backedUpFiles, 3);
     // also in quick mode, where the archive bits are clear now
-    subSetTaskProperty(f.table(), u"NAP"_s, u"1"_s);
+    setTaskProperty(f.table(), u"NAP"_s, u"1"_s);
     QCOMPARE(f.run(), 0);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    QCOMPARE(f.ctx().run.backedUpFiles, 3);
     f.ctx().job.onlyChangedFiles = true;
     QCOMPARE(f.run(), 0);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+    QCOMPARE(f.ctx().run.backedUpFiles, 0);
 }
 
 void TestBackupRun::exclusionsAreCountedAndNotCopied()
@@ -180,7 +180,7 @@ void TestBackupRun::exclusionsAreCountedAndNotCopied()
     QCOMPARE(f.run(), 0);
     QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"a.txt"_s}));
     QVERIFY(!QFileInfo::exists(f.mirrored(u"Cache"_s))); // an excluded folder is not created
-    QCOMPARE(f.ctx().run.FilesExcluded, 2);              // Entwurf.tmp and b.txt; Cache is skipped whole
+    QCOMPARE(f.ctx().run.filesExcluded, 2);              // Entwurf.tmp and b.txt; Cache is skipped whole
     QCOMPARE(f.endMessage(), endText(QString(), true, 2, 2));
 }
 
@@ -204,7 +204,7 @@ void TestBackupRun::badItemsAreReportedAndTheNextItemRuns()
              qPrintable(problems[2]));
     QCOMPARE(TestEnv::readFile(f.src + u"Docs/b.txt"_s), "Bravo!"_ba);
     QCOMPARE(filesBelow(f.dst), QStringList{u"ROOT$"_s + f.src + u"Docs/Deep/c.dat"_s});
-    QCOMPARE(f.ctx().run.glngBackupErrors, 2); // the exclamation and the critical message
+    QCOMPARE(f.ctx().run.backupErrors, 2); // the exclamation and the critical message
     QCOMPARE(f.endMessage(), endText(QString(), true, 1, 1));
 }
 
@@ -233,7 +233,7 @@ void TestBackupRun::unavailableMediumIsNotWritten()
     QCOMPARE(QFileInfo::exists(stick), emptyFolderExists);
     QCOMPARE(filesBelow(media), QStringList());
     QVERIFY(!QFileInfo::exists(stick + u"/Sicherung"_s));
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 1); // the next item ran
+    QCOMPARE(f.ctx().run.backedUpFiles, 1); // the next item ran
 }
 
 void TestBackupRun::storeDirectlyAndPatternSource()
@@ -247,7 +247,7 @@ void TestBackupRun::storeDirectlyAndPatternSource()
     QCOMPARE(filesBelow(f.dst + u"muster"_s), (QStringList{u"Docs/b.txt"_s, u"a.txt"_s}));
     QVERIFY(!QFileInfo::exists(f.dst + u"muster/Docs/Deep"_s)); // a folder without a matching file stays away
     QCOMPARE(filesBelow(f.dst + u"datei"_s), QStringList{u"b.txt"_s});
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 6);
+    QCOMPARE(f.ctx().run.backedUpFiles, 6);
 }
 
 void TestBackupRun::emptySubfolderIsCreated()
@@ -302,8 +302,8 @@ void TestBackupRun::nameNotUtf8FailsAndIsNotWrittenMangled()
     f.addSourceItem();
 
     QCOMPARE(f.run(), 2);
-    QCOMPARE(f.ctx().run.giAnzFailureFiles, 2);
-    QCOMPARE(f.ctx().run.glngBackupErrors, 0);
+    QCOMPARE(f.ctx().run.failedFiles, 2);
+    QCOMPARE(f.ctx().run.backupErrors, 0);
     const QStringList problems = f.problems();
     QCOMPARE(problems.size(), 2);
     for (const QString& problem : problems)
@@ -336,7 +336,7 @@ void TestBackupRun::folderBeyondThePathLimitIsReported()
     f.addSourceItem();
 
     f.run();
-    QVERIFY(f.ctx().run.giAnzFailureFiles >= 1);
+    QVERIFY(f.ctx().run.failedFiles >= 1);
     const QStringList problems = f.problems();
     QVERIFY2(std::any_of(problems.begin(), problems.end(),
                          [](const QString& p) { return p.contains(u"Der Ordner kann nicht gelesen werden"_s); }),
@@ -351,10 +351,10 @@ void TestBackupRun::spaceCalculationWritesNothing()
     f.addSourceItem();
     f.addItem(f.src, f.env.path(u"gibt-es-nicht/"_s));
     BackupRun run(f.ctx(), f.printer, f.mailer);
-    run.subCalculateSpace();
+    run.calculateSpace();
     const double expected = 5 + 6 + 9 + 3.5 * 1024 * 1024;
     QCOMPARE(f.ctx().run.totalBytes, 2 * expected);
-    QCOMPARE(f.ctx().run.RunMode, 0);
+    QCOMPARE(f.ctx().run.runMode, 0);
     QCOMPARE(filesBelow(f.dst), QStringList());
     QVERIFY(!QFileInfo::exists(f.env.path(u"gibt-es-nicht"_s)));
     QCOMPARE(f.env.ui.runMessages.size(), 1);
@@ -378,24 +378,23 @@ void TestBackupRun::deleteDestinationFirst()
     f.env.writeFile(item.mid(f.env.path().size() + 1) + u"Docs/alt.txt"_s, "alt");
     f.env.writeFile(u"dst/anderes/bleibt.txt"_s, "bleibt"); // another item's folder in the same destination
     f.addItem(f.src, f.dst, true, false, preservePath);
-    subSetTaskProperty(f.table(), u"DELDEST"_s, u"1"_s);
+    setTaskProperty(f.table(), u"DELDEST"_s, u"1"_s);
 
     QCOMPARE(f.run(), 0);
     QVERIFY(!QFileInfo::exists(item + u"Docs/alt.txt"_s));
     QCOMPARE(QFileInfo::exists(item + u"alt.txt"_s), !preservePath); // the root of a direct item survives
     QVERIFY(QFileInfo::exists(f.dst + u"anderes/bleibt.txt"_s));
     QCOMPARE(TestEnv::readFile(item + u"Docs/Deep/c.dat"_s), "Charlie.."_ba);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    QCOMPARE(f.ctx().run.backedUpFiles, 3);
 }
 
 void TestBackupRun::scriptsRunBeforeAndAfterTheItems()
 {
     Fixture f;
     f.addSourceItem();
-    subSetTaskProperty(f.table(), u"IKR"_s, u"1"_s); // stands on the properties row
-    f.table().setFields(JobColumn::BackupFrom, QString(u"echo vorher > '"_s + f.src + u"marker.txt'"_s));
-    f.table().setFields(JobColumn::BackupTo,
-                        QString(u"ls -R '"_s + f.dst + u"' > '"_s + f.env.path(u"nachher.txt'"_s)));
+    setTaskProperty(f.table(), u"IKR"_s, u"1"_s); // stands on the properties row
+    f.table().setField(JobColumn::BackupFrom, QString(u"echo vorher > '"_s + f.src + u"marker.txt'"_s));
+    f.table().setField(JobColumn::BackupTo, QString(u"ls -R '"_s + f.dst + u"' > '"_s + f.env.path(u"nachher.txt'"_s)));
 
     QCOMPARE(f.run(), 0);
     QCOMPARE(TestEnv::readFile(f.mirrored(u"marker.txt"_s)), "vorher\n"_ba); // written before the items ran
@@ -406,9 +405,9 @@ void TestBackupRun::loggedRunWritesTheLog()
 {
     Fixture f;
     Registry& registry = f.ctx().registry;
-    registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LoggingOn"_s, 1);
-    registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LoggingEachFile"_s, 1);
-    registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"LogfilePath"_s, f.env.path(u"LOG/"_s));
+    registry.setDwordValue(registry.settingsRoot(), RegKeys::Settings, u"LoggingOn"_s, 1);
+    registry.setDwordValue(registry.settingsRoot(), RegKeys::Settings, u"LoggingEachFile"_s, 1);
+    registry.setTextValue(registry.settingsRoot(), RegKeys::Settings, u"LogfilePath"_s, f.env.path(u"LOG/"_s));
     f.addSourceItem();
     f.addItem(f.env.path(u"fehlt/"_s), f.dst);
 
@@ -431,7 +430,7 @@ void TestBackupRun::destinationInsideSourceIsNotBackedUpIntoItself()
     f.addItem(f.src, f.src + u"Sicherung/"_s);
     QVERIFY(QDir().mkpath(f.src + u"Sicherung"_s));
     QCOMPARE(f.run(), 1); // refused: every run would back the last one up one level deeper
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+    QCOMPARE(f.ctx().run.backedUpFiles, 0);
     QCOMPARE(filesBelow(f.src + u"Sicherung"_s), QStringList());
 }
 
@@ -443,27 +442,27 @@ void TestBackupRun::cancelStopsTheRun()
     ui.run = &ctx.run;
     for (int i = 0; i < 10; ++i)
         env.writeFile(u"src/f%1.txt"_s.arg(i), "x");
-    LoadBackupSet(ctx, QString(), true, true, QString());
+    loadBackupSet(ctx, QString(), true, true, QString());
     for (const QString& to : {env.path(u"dst1/"_s), env.path(u"dst2/"_s)}) {
         JobItem item;
-        item.BackupFrom = env.path(u"src/"_s);
-        item.BackupTo = to;
-        item.Checked = true;
-        item.bPreservePath = false;
+        item.backupFrom = env.path(u"src/"_s);
+        item.backupTo = to;
+        item.checked = true;
+        item.preservePath = false;
         JobItems::addItem(*ctx.job.table, item);
     }
     NoPrinter printer;
     NoMailer mailer;
     BackupRun run(ctx, printer, mailer);
     env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // asked for the file being copied at the cancel
-    run.subMakeBackupNow(QString());
+    run.makeBackupNow(QString());
 
     QCOMPARE(run.exitCode(), 1);
-    QCOMPARE(ctx.run.miAnzBackupedFiles, 1); // the file shown when cancel was pressed is not copied
+    QCOMPARE(ctx.run.backedUpFiles, 1); // the file shown when cancel was pressed is not copied
     QCOMPARE(filesBelow(env.path(u"dst1"_s)).size(), 1);
     QVERIFY(!QFileInfo::exists(env.path(u"dst2"_s))); // the second item did not run
-    QVERIFY(ctx.run.LastRunCancelled);
-    QVERIFY(!ctx.run.CancelRequested);
+    QVERIFY(ctx.run.lastRunCancelled);
+    QVERIFY(!ctx.run.cancelRequested);
     QCOMPARE(env.ui.runMessages.last().text, endText(QString(), false, 1, 2));
 }
 
@@ -492,7 +491,7 @@ void TestBackupRun::itemPathsAndTheProgressOfSilentRuns()
     // search for changed files does not overwrite it.
     ui.statusTexts.clear();
     ui.trayTips.clear();
-    f.ctx().run.SilentMode = true;
+    f.ctx().run.silentMode = true;
     QCOMPARE(f.run(), 0);
     for (const QString& source : sources) {
         QVERIFY2(ui.statusTexts.contains(source + u" (0,00%)"_s), qPrintable(ui.statusTexts.join(u'\n')));
@@ -518,8 +517,8 @@ void TestBackupRun::diskFullFailsTheFileWithoutPartialCopy()
 
     f.env.ui.queueAnswer(0); // the drive-full question closed: go on with the next file
     QCOMPARE(f.run(), 2);
-    QCOMPARE(f.ctx().run.giAnzFailureFiles, 1);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 3);
+    QCOMPARE(f.ctx().run.failedFiles, 1);
+    QCOMPARE(f.ctx().run.backedUpFiles, 3);
     QCOMPARE(f.problems(), QStringList());
     QCOMPARE(f.env.ui.boxes.size(), 1);
     QVERIFY2(f.env.ui.boxes[0].text.contains(f.src + u"Docs/gross.bin"_s), qPrintable(f.env.ui.boxes[0].text));
@@ -543,7 +542,7 @@ void TestBackupRun::folderThatCannotBeCreatedIsReported()
     QCOMPARE(f.run(), 1);
     QCOMPARE(f.env.ui.boxes.size(), 1);
     QVERIFY2(f.env.ui.boxes[0].text.endsWith(u" ist voll."_s), qPrintable(f.env.ui.boxes[0].text));
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+    QCOMPARE(f.ctx().run.backedUpFiles, 0);
     QVERIFY(filesBelow(small).isEmpty());
 }
 
@@ -569,7 +568,7 @@ void TestBackupRun::sizeText()
 {
     QFETCH(double, bytes);
     QFETCH(QString, text);
-    QCOMPARE(fctSizeText(bytes), text);
+    QCOMPARE(formatSize(bytes), text);
 }
 
 void TestBackupRun::countOfSubFilesAndItsCache()
@@ -583,42 +582,42 @@ void TestBackupRun::countOfSubFilesAndItsCache()
     QVERIFY(QFile::link(env.path(u"z/s"_s), env.path(u"z/link"_s)));
     const QString z = env.path(u"z/"_s);
     const bool noCancel = false;
-    QCOMPARE(fctCountOfSubFiles(ctx, z, false, false, noCancel, u"*.*"_s, false), 2);
-    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, false), 4);
-    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.txt"_s, false), 3);
-    QCOMPARE(fctCountOfSubFiles(ctx, z, true, true, noCancel, u"*.*"_s, false), 6); // + s and s/t, not the link
+    QCOMPARE(countOfSubFiles(ctx, z, false, false, noCancel, u"*.*"_s, false), 2);
+    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, false), 4);
+    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.txt"_s, false), 3);
+    QCOMPARE(countOfSubFiles(ctx, z, true, true, noCancel, u"*.*"_s, false), 6); // + s and s/t, not the link
     const bool cancel = true;
-    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, cancel, u"*.*"_s, false), 0);
+    QCOMPARE(countOfSubFiles(ctx, z, true, false, cancel, u"*.*"_s, false), 0);
 
     // Above 1000 files the count is remembered and used the next time
     const QString big = env.path(u"big/"_s);
     QVERIFY(QDir().mkpath(big));
     for (int i = 0; i < 1001; ++i)
         QVERIFY(::close(::creat(QFile::encodeName(big + QString::number(i)).constData(), 0644)) == 0);
-    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
+    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
     QFile::remove(big + u"0"_s);
-    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
-    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, false), 1000);
+    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
+    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, false), 1000);
     // Up to 1000 nothing is remembered
-    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 4);
+    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 4);
     env.writeFile(u"z/e.txt"_s, "");
-    QCOMPARE(fctCountOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 5);
+    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 5);
 
     // A run remembers the files it walked in an item (from 1001 on) under the source the count reads
     for (const QString& name : {u"neu1"_s, u"neu2"_s})
         env.writeFile(u"big/"_s + name, "");
-    LoadBackupSet(ctx, QString(), true, true, QString());
+    loadBackupSet(ctx, QString(), true, true, QString());
     JobItem item;
-    item.BackupFrom = env.path(u"big"_s); // without the trailing "/"
-    item.BackupTo = env.path(u"bigcopy/"_s);
-    item.IncludeSubFolders = true;
-    item.Checked = true;
+    item.backupFrom = env.path(u"big"_s); // without the trailing "/"
+    item.backupTo = env.path(u"bigcopy/"_s);
+    item.includeSubFolders = true;
+    item.checked = true;
     JobItems::addItem(*ctx.job.table, item);
     NoPrinter printer;
     NoMailer mailer;
-    BackupRun(ctx, printer, mailer).subMakeBackupNow(QString());
-    QCOMPARE(ctx.run.miAnzBackupedFiles, 1002);
-    QCOMPARE(fctCountOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1002);
+    BackupRun(ctx, printer, mailer).makeBackupNow(QString());
+    QCOMPARE(ctx.run.backedUpFiles, 1002);
+    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1002);
 }
 
 QTEST_GUILESS_MAIN(TestBackupRun)

@@ -59,15 +59,15 @@ private slots:
         const qint64 base = qint64(1700000000) * 1000000000 + 123456789;
         const QString source = make(u"source"_s, 100, base);
         const QString copy = make(u"copy"_s, copySize, base + offsetNs);
-        QCOMPARE(fctLocalFileIstGleich(source, copy, zipped), unchanged);
+        QCOMPARE(localFileIsEqual(source, copy, zipped), unchanged);
     }
 
     void missingFilesMeanChanged()
     {
         const QString source = make(u"s2"_s, 1, 1000000000);
-        QVERIFY(!fctLocalFileIstGleich(source, dir.filePath(u"none"_s), false));
-        QVERIFY(!fctLocalFileIstGleich(dir.filePath(u"none"_s), source, false));
-        QVERIFY(!fctLocalFileIstGleich(source, dir.path(), false)); // a folder in the copy's place
+        QVERIFY(!localFileIsEqual(source, dir.filePath(u"none"_s), false));
+        QVERIFY(!localFileIsEqual(dir.filePath(u"none"_s), source, false));
+        QVERIFY(!localFileIsEqual(source, dir.path(), false)); // a folder in the copy's place
     }
 
     // A symbolic link's copy is current only when it is a link with the same target text; nothing is followed.
@@ -103,8 +103,8 @@ private slots:
         const QString twin = make(u"twin"_s, 5, 1000000000);
         const QString copy = dir.filePath(u"copy-link"_s);
         QVERIFY(QFile::link(twin, copy));
-        QVERIFY(fctLocalFileIstGleich(source, twin, false));
-        QVERIFY(!fctLocalFileIstGleich(source, copy, false));
+        QVERIFY(localFileIsEqual(source, twin, false));
+        QVERIFY(!localFileIsEqual(source, copy, false));
     }
 };
 

@@ -12,28 +12,28 @@ const QString FilesNotToBackupKey = u"SYSTEM\\CurrentControlSet\\Control\\Backup
 
 void setSetting(AppContext& ctx, const QString& name, const QString& value)
 {
-    ctx.registry.RegSetText(ctx.registry.settingsRoot(), RegKeys::Settings, name, value);
+    ctx.registry.setTextValue(ctx.registry.settingsRoot(), RegKeys::Settings, name, value);
 }
 
 // A job with the given job patterns (rows -2) and two items on the same source folder.
 void makeJob(AppContext& ctx, const QStringList& jobPatterns)
 {
-    cRecordset& table = *ctx.job.table;
+    Recordset& table = *ctx.job.table;
     JobItems::appendJobColumns(table);
     JobItem item;
-    item.BackupFrom = u"/daten"_s;
-    item.BackupTo = u"/media/u/Stick/"_s;
+    item.backupFrom = u"/daten"_s;
+    item.backupTo = u"/media/u/Stick/"_s;
     JobItems::addItem(table, item);
     JobItems::addItem(table, item);
     JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, jobPatterns);
 }
 
 // Moves the cursor onto the item row itemId.
-void standOnItem(cRecordset& table, qint32 itemId)
+void standOnItem(Recordset& table, qint32 itemId)
 {
-    table.MoveFirst();
-    table.Find(u"IdBackup = "_s + QString::number(itemId));
-    QVERIFY(!table.Eof());
+    table.moveFirst();
+    table.find(u"IdBackup = "_s + QString::number(itemId));
+    QVERIFY(!table.eof());
 }
 } // namespace
 
@@ -85,8 +85,8 @@ void TestExclusions::patternList()
     setSetting(*env.ctx, u"ExcludedFiles"_s, excludedFiles);
     makeJob(*env.ctx, jobPatterns);
     Exclusions exclusions;
-    exclusions.subPrepareExcludedList(*env.ctx);
-    QCOMPARE(exclusions.fctIsExcludedFile(path), excluded);
+    exclusions.prepareExcludedList(*env.ctx);
+    QCOMPARE(exclusions.isExcludedFile(path), excluded);
     QVERIFY(env.ui.boxes.isEmpty());
 }
 
@@ -98,23 +98,23 @@ void TestExclusions::filesNotToBackup()
     qputenv("QV_TEST_EXCLUDE_DIR", tempFolder.toLocal8Bit());
     const QByteArray entries = QByteArray("/swapfile\0/var/cache/apt /s\0", 28) +
                                QByteArray("%QV_TEST_EXCLUDE_DIR%/* /S\0/data/s\0%QV_UNSET_VARIABLE%/x\0\0", 56);
-    env.ctx->registry.RegSetRaw(RegRoot::LocalMachine, FilesNotToBackupKey, u"Entries"_s, RegType::MultiSz, entries);
+    env.ctx->registry.setRawValue(RegRoot::LocalMachine, FilesNotToBackupKey, u"Entries"_s, RegType::MultiSz, entries);
     Exclusions exclusions;
-    exclusions.subPrepareExcludedList(*env.ctx);
+    exclusions.prepareExcludedList(*env.ctx);
     qunsetenv("QV_TEST_EXCLUDE_DIR");
 
-    QVERIFY(exclusions.fctIsExcludedFile(u"/swapfile"));
-    QVERIFY(!exclusions.fctIsExcludedFile(u"/home/swapfile"));
+    QVERIFY(exclusions.isExcludedFile(u"/swapfile"));
+    QVERIFY(!exclusions.isExcludedFile(u"/home/swapfile"));
     // " /s": the folder and everything below it
-    QVERIFY(exclusions.fctIsExcludedFile(u"/var/cache/apt/"));
-    QVERIFY(exclusions.fctIsExcludedFile(u"/var/cache/apt/archives/x.deb"));
+    QVERIFY(exclusions.isExcludedFile(u"/var/cache/apt/"));
+    QVERIFY(exclusions.isExcludedFile(u"/var/cache/apt/archives/x.deb"));
     // environment variables are expanded once, at preparation
-    QVERIFY(exclusions.fctIsExcludedFile(QString(tempFolder + u"/qvb123"_s)));
+    QVERIFY(exclusions.isExcludedFile(QString(tempFolder + u"/qvb123"_s)));
     // "/s" that is part of a path is no switch
-    QVERIFY(exclusions.fctIsExcludedFile(u"/data/s"));
-    QVERIFY(!exclusions.fctIsExcludedFile(u"/data/x"));
+    QVERIFY(exclusions.isExcludedFile(u"/data/s"));
+    QVERIFY(!exclusions.isExcludedFile(u"/data/x"));
     // a variable without a value stays as written
-    QVERIFY(exclusions.fctIsExcludedFile(u"%QV_UNSET_VARIABLE%/x"));
+    QVERIFY(exclusions.isExcludedFile(u"%QV_UNSET_VARIABLE%/x"));
 }
 
 void TestExclusions::invalidPatternReportedOnceAndLeftOut()
@@ -122,17 +122,17 @@ void TestExclusions::invalidPatternReportedOnceAndLeftOut()
     TestEnv env;
     setSetting(*env.ctx, u"ExcludedFiles"_s, u"|/a/[bc|*.tmp"_s);
     makeJob(*env.ctx, {});
-    env.ctx->run.BackupRunning = true;
+    env.ctx->run.backupRunning = true;
     Exclusions exclusions;
-    exclusions.subPrepareExcludedList(*env.ctx);
+    exclusions.prepareExcludedList(*env.ctx);
 
     QCOMPARE(env.ui.runMessages.size(), 1);
     QVERIFY(env.ui.runMessages[0].text.startsWith(u"fctIsExcludedFile: "_s));
     QVERIFY(env.ui.runMessages[0].text.contains(u"/a/[bc"_s));
-    QCOMPARE(env.ctx->run.glngBackupErrors, 1);
+    QCOMPARE(env.ctx->run.backupErrors, 1);
     // the other patterns still work, and testing reports nothing more
-    QVERIFY(exclusions.fctIsExcludedFile(u"/a/x.tmp"));
-    QVERIFY(!exclusions.fctIsExcludedFile(u"/a/bc"));
+    QVERIFY(exclusions.isExcludedFile(u"/a/x.tmp"));
+    QVERIFY(!exclusions.isExcludedFile(u"/a/bc"));
     QCOMPARE(env.ui.runMessages.size(), 1);
 }
 
@@ -140,61 +140,61 @@ void TestExclusions::itemExclusions()
 {
     TestEnv env;
     makeJob(*env.ctx, {});
-    cRecordset& table = *env.ctx->job.table;
+    Recordset& table = *env.ctx->job.table;
     JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(1), {u"*Fotos"_s, u"*Docs/a.txt"_s});
     JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(2), {u"*Musik"_s});
 
     Exclusions exclusions;
     standOnItem(table, 1);
-    const qint32 position = table.AbsolutePosition();
-    exclusions.subPrepareExcludedCurrent(*env.ctx, table);
-    QCOMPARE(table.AbsolutePosition(), position);
+    const qint32 position = table.absolutePosition();
+    exclusions.prepareItemExclusions(*env.ctx, table);
+    QCOMPARE(table.absolutePosition(), position);
     QVERIFY(env.ui.boxes.isEmpty());
 
     // During a run: paths below the item's source folder
-    QVERIFY(exclusions.fctIsExcludedFile_Current(u"/daten/Fotos/", true));
-    QVERIFY(exclusions.fctIsExcludedFile_Current(u"/daten/Docs/a.txt", true));
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/Docs/", true));
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/Fotos2/", true));
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/fotos/", true)); // another folder on Linux
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/Musik/", true)); // item 2's
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/other/Fotos/", true));
+    QVERIFY(exclusions.isExcludedByItem(u"/daten/Fotos/", true));
+    QVERIFY(exclusions.isExcludedByItem(u"/daten/Docs/a.txt", true));
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/Docs/", true));
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/Fotos2/", true));
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/fotos/", true)); // another folder on Linux
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/Musik/", true)); // item 2's
+    QVERIFY(!exclusions.isExcludedByItem(u"/other/Fotos/", true));
     // Outside a run the item editor asks with its node keys
-    QVERIFY(exclusions.fctIsExcludedFile_Current(u"*Fotos", false));
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/Fotos/", false));
+    QVERIFY(exclusions.isExcludedByItem(u"*Fotos", false));
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/Fotos/", false));
 
     // The source with its variables expanded replaces the item's BackupFrom
     exclusions.setItemSourceFolder(u"/mnt/daten"_s);
-    QVERIFY(exclusions.fctIsExcludedFile_Current(u"/mnt/daten/Fotos/", true));
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/Fotos/", true));
+    QVERIFY(exclusions.isExcludedByItem(u"/mnt/daten/Fotos/", true));
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/Fotos/", true));
 
     // The second item on the same source folder is not affected by the first one's exclusions
     standOnItem(table, 2);
-    exclusions.subPrepareExcludedCurrent(*env.ctx, table);
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/Fotos/", true));
-    QVERIFY(exclusions.fctIsExcludedFile_Current(u"/daten/Musik/", true));
+    exclusions.prepareItemExclusions(*env.ctx, table);
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/Fotos/", true));
+    QVERIFY(exclusions.isExcludedByItem(u"/daten/Musik/", true));
 }
 
 void TestExclusions::itemExclusionsDuplicateKey()
 {
     TestEnv env;
     makeJob(*env.ctx, {});
-    cRecordset& table = *env.ctx->job.table;
+    Recordset& table = *env.ctx->job.table;
     JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(1), {u"*Fotos"_s, u"*Fotos"_s, u"*Docs"_s});
     standOnItem(table, 1);
     Exclusions exclusions;
-    exclusions.subPrepareExcludedCurrent(*env.ctx, table);
+    exclusions.prepareItemExclusions(*env.ctx, table);
     QCOMPARE(env.ui.boxes.size(), 1);
     QVERIFY(env.ui.boxes[0].text.startsWith(u"subPrepareExcludedCurrent: 457, "_s));
-    QVERIFY(exclusions.fctIsExcludedFile_Current(u"/daten/Fotos/", true));
-    QVERIFY(exclusions.fctIsExcludedFile_Current(u"/daten/Docs/", true));
+    QVERIFY(exclusions.isExcludedByItem(u"/daten/Fotos/", true));
+    QVERIFY(exclusions.isExcludedByItem(u"/daten/Docs/", true));
 
     // A cursor at the end names no item: reported, nothing excluded
-    table.MoveLast();
-    table.MoveNext();
-    exclusions.subPrepareExcludedCurrent(*env.ctx, table);
+    table.moveLast();
+    table.moveNext();
+    exclusions.prepareItemExclusions(*env.ctx, table);
     QCOMPARE(env.ui.boxes.size(), 2);
-    QVERIFY(!exclusions.fctIsExcludedFile_Current(u"/daten/Fotos/", true));
+    QVERIFY(!exclusions.isExcludedByItem(u"/daten/Fotos/", true));
 }
 
 void TestExclusions::dontSayList()
@@ -204,19 +204,19 @@ void TestExclusions::dontSayList()
     DontSayList list;
 
     // An empty setting is read again at every test
-    QVERIFY(!list.fctIsDontSayFile(registry, u"/home/u/a.pst"));
+    QVERIFY(!list.isDontSayFile(registry, u"/home/u/a.pst"));
     setSetting(*env.ctx, u"DontSayFailuresAbout"_s, u"|/home/u/a.pst|/home/u/Foto [1.jpg|*.lock"_s);
-    QVERIFY(list.fctIsDontSayFile(registry, u"/home/u/A.PST"));
-    QVERIFY(list.fctIsDontSayFile(registry, u"/home/u/Foto [1.jpg")); // a path that is no valid pattern
-    QVERIFY(list.fctIsDontSayFile(registry, u"/var/x.lock"));
-    QVERIFY(!list.fctIsDontSayFile(registry, u"/home/u/b.pst"));
+    QVERIFY(list.isDontSayFile(registry, u"/home/u/A.PST"));
+    QVERIFY(list.isDontSayFile(registry, u"/home/u/Foto [1.jpg")); // a path that is no valid pattern
+    QVERIFY(list.isDontSayFile(registry, u"/var/x.lock"));
+    QVERIFY(!list.isDontSayFile(registry, u"/home/u/b.pst"));
 
     // A non-empty list is read once, until it is dropped
     setSetting(*env.ctx, u"DontSayFailuresAbout"_s, u"|/home/u/b.pst"_s);
-    QVERIFY(!list.fctIsDontSayFile(registry, u"/home/u/b.pst"));
+    QVERIFY(!list.isDontSayFile(registry, u"/home/u/b.pst"));
     list.drop();
-    QVERIFY(list.fctIsDontSayFile(registry, u"/home/u/b.pst"));
-    QVERIFY(!list.fctIsDontSayFile(registry, u"/home/u/a.pst"));
+    QVERIFY(list.isDontSayFile(registry, u"/home/u/b.pst"));
+    QVERIFY(!list.isDontSayFile(registry, u"/home/u/a.pst"));
 }
 
 QTEST_GUILESS_MAIN(TestExclusions)

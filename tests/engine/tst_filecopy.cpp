@@ -3,8 +3,8 @@
 #include "RunFixture.h"
 #include "SmallDisk.h"
 #include "TestEnv.h"
+#include "engine/DestinationCopy.h"
 #include "engine/FileReason.h"
-#include "engine/QS_FileCopy.h"
 #include "platform/ArchiveBit.h"
 #include "platform/FileCopy.h"
 #include "platform/FileLocks.h"
@@ -67,7 +67,7 @@ private slots:
         const QString dest = env.writeFile(u"dest/data.bin"_s, "old");
         QVERIFY(::chmod(QFile::encodeName(dest).constData(), 0400) == 0);
 
-        QVERIFY(QS_FileCopy(*env.ctx, source, dest, false));
+        QVERIFY(copyToDestination(*env.ctx, source, dest, false));
 
         const struct stat st = statOf(dest); // before reading the copy moves its access time
         QCOMPARE(TestEnv::readFile(dest), content);
@@ -95,16 +95,16 @@ private slots:
             QCOMPARE(::posix_fallocate(file.handle(), 0, qint64(128) << 20), 0);
         }
         const QString dest = env.writeFile(u"dest/big.bin"_s, "the previous copy");
-        env.ctx->run.BackupRunning = true;
+        env.ctx->run.backupRunning = true;
         qint64 partSizeAtCancel = -1;
         bool beforeReplaceRan = false;
         QTimer::singleShot(0, [&] {
             const QStringList parts = entries(env.path(u"dest"_s)).filter(u".part"_s);
             if (parts.size() == 1)
                 partSizeAtCancel = QFileInfo(env.path(u"dest/"_s + parts[0])).size();
-            env.ctx->run.CancelRequested = true;
+            env.ctx->run.cancelRequested = true;
         });
-        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, false, [&] { beforeReplaceRan = true; }); }),
+        QCOMPARE(errorOf([&] { copyToDestination(*env.ctx, source, dest, false, [&] { beforeReplaceRan = true; }); }),
                  QvErr::UserCancelled);
         QVERIFY(partSizeAtCancel >= 0);
         QVERIFY(partSizeAtCancel < (qint64(128) << 20));
@@ -149,7 +149,7 @@ private slots:
         if (plainCopy)
             FileCopy::copyFile(source, dest);
         else
-            QVERIFY(QS_FileCopy(*env.ctx, source, dest, false));
+            QVERIFY(copyToDestination(*env.ctx, source, dest, false));
         const struct stat st = statOf(dest);
         QCOMPARE(qint64(st.st_size), size);
         QVERIFY2(st.st_blocks <= 64, qPrintable(QString::number(st.st_blocks)));
@@ -162,8 +162,9 @@ private slots:
         TestEnv env;
         const QString source = env.writeFile(u"a.txt"_s, "new");
         const QString dest = env.writeFile(u"dest/a.txt"_s, "old");
-        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, false, [] { throw QvError(8000, u"no"_s); }); }),
-                 8000);
+        QCOMPARE(
+            errorOf([&] { copyToDestination(*env.ctx, source, dest, false, [] { throw QvError(8000, u"no"_s); }); }),
+            8000);
         QCOMPARE(TestEnv::readFile(dest), "old"_ba);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"a.txt"_s});
     }
@@ -180,11 +181,11 @@ private slots:
         QFETCH(int, kind);
         TestEnv env;
         const QString source = env.writeFile(u"locked.db"_s, "data");
-        QVERIFY(!fctIsFileLocked(source));
-        QVERIFY(!fctIsFileLocked(env.path(u"missing"_s)));
+        QVERIFY(!isFileLocked(source));
+        QVERIFY(!isFileLocked(env.path(u"missing"_s)));
         LockHolder holder(source, LockHolder::Kind(kind), 5000);
         QVERIFY(holder.locked());
-        QVERIFY(fctIsFileLocked(source));
+        QVERIFY(isFileLocked(source));
     }
 
     void lockedSourceWithoutOpenFilesIsInUse()
@@ -195,11 +196,11 @@ private slots:
         LockHolder holder(source, LockHolder::Flock, 5000);
         QVERIFY(holder.locked());
         QString description;
-        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, false); }, &description), QvErr::FileInUse);
+        QCOMPARE(errorOf([&] { copyToDestination(*env.ctx, source, dest, false); }, &description), QvErr::FileInUse);
         QCOMPARE(description, u"File is already in use!"_s);
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(entries(env.path()).filter(u".part"_s), QStringList());
-        QCOMPARE(fctGetGrund(*env.ctx, source, dest, description, QvErr::FileInUse),
+        QCOMPARE(failureReason(*env.ctx, source, dest, description, QvErr::FileInUse),
                  u"Die Datei ist bereits offen. Bitte schliessen Sie offene Dokumente, die Sie sichern möchten."_s);
     }
 
@@ -211,7 +212,7 @@ private slots:
         const QString dest = env.writeFile(u"dest/open.pst"_s, "old");
         LockHolder holder(source, LockHolder::OfdWrite, 500);
         QVERIFY(holder.locked());
-        QVERIFY(QS_FileCopy(*env.ctx, source, dest, true));
+        QVERIFY(copyToDestination(*env.ctx, source, dest, true));
         QCOMPARE(TestEnv::readFile(dest), QByteArray(300000, 'p'));
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.pst"_s});
     }
@@ -234,8 +235,8 @@ private slots:
         QVERIFY(holder.locked());
         env.ctx->run.lockWaitSeconds = 1;
         QString description;
-        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }, &description), 32);
-        QCOMPARE(fctGetGrund(*env.ctx, source, dest, description, 32),
+        QCOMPARE(errorOf([&] { copyToDestination(*env.ctx, source, dest, true); }, &description), 32);
+        QCOMPARE(failureReason(*env.ctx, source, dest, description, 32),
                  u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
         QCOMPARE(TestEnv::readFile(dest), "old"_ba);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"open.db"_s});
@@ -248,7 +249,7 @@ private slots:
         runfixture::Fixture f;
         f.addSourceItem();
         Registry& registry = f.ctx().registry;
-        registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"LockWaitSeconds"_s, 1);
+        registry.setDwordValue(registry.settingsRoot(), RegKeys::Settings, u"LockWaitSeconds"_s, 1);
         LockHolder holder(f.src + u"a.txt"_s, LockHolder::Flock, 600000);
         QVERIFY(holder.locked());
         QCOMPARE(f.run(), 2);                     // files failed
@@ -269,16 +270,16 @@ private slots:
         LockHolder holder(source, LockHolder::Flock, 600000);
         QVERIFY(holder.locked());
         env.ctx->run.lockWaitSeconds = 3600;
-        env.ctx->run.BackupRunning = true;
+        env.ctx->run.backupRunning = true;
         env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the cancel dialog: abort this copy
         // The cancel comes once the tool waits (its target exists).
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!entries(env.path(u"dest"_s)).filter(u"_new("_s).isEmpty())
-                env.ctx->run.CancelRequested = true;
+                env.ctx->run.cancelRequested = true;
         });
         poll.start(5);
-        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }), QvErr::UserCancelled);
+        QCOMPARE(errorOf([&] { copyToDestination(*env.ctx, source, dest, true); }), QvErr::UserCancelled);
         QCOMPARE(env.ui.cancelCopyFiles, QStringList{dest});
         QCOMPARE(env.ui.unanswered, 0);
         QCOMPARE(TestEnv::readFile(dest), "old"_ba);
@@ -328,18 +329,18 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old copy") == 8);
         old.close();
         QString description;
-        QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, true); }, &description), QvErr::DiskFull);
+        QCOMPARE(errorOf([&] { copyToDestination(*env.ctx, source, dest, true); }, &description), QvErr::DiskFull);
         QCOMPARE(description, u"112 - Datei konnte nicht kopiert werden."_s);
         QCOMPARE(TestEnv::readFile(dest), "old copy"_ba);
         QCOMPARE(entries(disk.path()), QStringList{u"two-mb.bin"_s});
-        const double free = GetFreeDiskSpace(disk.path());
+        const double free = freeDiskSpace(disk.path());
         QVERIFY(free > 0 && free <= 1 << 20);
     }
 
     void freeSpaceOfAMissingPathFails()
     {
         QString description;
-        QCOMPARE(errorOf([] { GetFreeDiskSpace(u"/no/such/folder"_s); }, &description), 8098);
+        QCOMPARE(errorOf([] { freeDiskSpace(u"/no/such/folder"_s); }, &description), 8098);
         QCOMPARE(description, u"Error in GetFreeDiskSpace"_s);
     }
 
@@ -401,8 +402,9 @@ private slots:
         env.writeFile(u"archive.pst"_s, "x");
         env.writeFile(u"Outlook.pst"_s, "x");
         QDir().mkpath(env.path(u"dest"_s));
-        QCOMPARE(fctGetGrund(*env.ctx, env.path(sourceName), env.path(u"dest/a.txt"_s), u"disk said\r\n no"_s, number),
-                 reason);
+        QCOMPARE(
+            failureReason(*env.ctx, env.path(sourceName), env.path(u"dest/a.txt"_s), u"disk said\r\n no"_s, number),
+            reason);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList()); // the probe leaves nothing behind
     }
 
@@ -412,12 +414,12 @@ private slots:
         const QString source = env.writeFile(u"a.txt"_s, "x");
         const QString dest = env.path(u"no-folder/a.txt"_s);
         QCOMPARE(
-            fctGetGrund(*env.ctx, source, dest, u"x"_s, 5),
+            failureReason(*env.ctx, source, dest, u"x"_s, 5),
             u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s
                 .arg(dest));
         // An existing copy keeps its content through the probe.
         const QString existing = env.writeFile(u"dest/a.txt"_s, "copy");
-        fctGetGrund(*env.ctx, source, existing, u"x"_s, 5);
+        failureReason(*env.ctx, source, existing, u"x"_s, 5);
         QCOMPARE(TestEnv::readFile(existing), "copy"_ba);
     }
 
@@ -433,11 +435,11 @@ private slots:
         const QString target = env.path(u"elsewhere/nologin"_s);
         QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(planted).constData()) == 0);
         // The folder takes new files: the reason stays the one of the error.
-        QCOMPARE(fctGetGrund(*env.ctx, source, planted, u"x"_s, 32),
+        QCOMPARE(failureReason(*env.ctx, source, planted, u"x"_s, 32),
                  u"Die Datei wird bereits von einem anderen Prozess verwendet."_s);
         QVERIFY(!QFile::exists(target));
         QVERIFY(QFileInfo(planted).isSymLink());
-        fctGetGrund(*env.ctx, source, env.path(u"dest/new.txt"_s), u"x"_s, 5);
+        failureReason(*env.ctx, source, env.path(u"dest/new.txt"_s), u"x"_s, 5);
         QCOMPARE(QDir(env.path(u"dest"_s)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{u"a.txt"_s});
     }

@@ -119,8 +119,8 @@ void TestGenerations::freeUpDeletesOnlyGenerations()
     QVERIFY(QFile::link(env.path(u"elsewhere/Donnerstag"_s), stick + u"/Donnerstag"_s));
 
     const auto freeUp = [&] {
-        return fctOptionFreeUpDeleteDirectories(*env.ctx, stick + u"/[dddd freeup]/"_s, stick + u"/Mittwoch/"_s,
-                                                [](const QString& folder) { return QDir(folder).removeRecursively(); });
+        return mayFreeUpByDeletingFolders(*env.ctx, stick + u"/[dddd freeup]/"_s, stick + u"/Mittwoch/"_s,
+                                          [](const QString& folder) { return QDir(folder).removeRecursively(); });
     };
     QVERIFY(freeUp());
     QCOMPARE(foldersIn(stick),

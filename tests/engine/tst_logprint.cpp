@@ -41,9 +41,9 @@ void TestLogPrint::printsTheLogToPdf()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     JobItems::appendJobColumns(*ctx.job.table);
-    subSetTaskProperty(*ctx.job.table, u"LOGPRINT"_s, u"1"_s);
-    ctx.run.BackupRunning = true;
-    ctx.run.LoggingActive = true;
+    setTaskProperty(*ctx.job.table, u"LOGPRINT"_s, u"1"_s);
+    ctx.run.backupRunning = true;
+    ctx.run.loggingActive = true;
 
     BackupLog log;
     log.open(ctx, u"Drucktest.qvb"_s);

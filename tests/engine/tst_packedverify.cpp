@@ -1,12 +1,12 @@
 #include "ErrorOf.h"
 #include "RunFixture.h"
+#include "engine/BackupFile.h"
 #include "engine/ChangeDetection.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/RemoveDeletedFiles.h"
 #include "engine/VerifyBackup.h"
 #include "engine/VerifyList.h"
 #include "engine/ZipComponent.h"
-#include "engine/cBackupFile.h"
 #include "platform/PrivateFolder.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobProperties.h"
@@ -28,13 +28,13 @@ const QString Password = u"geheim-Passwort"_s;
 qint32 addPackedItem(Fixture& f, bool encrypted, bool zipped, const QString& from = {}, bool versioned = false)
 {
     JobItem item;
-    item.BackupFrom = from.isEmpty() ? f.src : from;
-    item.BackupTo = f.dst;
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bOption1 = versioned;
-    item.bEncrypted = encrypted;
-    item.iZipFormat = zipped ? 1 : 0;
+    item.backupFrom = from.isEmpty() ? f.src : from;
+    item.backupTo = f.dst;
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.keepVersions = versioned;
+    item.encrypted = encrypted;
+    item.zipFormat = zipped ? 1 : 0;
     return JobItems::addItem(f.table(), item);
 }
 
@@ -174,40 +174,40 @@ void TestPackedVerify::objectTextRoundTrip()
     QFETCH(QString, source);
     QFETCH(QString, password);
     QFETCH(int, flags);
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(source);
-    file.DestPath = u"/backup/ROOT$"_s + source + u".zip"_s;
-    file.CryptionPassword = password;
-    file.TapeLocation = u"S=12"_s;
-    file.Versioniert = flags & 1;
-    file.Encrypted = flags & 2;
-    file.Zipped = flags & 4;
-    file.RemoteBackupFTP = flags & 8;
+    file.destPath = u"/backup/ROOT$"_s + source + u".zip"_s;
+    file.encryptionPassword = password;
+    file.tapeLocation = u"S=12"_s;
+    file.versionedCopy = flags & 1;
+    file.encrypted = flags & 2;
+    file.zipped = flags & 4;
+    file.remoteBackup = flags & 8;
 
-    const QString text = file.GetObjectAsString();
+    const QString text = file.toText();
     // Written as UTF-8 into the verification list and read back from there.
-    cBackupFile back;
-    back.SetObjectFromString(QString::fromUtf8(text.toUtf8()));
-    QCOMPARE(back.SourcePath(), source);
-    QCOMPARE(back.FileName(), source.mid(source.lastIndexOf(u'/') + 1));
-    QCOMPARE(back.DestPath, file.DestPath);
-    QCOMPARE(back.CryptionPassword, password);
-    QCOMPARE(back.TapeLocation, file.TapeLocation);
-    QCOMPARE(back.GetObjectAsString(), text);
+    BackupFile back;
+    back.fromText(QString::fromUtf8(text.toUtf8()));
+    QCOMPARE(back.sourcePath(), source);
+    QCOMPARE(back.fileName(), source.mid(source.lastIndexOf(u'/') + 1));
+    QCOMPARE(back.destPath, file.destPath);
+    QCOMPARE(back.encryptionPassword, password);
+    QCOMPARE(back.tapeLocation, file.tapeLocation);
+    QCOMPARE(back.toText(), text);
 }
 
 void TestPackedVerify::malformedObjectTextIsRefused()
 {
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(u"/a/b.txt"_s);
-    file.DestPath = u"/backup/b.txt"_s;
-    const QString text = file.GetObjectAsString();
-    cBackupFile target;
+    file.destPath = u"/backup/b.txt"_s;
+    const QString text = file.toText();
+    BackupFile target;
     target.setSourcePath(u"/unchanged"_s);
     const QStringList badTexts{QString(), text.left(3), text.chopped(1), text.left(1) + u"\uFFFF\0\0\0"_s};
     for (const QString& bad : badTexts) {
-        QCOMPARE(errorOf([&] { target.SetObjectFromString(bad); }), QvErr::FailedStep);
-        QCOMPARE(target.SourcePath(), u"/unchanged"_s);
+        QCOMPARE(errorOf([&] { target.fromText(bad); }), QvErr::FailedStep);
+        QCOMPARE(target.sourcePath(), u"/unchanged"_s);
     }
 }
 
@@ -242,7 +242,7 @@ void TestPackedVerify::packedCopiesRoundTrip()
     // The archive carries the source's time, so the next run finds nothing changed.
     QCOMPARE(modified(archive).tv_sec, modified(f.src + u"Docs/b.txt"_s).tv_sec);
     QCOMPARE(f.run(), 0);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
+    QCOMPARE(f.ctx().run.backedUpFiles, 0);
     QCOMPARE(f.env.ui.passwordQuestions.size(), 0);
 }
 
@@ -253,15 +253,15 @@ void TestPackedVerify::zipSourceIsPackedOnlyToEncrypt()
     f.env.writeFile(u"zips/Projekt.zip"_s, "PK-not-really");
     const QString zips = f.env.path(u"zips/"_s);
     JobItem zipOnly;
-    zipOnly.BackupFrom = zips;
-    zipOnly.BackupTo = f.dst + u"zipped/"_s;
-    zipOnly.Checked = true;
-    zipOnly.iZipFormat = 1;
-    zipOnly.bPreservePath = false;
+    zipOnly.backupFrom = zips;
+    zipOnly.backupTo = f.dst + u"zipped/"_s;
+    zipOnly.checked = true;
+    zipOnly.zipFormat = 1;
+    zipOnly.preservePath = false;
     JobItems::addItem(f.table(), zipOnly);
     JobItem encrypted = zipOnly;
-    encrypted.BackupTo = f.dst + u"encrypted/"_s;
-    encrypted.bEncrypted = true;
+    encrypted.backupTo = f.dst + u"encrypted/"_s;
+    encrypted.encrypted = true;
     JobItems::addItem(f.table(), encrypted);
 
     QCOMPARE(f.run(), 0);
@@ -319,11 +319,11 @@ void TestPackedVerify::zippedChangeTestComparesEntrySize()
     const QString archive = f.mirrored(u"a.txt.zip"_s);
     // Times half a minute apart (a destination with coarse times): the entry's size decides.
     setModified(archive, oldTime.addSecs(30));
-    QVERIFY(fctLocalFileIstGleich(source, archive, true));
+    QVERIFY(localFileIsEqual(source, archive, true));
     f.env.writeFile(u"src/a.txt"_s, "Alpha+");
     setModified(source, oldTime);
-    QVERIFY(!fctLocalFileIstGleich(source, archive, true));
-    QVERIFY(!fctLocalFileIstGleich(source, f.src + u"Docs/b.txt"_s, true)); // not an archive: changed
+    QVERIFY(!localFileIsEqual(source, archive, true));
+    QVERIFY(!localFileIsEqual(source, f.src + u"Docs/b.txt"_s, true)); // not an archive: changed
 }
 
 void TestPackedVerify::verifiedRunOfAnIntactBackup()
@@ -332,7 +332,7 @@ void TestPackedVerify::verifiedRunOfAnIntactBackup()
     EncryptionPassword::store(f.ctx().registry, Password);
     f.addSourceItem();
     addPackedItem(f, true, true, f.src + u"Docs/"_s);
-    subSetTaskProperty(f.table(), u"CHK"_s, u"1"_s);
+    setTaskProperty(f.table(), u"CHK"_s, u"1"_s);
     QCOMPARE(f.run(), 0);
     QCOMPARE(f.problems(), QStringList());
     // The trace names the last record checked, without the password.
@@ -350,25 +350,25 @@ void TestPackedVerify::verificationFindsACorruptedCopy()
     corrupt(f.mirrored(u"Docs/b.txt"_s));
 
     RunState& run = f.ctx().run;
-    run.BackupRunning = true;
+    run.backupRunning = true;
     run.verifyList = std::make_shared<VerifyList>();
     for (const QString& relative : {u"a.txt"_s, u"Docs/b.txt"_s}) {
-        cBackupFile file;
+        BackupFile file;
         file.setSourcePath(f.src + relative);
-        file.DestPath = f.mirrored(relative);
+        file.destPath = f.mirrored(relative);
         run.verifyList->append(file);
     }
-    run.giAnzFailureFiles = 0;
+    run.failedFiles = 0;
     f.env.ui.runMessages.clear();
-    subVerifyLastBackup(f.ctx());
+    verifyLastBackup(f.ctx());
     run.verifyList.reset();
-    run.BackupRunning = false;
+    run.backupRunning = false;
 
-    QCOMPARE(run.giAnzFailureFiles, 1);
+    QCOMPARE(run.failedFiles, 1);
     QCOMPARE(f.problems(), QStringList{u"Datei ist unterschiedlich: \r\n"_s + f.mirrored(u"Docs/b.txt"_s)});
-    cBackupFile attached;
-    attached.SetObjectFromString(f.env.ui.runMessages.first().backupFileObject);
-    QCOMPARE(attached.DestPath, f.mirrored(u"Docs/b.txt"_s));
+    BackupFile attached;
+    attached.fromText(f.env.ui.runMessages.first().backupFileObject);
+    QCOMPARE(attached.destPath, f.mirrored(u"Docs/b.txt"_s));
 }
 
 void TestPackedVerify::checkFileProblems_data()
@@ -391,11 +391,11 @@ void TestPackedVerify::checkFileProblems()
     QFETCH(QString, expected);
     TestEnv env;
     env.writeFile(u"src/a.txt"_s, "Alpha");
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(env.path(u"src/a.txt"_s));
     const bool packed = copyKind == u"packed"_s || copyKind == u"wrong password"_s || copyKind == u"two entries"_s ||
                         copyKind == u"bad archive"_s;
-    file.DestPath = env.path(packed ? u"dst/a.txt.zip"_s : u"dst/a.txt"_s);
+    file.destPath = env.path(packed ? u"dst/a.txt.zip"_s : u"dst/a.txt"_s);
     QDir().mkpath(env.path(u"dst"_s));
     if (copyKind == u"plain"_s)
         env.writeFile(u"dst/a.txt"_s, "Alpha");
@@ -404,31 +404,31 @@ void TestPackedVerify::checkFileProblems()
     if (copyKind == u"packed"_s || copyKind == u"wrong password"_s) {
         ZipComponent zip;
         zip.reset();
-        zip.addFile(file.SourcePath(), Password, ZipComponent::Aes256);
-        zip.save(file.DestPath);
-        file.CryptionPassword = copyKind == u"packed"_s ? Password : u"falsch"_s;
+        zip.addFile(file.sourcePath(), Password, ZipComponent::Aes256);
+        zip.save(file.destPath);
+        file.encryptionPassword = copyKind == u"packed"_s ? Password : u"falsch"_s;
     }
     if (copyKind == u"two entries"_s)
-        writeTwoEntryArchive(file.DestPath);
+        writeTwoEntryArchive(file.destPath);
     if (copyKind == u"bad archive"_s)
         env.writeFile(u"dst/a.txt.zip"_s, "PK but not a zip");
 
-    const int error = errorOf([&] { file.CheckFile(*env.ctx, true, true); });
+    const int error = errorOf([&] { file.checkFile(*env.ctx, true, true); });
     if (expected.isEmpty()) {
         QCOMPARE(error, 0);
         return;
     }
     QCOMPARE(error, QvErr::VerifyProblem);
     try {
-        file.CheckFile(*env.ctx, true, true);
+        file.checkFile(*env.ctx, true, true);
     } catch (const QvError& problem) {
-        QCOMPARE(problem.description(), expected.arg(file.DestPath));
+        QCOMPARE(problem.description(), expected.arg(file.destPath));
     }
     // Without raising, the problem becomes a message-window row with the file attached.
-    env.ctx->run.BackupRunning = true;
-    file.CheckFile(*env.ctx, false, true);
+    env.ctx->run.backupRunning = true;
+    file.checkFile(*env.ctx, false, true);
     QCOMPARE(env.ui.runMessages.size(), 1);
-    QCOMPARE(env.ui.runMessages.first().text, expected.arg(file.DestPath));
+    QCOMPARE(env.ui.runMessages.first().text, expected.arg(file.destPath));
     QCOMPARE(env.ui.runMessages.first().iconWord, u"attention"_s);
     QVERIFY(!env.ui.runMessages.first().backupFileObject.isEmpty());
     QCOMPARE(QDir(PrivateFolder::processFolder()).entryList(QDir::Files).filter(u"qvb"_s),
@@ -464,26 +464,26 @@ void TestPackedVerify::packedEntriesAreCheckedAsAStream()
     TestEnv env;
     env.writeFile(u"src/a.txt"_s, source);
     QDir().mkpath(env.path(u"dst"_s));
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(env.path(u"src/a.txt"_s));
-    file.DestPath = env.path(u"dst/a.txt.zip"_s);
-    writePackedCopy(file.DestPath, packed, declaredSize, damage);
+    file.destPath = env.path(u"dst/a.txt.zip"_s);
+    writePackedCopy(file.destPath, packed, declaredSize, damage);
     const CreationWatch watch(PrivateFolder::processFolder());
     QVERIFY(watch.watching());
 
     QString problem;
     try {
-        file.CheckFile(*env.ctx, true, true);
+        file.checkFile(*env.ctx, true, true);
     } catch (const QvError& error) {
         QCOMPARE(error.number(), QvErr::VerifyProblem);
         problem = error.description();
     }
     QVERIFY2(!watch.sawCreation(), "the check made a temporary file");
     if (expected.startsWith(u'*'))
-        QVERIFY2(problem.endsWith(expected.mid(1).arg(file.DestPath)) && problem.size() > file.DestPath.size() + 2,
+        QVERIFY2(problem.endsWith(expected.mid(1).arg(file.destPath)) && problem.size() > file.destPath.size() + 2,
                  qPrintable(problem));
     else
-        QCOMPARE(problem, expected.arg(file.DestPath));
+        QCOMPARE(problem, expected.arg(file.destPath));
 }
 
 void TestPackedVerify::missingPasswordAfterABackupIsAnError()
@@ -491,24 +491,24 @@ void TestPackedVerify::missingPasswordAfterABackupIsAnError()
     TestEnv env;
     env.writeFile(u"src/a.txt"_s, "Alpha");
     QDir().mkpath(env.path(u"dst"_s));
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(env.path(u"src/a.txt"_s));
-    file.DestPath = env.path(u"dst/a.txt.zip"_s);
+    file.destPath = env.path(u"dst/a.txt.zip"_s);
     ZipComponent zip;
-    zip.addFile(file.SourcePath(), Password, ZipComponent::Aes256);
-    zip.save(file.DestPath);
+    zip.addFile(file.sourcePath(), Password, ZipComponent::Aes256);
+    zip.save(file.destPath);
 
-    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, true); }), QvErr::PasswordMissing);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, true); }), QvErr::PasswordMissing);
     // The check asks; cancelling stops the check run.
-    env.ctx->run.RunMode = 1;
+    env.ctx->run.runMode = 1;
     env.ui.queueInput(std::nullopt);
-    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, false, false); }), QvErr::UserCancelled);
-    QVERIFY(env.ctx->run.CancelRequested);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, false, false); }), QvErr::UserCancelled);
+    QVERIFY(env.ctx->run.cancelRequested);
     // A password given there is kept for the next files.
-    env.ctx->run.CancelRequested = false;
+    env.ctx->run.cancelRequested = false;
     env.ui.queueInput(Password);
-    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, false, false); }), 0);
-    QCOMPARE(file.CryptionPassword, Password);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, false, false); }), 0);
+    QCOMPARE(file.encryptionPassword, Password);
 }
 
 void TestPackedVerify::quickCheckTestsExistenceOnly()
@@ -516,23 +516,23 @@ void TestPackedVerify::quickCheckTestsExistenceOnly()
     TestEnv env;
     env.writeFile(u"src/a.txt"_s, "Alpha");
     env.writeFile(u"dst/a.txt"_s, "Other content");
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(env.path(u"src/a.txt"_s));
-    file.DestPath = env.path(u"dst/a.txt"_s);
-    env.ctx->run.RunMode = 2;
-    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, false); }), 0);
-    env.ctx->run.RunMode = 1;
-    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
-    env.ctx->run.RunMode = 2;
-    file.DestPath = env.path(u"dst/missing.txt"_s);
-    QCOMPARE(errorOf([&] { file.CheckFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
+    file.destPath = env.path(u"dst/a.txt"_s);
+    env.ctx->run.runMode = 2;
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), 0);
+    env.ctx->run.runMode = 1;
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
+    env.ctx->run.runMode = 2;
+    file.destPath = env.path(u"dst/missing.txt"_s);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
 }
 
 void TestPackedVerify::removesDeletedFilesAndKeepsHistorizedCopies()
 {
     Fixture f;
     f.addItem(f.src, f.dst, true, true);
-    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
     QCOMPARE(f.run(), 0);
     f.env.writeFile(u"src/a.txt"_s, "Alpha, changed");
     QCOMPARE(f.run(), 0); // a.txt now has a historized copy
@@ -562,13 +562,13 @@ void TestPackedVerify::sourceThatCannotBeLookedAtIsNotDeleted()
     env.writeFile(u"src/a.txt.zip"_s, "");
     // "a.txt.zip" in the backup is the packed copy of "a.txt": it stays while "a.txt" exists.
     env.writeFile(u"src/b.txt"_s, "");
-    QVERIFY(!fctIsFileDeleted(u"b.txt.zip"_s, env.path(u"src"_s)));
-    QVERIFY(fctIsFileDeleted(u"c.txt.zip"_s, env.path(u"src"_s)));
-    QVERIFY(fctIsFileDeleted(u"a.txt"_s, env.path(u"src"_s)));
+    QVERIFY(!isFileDeleted(u"b.txt.zip"_s, env.path(u"src"_s)));
+    QVERIFY(isFileDeleted(u"c.txt.zip"_s, env.path(u"src"_s)));
+    QVERIFY(isFileDeleted(u"a.txt"_s, env.path(u"src"_s)));
     // A source below a file (ENOTDIR) or a folder that cannot be searched is not a confirmed absence.
-    QVERIFY(!fctIsFileDeleted(u"x.txt"_s, env.path(u"src/b.txt"_s)));
-    QVERIFY(!fctIsFolderDeleted(u"x"_s, env.path(u"src/b.txt"_s)));
-    QVERIFY(fctIsFolderDeleted(u"gone"_s, env.path(u"src"_s)));
+    QVERIFY(!isFileDeleted(u"x.txt"_s, env.path(u"src/b.txt"_s)));
+    QVERIFY(!isFolderDeleted(u"x"_s, env.path(u"src/b.txt"_s)));
+    QVERIFY(isFolderDeleted(u"gone"_s, env.path(u"src"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestPackedVerify)

@@ -79,10 +79,10 @@ void TestPathVariables::writeCounter(const QByteArray& content) const
 
 void TestPathVariables::startRun(int runMode)
 {
-    env->ctx->run.RunMode = runMode;
-    env->ctx->run.gblnIncrementVariableCounter = true;
-    env->ctx->run.FreeUpSpace = false;
-    env->ctx->run.GenerationalItem = false;
+    env->ctx->run.runMode = runMode;
+    env->ctx->run.incrementVariableCounter = true;
+    env->ctx->run.freeUpSpace = false;
+    env->ctx->run.generationalItem = false;
 }
 
 void TestPathVariables::dateFormat_data()
@@ -164,8 +164,8 @@ void TestPathVariables::destination()
     env->clock.set(at(2024, 3, 15));
     startRun();
     QCOMPARE(expandDestinationVariables(*env->ctx, destination), expected);
-    QCOMPARE(env->ctx->run.FreeUpSpace, freeUp);
-    QVERIFY(!env->ctx->run.GenerationalItem);
+    QCOMPARE(env->ctx->run.freeUpSpace, freeUp);
+    QVERIFY(!env->ctx->run.generationalItem);
 }
 
 void TestPathVariables::numberedGeneration_data()
@@ -206,8 +206,8 @@ void TestPathVariables::numberedGeneration()
 
     QCOMPARE(expandDestinationVariables(*env->ctx, dest + bracket), dest + expected);
     QCOMPARE(TestEnv::readFile(counterFile()), written);
-    QCOMPARE(env->ctx->run.FreeUpSpace, freeUp);
-    QVERIFY(!env->ctx->run.gblnIncrementVariableCounter);
+    QCOMPARE(env->ctx->run.freeUpSpace, freeUp);
+    QVERIFY(!env->ctx->run.incrementVariableCounter);
 }
 
 void TestPathVariables::counterAdvancesOncePerRun()
@@ -229,7 +229,7 @@ void TestPathVariables::counterOnlyAdvancesInBackupRuns()
     for (int mode : {1, 2, 3}) {
         startRun(mode);
         QCOMPARE(expandDestinationVariables(*env->ctx, dest + u"[1-3]"_s), dest + u"2"_s);
-        QVERIFY(env->ctx->run.gblnIncrementVariableCounter);
+        QVERIFY(env->ctx->run.incrementVariableCounter);
     }
     QCOMPARE(TestEnv::readFile(counterFile()), QByteArray("2\n"));
 }
@@ -306,7 +306,7 @@ void TestPathVariables::generational()
     startRun();
 
     QCOMPARE(expandDestinationVariables(*env->ctx, dest + u"[generationalbackup]"_s), dest + expected);
-    QVERIFY(env->ctx->run.GenerationalItem);
+    QVERIFY(env->ctx->run.generationalItem);
     QCOMPARE(TestEnv::readFile(counterFile()), written);
 }
 
@@ -336,7 +336,7 @@ void TestPathVariables::inputVariableAsksOnceAndKeepsOtherBrackets()
     startRun();
     QCOMPARE(expandDestinationVariables(*env->ctx, u"/dst/[input QVTEST_TARGET]"_s), u"/dst/Kunde A"_s);
     QCOMPARE(env->ui.prompts.size(), 1);
-    QVERIFY(!env->ctx->run.CancelRequested);
+    QVERIFY(!env->ctx->run.cancelRequested);
 }
 
 void TestPathVariables::inputVariableFromEnvironment()
@@ -350,7 +350,7 @@ void TestPathVariables::inputCancelledCancelsRun()
 {
     env->ui.queueInput(std::nullopt);
     expandSourceVariables(*env->ctx, u"/src/[input QVTEST_TARGET]"_s);
-    QVERIFY(env->ctx->run.CancelRequested);
+    QVERIFY(env->ctx->run.cancelRequested);
     QVERIFY(qgetenv("QVTEST_TARGET").isNull());
 }
 
@@ -365,8 +365,8 @@ void TestPathVariables::datesOnlyExpansionCountsAsksAndWritesNothing()
         dest + u"[1-3]/Freitag/[input QVTEST_TARGET]/[generationalbackup]"_s);
     QCOMPARE(TestEnv::readFile(counterFile()), QByteArray("2\n"));
     QVERIFY(env->ui.prompts.isEmpty());
-    QVERIFY(!env->ctx->run.FreeUpSpace && !env->ctx->run.GenerationalItem);
-    QVERIFY(env->ctx->run.gblnIncrementVariableCounter);
+    QVERIFY(!env->ctx->run.freeUpSpace && !env->ctx->run.generationalItem);
+    QVERIFY(env->ctx->run.incrementVariableCounter);
 }
 
 QTEST_GUILESS_MAIN(TestPathVariables)

@@ -50,7 +50,7 @@ void TestRunSafety::unpluggedSourceKeepsItsBackup()
     f.env.writeFile(QString(disk + u"a.txt"_s).mid(f.env.path().size() + 1), "Alpha");
     f.env.writeFile(QString(disk + u"Docs/b.txt"_s).mid(f.env.path().size() + 1), "Bravo");
     f.addItem(disk, f.dst);
-    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
     QCOMPARE(f.run(), 0);
     const QStringList backedUp = filesBelow(f.dst);
     QCOMPARE(backedUp.size(), 2);
@@ -70,7 +70,7 @@ void TestRunSafety::emptySourceKeepsItsBackupAndSaysSo()
 {
     Fixture f;
     f.addSourceItem();
-    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
     QCOMPARE(f.run(), 0);
     const QStringList backedUp = filesBelow(f.dst);
     QVERIFY(QDir(f.src).removeRecursively());
@@ -88,14 +88,14 @@ void TestRunSafety::itemsSharingADestinationKeepEachOthersCopies()
     f.env.writeFile(u"zweite/z.txt"_s, "Zulu");
     f.addItem(f.src, f.dst, true, false, false); // both straight into dst
     f.addItem(f.env.path(u"zweite/"_s), f.dst, true, false, false);
-    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
     const QStringList all{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s, u"z.txt"_s};
 
     QCOMPARE(f.run(), 0);
     QCOMPARE(filesBelow(f.dst), all);
     QCOMPARE(f.run(), 0);
     QCOMPARE(filesBelow(f.dst), all);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0); // nothing was deleted, so nothing is copied again
+    QCOMPARE(f.ctx().run.backedUpFiles, 0); // nothing was deleted, so nothing is copied again
 }
 
 void TestRunSafety::deletedFilesGoWhenNoItemHasThem()
@@ -104,7 +104,7 @@ void TestRunSafety::deletedFilesGoWhenNoItemHasThem()
     f.env.writeFile(u"zweite/z.txt"_s, "Zulu");
     f.addItem(f.src, f.dst, true, false, false);
     f.addItem(f.env.path(u"zweite/"_s), f.dst, true, false, false);
-    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
     QCOMPARE(f.run(), 0);
     QVERIFY(QFile::remove(f.src + u"a.txt"_s));
     QVERIFY(QFile::remove(f.env.path(u"zweite/z.txt"_s)));
@@ -140,9 +140,9 @@ void TestRunSafety::sourceAndDestinationInsideEachOther()
     f.env.writeFile(u"dst/src/Sicherung/alt.txt"_s, "old");
     QVERIFY(QFile::link(f.env.path(u"dst"_s), f.env.path(u"link-to-dst"_s)));
     f.addItem(f.env.path(source), f.env.path(destination), true, false, !direct);
-    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
     if (deleteDestinationFirst)
-        subSetTaskProperty(f.table(), u"DELDEST"_s, u"1"_s);
+        setTaskProperty(f.table(), u"DELDEST"_s, u"1"_s);
 
     QCOMPARE(f.run(), 1);
     QCOMPARE(filesBelow(f.env.path(u"dst"_s)), (QStringList{u"src/Sicherung/alt.txt"_s, u"src/eigen.txt"_s}));
@@ -157,7 +157,7 @@ void TestRunSafety::deleteDestinationFirstSparesAnotherItemsSource()
     f.env.writeFile(u"dst/Docs/fremd.txt"_s, "another item's source");
     f.addItem(f.src, f.dst, true, false, false);
     f.addItem(f.dst + u"Docs/"_s, f.env.path(u"zweites-ziel/"_s));
-    subSetTaskProperty(f.table(), u"DELDEST"_s, u"1"_s);
+    setTaskProperty(f.table(), u"DELDEST"_s, u"1"_s);
 
     f.run();
     QCOMPARE(TestEnv::readFile(f.dst + u"Docs/fremd.txt"_s), "another item's source"_ba);
@@ -185,8 +185,8 @@ void TestRunSafety::failedSyncCountsTheItemsFilesAsNotSaved()
     const auto reset = qScopeGuard([] { FaultInjection::setHandler({}); });
 
     QCOMPARE(f.run(), 1);
-    QCOMPARE(f.ctx().run.miAnzBackupedFiles, 0);
-    QCOMPARE(f.ctx().run.giAnzFailureFiles, 3);
+    QCOMPARE(f.ctx().run.backedUpFiles, 0);
+    QCOMPARE(f.ctx().run.failedFiles, 3);
     QCOMPARE(f.problems().size(), 1);
     QVERIFY2(f.problems()[0].contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(f.problems()[0]));
 }

@@ -44,19 +44,19 @@ void TestShowMessage::duringRun()
     QFETCH(int, errors);
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    ctx.run.BackupRunning = true;
-    ctx.run.LoggingActive = true;
-    ctx.run.SilentMode = silentMode;
+    ctx.run.backupRunning = true;
+    ctx.run.loggingActive = true;
+    ctx.run.silentMode = silentMode;
     env.ui.queueAnswer(vb::No); // must stay unused: a run never waits for an answer
 
-    const int answer = ShowMessage(ctx, {.text = u"Zeile 1\nZeile\t2"_s,
+    const int answer = showMessage(ctx, {.text = u"Zeile 1\nZeile\t2"_s,
                                          .buttons = buttons,
                                          .silentAnswer = vb::Yes,
                                          .warningInSilentMode = warning,
                                          .kind = 3});
     QCOMPARE(answer, vb::Yes);
     QVERIFY(env.ui.boxes.isEmpty());
-    QCOMPARE(ctx.run.glngBackupErrors, errors);
+    QCOMPARE(ctx.run.backupErrors, errors);
     QCOMPARE(env.ui.runMessages.size(), 1);
     const RunMessage& row = env.ui.runMessages[0];
     QCOMPARE(row.iconWord, icon);
@@ -65,36 +65,36 @@ void TestShowMessage::duringRun()
     QCOMPARE(row.buttons, buttons);
     QCOMPARE(row.warning, warning);
     QCOMPARE(row.kind, 3);
-    QCOMPARE(ctx.run.LogBuffer, u"\n>>> 14:30:05: Zeile 1 Zeile 2"_s);
+    QCOMPARE(ctx.run.logBuffer, u"\n>>> 14:30:05: Zeile 1 Zeile 2"_s);
 }
 
 void TestShowMessage::windowTextReplacesTextInTheWindowOnly()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    ctx.run.BackupRunning = true;
-    ctx.run.LoggingActive = true;
-    ShowMessage(ctx, {.text = u"Lang mit Frage?"_s, .buttons = vb::Question, .windowText = u"Kurz"_s});
+    ctx.run.backupRunning = true;
+    ctx.run.loggingActive = true;
+    showMessage(ctx, {.text = u"Lang mit Frage?"_s, .buttons = vb::Question, .windowText = u"Kurz"_s});
     QCOMPARE(env.ui.runMessages.value(0).text, u"Kurz"_s);
-    QCOMPARE(ctx.run.LogBuffer, u"\n>>> 14:30:05: Lang mit Frage?"_s);
+    QCOMPARE(ctx.run.logBuffer, u"\n>>> 14:30:05: Lang mit Frage?"_s);
 }
 
 void TestShowMessage::idleShowsABox()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    ctx.run.LoggingActive = true; // left over: no run is in progress
+    ctx.run.loggingActive = true; // left over: no run is in progress
     env.ui.queueAnswer(vb::No);
-    QCOMPARE(ShowMessage(ctx, {.text = u"Weiter?"_s, .buttons = vb::YesNo | vb::Question, .silentAnswer = vb::Yes}),
+    QCOMPARE(showMessage(ctx, {.text = u"Weiter?"_s, .buttons = vb::YesNo | vb::Question, .silentAnswer = vb::Yes}),
              vb::No);
-    ShowMessage(ctx, {.text = u"Mit Titel"_s, .title = u"Eigener Titel"_s});
+    showMessage(ctx, {.text = u"Mit Titel"_s, .title = u"Eigener Titel"_s});
     QCOMPARE(env.ui.boxes.size(), 2);
     QCOMPARE(env.ui.boxes[0].title, u"Quarvel Backup"_s);
     QCOMPARE(env.ui.boxes[0].buttons, vb::YesNo | vb::Question);
     QCOMPARE(env.ui.boxes[1].title, u"Eigener Titel"_s);
     QVERIFY(env.ui.runMessages.isEmpty());
-    QCOMPARE(ctx.run.glngBackupErrors, 0);
-    QVERIFY(ctx.run.LogBuffer.isEmpty());
+    QCOMPARE(ctx.run.backupErrors, 0);
+    QVERIFY(ctx.run.logBuffer.isEmpty());
 }
 
 void TestShowMessage::procedureError_data()
@@ -110,8 +110,8 @@ void TestShowMessage::procedureError()
     QFETCH(QString, procedure);
     QFETCH(QString, text);
     TestEnv env;
-    env.ctx->run.BackupRunning = true; // a handler's box is shown even during a run
-    ShowProcedureError(*env.ctx, procedure, 53, u"Nicht gefunden"_s);
+    env.ctx->run.backupRunning = true; // a handler's box is shown even during a run
+    showProcedureError(*env.ctx, procedure, 53, u"Nicht gefunden"_s);
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].text, text);
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);

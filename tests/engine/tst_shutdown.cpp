@@ -19,7 +19,7 @@ struct NoPrinter final : LogPrinter {
     void endDocument() override {}
 };
 struct NoMailer final : LogMailer {
-    void subSendEmail(const QString&, const QString&, const QString&) override {}
+    void sendMail(const QString&, const QString&, const QString&) override {}
 };
 struct RecordingSession final : SessionControl {
     int powerOffs = 0;
@@ -58,18 +58,18 @@ void TestShutdown::asksSavesRunsAndPowersOff()
     QFETCH(bool, saved);
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    QVERIFY(LoadBackupSet(ctx, QString(), true, true, QString()));
+    QVERIFY(loadBackupSet(ctx, QString(), true, true, QString()));
     const QString job = env.path(u"Abend.qvb"_s);
     env.writeFile(u"quelle/a.txt"_s, "a");
     QDir().mkpath(env.path(u"ziel"_s));
     if (withItem) {
         JobItem item;
-        item.BackupFrom = env.path(u"quelle/"_s);
-        item.BackupTo = env.path(u"ziel/"_s);
-        item.Checked = true;
+        item.backupFrom = env.path(u"quelle/"_s);
+        item.backupTo = env.path(u"ziel/"_s);
+        item.checked = true;
         JobItems::addItem(*ctx.job.table, item);
-        QVERIFY(SaveBackupSet(ctx, job));
-        ctx.job.mblnChanged = true;
+        QVERIFY(saveBackupSet(ctx, job));
+        ctx.job.changed = true;
     }
     for (int answer : answers)
         env.ui.queueAnswer(answer);
@@ -78,9 +78,9 @@ void TestShutdown::asksSavesRunsAndPowersOff()
     BackupRun run(ctx, printer, mailer);
     RecordingSession session;
 
-    QCOMPARE(subStartBackupAndShutdown(ctx, run, session), poweredOff);
+    QCOMPARE(backupThenShutdown(ctx, run, session), poweredOff);
     QCOMPARE(session.powerOffs, poweredOff ? 1 : 0);
-    QCOMPARE(ctx.job.mblnChanged, withItem && !saved);
+    QCOMPARE(ctx.job.changed, withItem && !saved);
     QCOMPARE(QFile::exists(env.path(u"ziel/ROOT$"_s) + env.path(u"quelle/a.txt"_s)), poweredOff);
     if (!withItem)
         QCOMPARE(env.ui.boxes.value(0).buttons, vb::Critical);
@@ -103,15 +103,15 @@ void TestShutdown::runWithProblemsAsksAndCancelNeverPowersOff()
     QFETCH(bool, poweredOff);
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    QVERIFY(LoadBackupSet(ctx, QString(), true, true, QString()));
+    QVERIFY(loadBackupSet(ctx, QString(), true, true, QString()));
     env.writeFile(u"quelle/a.txt"_s, "a");
     JobItem item;
     // Cancelling the question for an "[input NAME]" variable cancels the run.
-    item.BackupFrom = outcome == u"warning"_s ? env.path(u"fehlt/"_s) : u"[input QVTEST_UNSET_FOLDER]"_s;
-    item.BackupTo = env.path(u"ziel/"_s);
-    item.Checked = true;
+    item.backupFrom = outcome == u"warning"_s ? env.path(u"fehlt/"_s) : u"[input QVTEST_UNSET_FOLDER]"_s;
+    item.backupTo = env.path(u"ziel/"_s);
+    item.checked = true;
     JobItems::addItem(*ctx.job.table, item);
-    QVERIFY(SaveBackupSet(ctx, env.path(u"Abend.qvb"_s)));
+    QVERIFY(saveBackupSet(ctx, env.path(u"Abend.qvb"_s)));
     env.ui.queueAnswer(vb::Yes);
     for (int answer : answers)
         env.ui.queueAnswer(answer);
@@ -122,7 +122,7 @@ void TestShutdown::runWithProblemsAsksAndCancelNeverPowersOff()
         env.ui.queueInput(std::nullopt);
     RecordingSession session;
 
-    QCOMPARE(subStartBackupAndShutdown(ctx, run, session), poweredOff);
+    QCOMPARE(backupThenShutdown(ctx, run, session), poweredOff);
     QCOMPARE(session.powerOffs, poweredOff ? 1 : 0);
     QCOMPARE(env.ui.unanswered, 0);
     QCOMPARE(env.ui.boxes.size(), 1 + answers.size());

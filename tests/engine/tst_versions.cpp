@@ -48,8 +48,8 @@ private slots:
 
     void stamp_data();
     void stamp();
-    void vorEndungHin_data();
-    void vorEndungHin();
+    void beforeExtension_data();
+    void beforeExtension();
 
     void historize_data();
     void historize();
@@ -108,7 +108,7 @@ void TestVersions::stamp()
     QCOMPARE(historizedStamp(modified), stamp);
 }
 
-void TestVersions::vorEndungHin_data()
+void TestVersions::beforeExtension_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("result");
@@ -119,11 +119,11 @@ void TestVersions::vorEndungHin_data()
     QTest::addRow("bare name") << u"Makefile"_s << u"Makefile_X"_s;
 }
 
-void TestVersions::vorEndungHin()
+void TestVersions::beforeExtension()
 {
     QFETCH(QString, path);
     QFETCH(QString, result);
-    QCOMPARE(fctVorEndungHin(path, u"_X"_s), result);
+    QCOMPARE(insertBeforeExtension(path, u"_X"_s), result);
 }
 
 void TestVersions::historize_data()
@@ -147,7 +147,7 @@ void TestVersions::historize()
     const QString copy = env.writeFile(u"dest/"_s + name, "old copy");
     setModified(copy, modified);
 
-    subHistorisizeFile(*env.ctx, copy);
+    historizeFile(*env.ctx, copy);
 
     QCOMPARE(filesIn(env.path(u"dest"_s)), QStringList{historized});
     QCOMPARE(TestEnv::readFile(env.path(u"dest/"_s + historized)), QByteArray("old copy"));
@@ -165,7 +165,7 @@ void TestVersions::historizeCollisionsRunThroughLetters()
     for (const QString& letters : {u""_s, u"A"_s}) {
         env.writeFile(u"dest/Bericht.docx"_s, letters.toUtf8());
         setModified(copy, Changed);
-        subHistorisizeFile(*env.ctx, copy);
+        historizeFile(*env.ctx, copy);
         expected << u"Bericht_%1%2.docx"_s.arg(Stamp, letters);
         QCOMPARE(TestEnv::readFile(dest + expected.last()), letters.toUtf8());
     }
@@ -173,7 +173,7 @@ void TestVersions::historizeCollisionsRunThroughLetters()
         env.writeFile(u"dest/Bericht_%1%2.docx"_s.arg(Stamp, QChar(c)), "taken");
     env.writeFile(u"dest/Bericht.docx"_s, "newest");
     setModified(copy, Changed);
-    subHistorisizeFile(*env.ctx, copy);
+    historizeFile(*env.ctx, copy);
     QCOMPARE(TestEnv::readFile(dest + u"Bericht_%1ZA.docx"_s.arg(Stamp)), QByteArray("newest"));
     QVERIFY(!QFile::exists(copy));
 
@@ -181,7 +181,7 @@ void TestVersions::historizeCollisionsRunThroughLetters()
     for (int i = 0; i < 2; ++i) {
         env.writeFile(u"dest/Makefile"_s, QByteArray::number(i));
         setModified(makefile, Changed);
-        subHistorisizeFile(*env.ctx, makefile);
+        historizeFile(*env.ctx, makefile);
     }
     QCOMPARE(TestEnv::readFile(dest + u"Makefile_%1"_s.arg(Stamp)), QByteArray("0"));
     QCOMPARE(TestEnv::readFile(dest + u"Makefile_%1A"_s.arg(Stamp)), QByteArray("1"));
@@ -192,9 +192,9 @@ void TestVersions::historizeNothingToKeep()
     TestEnv env;
     const QString dest = env.path(u"dest/"_s);
     QDir().mkpath(dest + u"folder.d"_s);
-    subHistorisizeFile(*env.ctx, dest + u"missing.txt"_s);
-    subHistorisizeFile(*env.ctx, dest + u"folder.d"_s);
-    subHistorisizeFile(*env.ctx, u"[Remote Backup]/x/a.txt"_s);
+    historizeFile(*env.ctx, dest + u"missing.txt"_s);
+    historizeFile(*env.ctx, dest + u"folder.d"_s);
+    historizeFile(*env.ctx, u"[Remote Backup]/x/a.txt"_s);
     QCOMPARE(filesIn(dest), QStringList{u"folder.d"_s});
 }
 
@@ -207,7 +207,7 @@ void TestVersions::historizeFailureKeepsTheCopy()
         [](FaultInjection::Point point, const QString&) { return point == FaultInjection::Point::Rename ? EIO : 0; });
     const auto noFaults = qScopeGuard([] { FaultInjection::setHandler({}); });
     try {
-        subHistorisizeFile(*env.ctx, copy);
+        historizeFile(*env.ctx, copy);
         QFAIL("no error raised");
     } catch (const QvError& error) {
         QCOMPARE(error.number(), 8000);
@@ -248,11 +248,11 @@ void TestVersions::longNamesAreShortenedAndRecognised()
     const QString twinName = name.left(name.size() - 6) + u"_other"_s;
     env.writeFile(u"dest/"_s + twinName, "other file");
     setModified(dest + twinName, Changed.addSecs(-60));
-    subHistorisizeFile(*env.ctx, dest + twinName);
+    historizeFile(*env.ctx, dest + twinName);
     for (int i = 0; i < 3; ++i) { // the plain stamp, then letters A and B
         env.writeFile(u"dest/"_s + name, QByteArray::number(i));
         setModified(copy, Changed.addSecs(i == 0 ? -30 : 0));
-        subHistorisizeFile(*env.ctx, copy);
+        historizeFile(*env.ctx, copy);
     }
     env.writeFile(u"dest/"_s + name, "current");
     setModified(copy, Changed.addSecs(60));
@@ -267,14 +267,14 @@ void TestVersions::longNamesAreShortenedAndRecognised()
         const QString decoded = utf8.decode(bytes);
         QVERIFY2(!utf8.hasError(), qPrintable(version));
         QVERIFY2(decoded.startsWith(kept) || decoded.startsWith(twinName.left(kept.size())), qPrintable(version));
-        QVERIFY2(fctIsHistorisizedItem_WithoutCheck(dest + version), qPrintable(version));
+        QVERIFY2(isHistorizedCopyName(dest + version), qPrintable(version));
     }
     // Each version is found by the name it came from: the first by its own time, the last two by theirs.
-    QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, Changed.addSecs(-10))), QByteArray("0"));
-    const QString atChange = fctGetFileFromDate(copy, Changed);
+    QCOMPARE(TestEnv::readFile(versionAtDate(copy, Changed.addSecs(-10))), QByteArray("0"));
+    const QString atChange = versionAtDate(copy, Changed);
     QVERIFY(TestEnv::readFile(atChange) == "1" || TestEnv::readFile(atChange) == "2");
-    QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, Changed.addSecs(60))), QByteArray("current"));
-    QCOMPARE(fctGetFileFromDate(copy, Changed.addSecs(-40)), QString()); // the other file's version is not its own
+    QCOMPARE(TestEnv::readFile(versionAtDate(copy, Changed.addSecs(60))), QByteArray("current"));
+    QCOMPARE(versionAtDate(copy, Changed.addSecs(-40)), QString()); // the other file's version is not its own
 }
 
 // Three runs of a versioned, synchronised item with names of 255 bytes: every run succeeds, and the versions of
@@ -285,7 +285,7 @@ void TestVersions::longNamesKeepTheirVersionsAcrossRuns()
     const QStringList names{QString(251, u'L') + u".txt"_s, QString(125, u'\u00f6') + u".txt"_s,
                             u"\U0001F4C4"_s.repeated(63) + u"a.b"_s};
     f.addItem(f.src, f.dst, true, true);
-    subSetTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
     for (int run = 0; run < 3; ++run) {
         for (const QString& name : names) {
             f.env.writeFile(u"src/"_s + name, "version " + QByteArray::number(run) + QByteArray(run, '+'));
@@ -297,9 +297,8 @@ void TestVersions::longNamesKeepTheirVersionsAcrossRuns()
     for (const QString& name : names) {
         const QString copy = f.mirrored(name);
         QCOMPARE(TestEnv::readFile(copy), QByteArray("version 2++"));
-        QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, runfixture::oldTime.addSecs(1800))), "version 0"_ba);
-        QCOMPARE(TestEnv::readFile(fctGetFileFromDate(copy, runfixture::oldTime.addDays(1).addSecs(1800))),
-                 "version 1+"_ba);
+        QCOMPARE(TestEnv::readFile(versionAtDate(copy, runfixture::oldTime.addSecs(1800))), "version 0"_ba);
+        QCOMPARE(TestEnv::readFile(versionAtDate(copy, runfixture::oldTime.addDays(1).addSecs(1800))), "version 1+"_ba);
     }
     QCOMPARE(runfixture::filesBelow(f.dst + u"ROOT$"_s + f.src).size(), 3 * 3 + 3);
 }
@@ -331,11 +330,11 @@ void TestVersions::recognise()
     QFETCH(bool, historized);
     QFETCH(QString, plainName);
     QString plain = u"stale"_s;
-    QCOMPARE(fctIsHistorisizedItem_WithoutCheck(path, &plain), historized);
+    QCOMPARE(isHistorizedCopyName(path, &plain), historized);
     QCOMPARE(plain, plainName);
 }
 
-// Every name subHistorisizeFile writes is recognised, with the name it came from.
+// Every name historizeFile writes is recognised, with the name it came from.
 void TestVersions::historizedNamesAreRecognised_data()
 {
     QTest::addColumn<QString>("name");
@@ -355,13 +354,13 @@ void TestVersions::historizedNamesAreRecognised()
     for (int i = 0; i < 3; ++i) { // the plain name, then letters A and B
         env.writeFile(u"dest/"_s + name, "x");
         setModified(copy, modified);
-        subHistorisizeFile(*env.ctx, copy);
+        historizeFile(*env.ctx, copy);
     }
     const QStringList historized = filesIn(env.path(u"dest"_s));
     QCOMPARE(historized.size(), 3);
     for (const QString& file : historized) {
         QString plain;
-        QVERIFY2(fctIsHistorisizedItem_WithoutCheck(u'/' + file, &plain), qPrintable(file));
+        QVERIFY2(isHistorizedCopyName(u'/' + file, &plain), qPrintable(file));
         QCOMPARE(plain, name);
     }
 }
@@ -386,8 +385,8 @@ void TestVersions::alwaysHistorized()
     QFETCH(QString, fileName);
     QFETCH(bool, match);
     RunState run;
-    run.AlwaysHistorizedTypes = alwaysHistorizedTypesFromSetting(setting);
-    QCOMPARE(fctMustBeHistorizisedGlobally(run, fileName), match);
+    run.alwaysHistorizedTypes = alwaysHistorizedTypesFromSetting(setting);
+    QCOMPARE(mustBeHistorizedGlobally(run, fileName), match);
 }
 
 void TestVersions::fileFromDate_data()
@@ -419,7 +418,7 @@ void TestVersions::fileFromDate()
         env.writeFile(u"dest/"_s + name, "x");
         setModified(dest + name, QDateTime(day, time));
     }
-    QCOMPARE(fctGetFileFromDate(dest + u"Bericht.docx"_s, date), expected.isEmpty() ? QString() : dest + expected);
+    QCOMPARE(versionAtDate(dest + u"Bericht.docx"_s, date), expected.isEmpty() ? QString() : dest + expected);
 }
 
 void TestVersions::fileFromDateOfZippedCopies()
@@ -438,10 +437,10 @@ void TestVersions::fileFromDateOfZippedCopies()
         setModified(dest + name, QDateTime(day, time));
     }
     const auto at = [&](int hour) { return QDateTime(day, QTime(hour, 30)); };
-    QCOMPARE(fctGetFileFromDate(dest + u"a.txt.zip"_s, at(9)), dest + u"a_10.03.2024 09-00-00.txt"_s);
-    QCOMPARE(fctGetFileFromDate(dest + u"a.txt.zip"_s, at(10)), dest + u"a.txt_10.03.2024 10-00-00.zip"_s);
-    QCOMPARE(fctGetFileFromDate(dest + u"a.txt.zip"_s, at(11)), dest + u"a.txt.zip"_s);
-    QCOMPARE(fctGetFileFromDate(dest + u"a.txt.zip"_s, at(7)), QString());
+    QCOMPARE(versionAtDate(dest + u"a.txt.zip"_s, at(9)), dest + u"a_10.03.2024 09-00-00.txt"_s);
+    QCOMPARE(versionAtDate(dest + u"a.txt.zip"_s, at(10)), dest + u"a.txt_10.03.2024 10-00-00.zip"_s);
+    QCOMPARE(versionAtDate(dest + u"a.txt.zip"_s, at(11)), dest + u"a.txt.zip"_s);
+    QCOMPARE(versionAtDate(dest + u"a.txt.zip"_s, at(7)), QString());
 }
 
 void TestVersions::fileFromDateMissingFile()
@@ -449,7 +448,7 @@ void TestVersions::fileFromDateMissingFile()
     TestEnv env;
     env.writeFile(u"dest/Bericht_10.03.2024 08-00-00.docx"_s, "x");
     try {
-        fctGetFileFromDate(env.path(u"dest/Bericht.docx"_s), Changed);
+        versionAtDate(env.path(u"dest/Bericht.docx"_s), Changed);
         QFAIL("no error raised");
     } catch (const QvError& error) {
         QCOMPARE(error.number(), 53);
@@ -499,7 +498,7 @@ void TestVersions::freeUp()
         removed << path;
         return removeTree(path);
     };
-    QCOMPARE(fctOptionFreeUpDeleteDirectories(*env.ctx, env.path(entered), env.path(current), remove), deleted);
+    QCOMPARE(mayFreeUpByDeletingFolders(*env.ctx, env.path(entered), env.path(current), remove), deleted);
     QCOMPARE(filesIn(env.path(u"gen"_s)), remaining);
     if (deleted) {
         QCOMPARE(removed.size(), 1);
@@ -527,7 +526,7 @@ void TestVersions::freeUpNeverDeletesOutsideGenerations()
     TestEnv env;
     bool called = false;
     const auto remove = [&](const QString&) { return called = true; };
-    QVERIFY(!fctOptionFreeUpDeleteDirectories(*env.ctx, entered, u"/nowhere/Montag"_s, remove));
+    QVERIFY(!mayFreeUpByDeletingFolders(*env.ctx, entered, u"/nowhere/Montag"_s, remove));
     QVERIFY(!called);
 }
 
@@ -542,12 +541,13 @@ void TestVersions::dirReadFilesOrder()
         setModified(env.path(u"p/"_s + name), time);
     }
     env.writeFile(u"p/file"_s, "not a folder");
-    QCOMPARE(DirReadFiles(*env.ctx, env.path(u"p"_s), u"?"_s), (QStringList{u"c"_s, u"B"_s, u"a"_s, u"b"_s, u"d"_s}));
-    QCOMPARE(DirReadFiles(*env.ctx, env.path(u"p"_s), u"[a-b]"_s), (QStringList{u"a"_s, u"b"_s}));
-    QCOMPARE(DirReadFiles(*env.ctx, env.path(u"p"_s), u"z*"_s), QStringList());
-    QCOMPARE(DirReadFiles(*env.ctx, env.path(u"missing"_s), u"*"_s), QStringList());
-    env.ctx->run.CancelRequested = true;
-    QCOMPARE(DirReadFiles(*env.ctx, env.path(u"p"_s), u"*"_s), QStringList());
+    QCOMPARE(matchingSubfolders(*env.ctx, env.path(u"p"_s), u"?"_s),
+             (QStringList{u"c"_s, u"B"_s, u"a"_s, u"b"_s, u"d"_s}));
+    QCOMPARE(matchingSubfolders(*env.ctx, env.path(u"p"_s), u"[a-b]"_s), (QStringList{u"a"_s, u"b"_s}));
+    QCOMPARE(matchingSubfolders(*env.ctx, env.path(u"p"_s), u"z*"_s), QStringList());
+    QCOMPARE(matchingSubfolders(*env.ctx, env.path(u"missing"_s), u"*"_s), QStringList());
+    env.ctx->run.cancelRequested = true;
+    QCOMPARE(matchingSubfolders(*env.ctx, env.path(u"p"_s), u"*"_s), QStringList());
 }
 
 void TestVersions::pathRemoveVariabledDirectory_data()
@@ -568,7 +568,7 @@ void TestVersions::pathRemoveVariabledDirectory()
     QFETCH(QString, result);
     QFETCH(bool, changed);
     bool retChanged = !changed;
-    QCOMPARE(fctPathRemoveVariabledDirectory(path, retChanged), result);
+    QCOMPARE(pathBeforeVariableFolder(path, retChanged), result);
     QCOMPARE(retChanged, changed);
 }
 

@@ -19,7 +19,7 @@ public:
     TestEnv env;
     QString src = env.path(QStringLiteral("src/"));
 
-    FaultRun() { LoadBackupSet(ctx(), QString(), true, true, QString()); }
+    FaultRun() { loadBackupSet(ctx(), QString(), true, true, QString()); }
     ~FaultRun() { FaultInjection::setHandler({}); }
 
     AppContext& ctx() { return *env.ctx; }
@@ -27,13 +27,13 @@ public:
     qint32 addItem(const QString& from, const QString& to, bool versioned = false, bool zipped = false)
     {
         JobItem item;
-        item.BackupFrom = from;
-        item.BackupTo = to;
-        item.IncludeSubFolders = true;
-        item.Checked = true;
-        item.bOption1 = versioned;
-        item.bPreservePath = false; // the files go straight into the destination
-        item.iZipFormat = zipped ? 1 : 0;
+        item.backupFrom = from;
+        item.backupTo = to;
+        item.includeSubFolders = true;
+        item.checked = true;
+        item.keepVersions = versioned;
+        item.preservePath = false; // the files go straight into the destination
+        item.zipFormat = zipped ? 1 : 0;
         return JobItems::addItem(*ctx().job.table, item);
     }
 
@@ -60,7 +60,7 @@ public:
     {
         env.ui.runMessages.clear();
         BackupRun backupRun(ctx(), m_printer, m_mailer);
-        backupRun.subMakeBackupNow(QString());
+        backupRun.makeBackupNow(QString());
         return backupRun.exitCode();
     }
 

@@ -23,7 +23,7 @@ public:
             return;
         }
         QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(ImageSize)) {
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(imageSize)) {
             m_whyNot = QStringLiteral("no image file: ") + file.errorString();
             return;
         }
@@ -44,7 +44,7 @@ public:
     const QString& whyNot() const { return m_whyNot; }
 
 private:
-    static constexpr qint64 ImageSize = 128 << 20; // a little above the smallest btrfs with default settings
+    static constexpr qint64 imageSize = 128 << 20; // a little above the smallest btrfs with default settings
 
     bool succeeds(const QString& program, const QStringList& arguments)
     {

@@ -81,18 +81,18 @@ public:
         QDir().mkpath(dst);
 
         AppContext& ctx = *env.ctx;
-        ctx.registry.RegSetDword(ctx.registry.settingsRoot(), RegKeys::Settings, u"LoggingOn"_s, 1);
-        LoadBackupSet(ctx, QString(), true, true, QString());
+        ctx.registry.setDwordValue(ctx.registry.settingsRoot(), RegKeys::Settings, u"LoggingOn"_s, 1);
+        loadBackupSet(ctx, QString(), true, true, QString());
         JobItem item;
-        item.BackupFrom = src;
-        item.BackupTo = dst;
-        item.IncludeSubFolders = true;
-        item.Checked = true;
-        item.bOption1 = true; // historized versions
-        item.bPreservePath = false;
+        item.backupFrom = src;
+        item.backupTo = dst;
+        item.includeSubFolders = true;
+        item.checked = true;
+        item.keepVersions = true; // historized versions
+        item.preservePath = false;
         JobItems::addItem(*ctx.job.table, item);
         jobFile = env.path(u"Absturz.qvb"_s);
-        SaveBackupSet(ctx, jobFile);
+        saveBackupSet(ctx, jobFile);
     }
 
     // A new version of a source file: new content and a modification time of its own.
@@ -151,7 +151,7 @@ public:
             if (!m_historized.contains(relative)) {
                 const QString folder = relative.left(relative.lastIndexOf(u'/') + 1);
                 QString plain;
-                QVERIFY2(fctIsHistorisizedItem_WithoutCheck(path, &plain) && m_versions.contains(folder + plain),
+                QVERIFY2(isHistorizedCopyName(path, &plain) && m_versions.contains(folder + plain),
                          qPrintable(u"a file of no source: "_s + relative));
                 QVERIFY2(m_versions[folder + plain].contains(hashOf(path)),
                          qPrintable(u"historized copy of no version: "_s + relative));
@@ -170,7 +170,7 @@ public:
     void checkJobAndSettings()
     {
         env.restartContext();
-        QVERIFY(LoadBackupSet(*env.ctx, jobFile, false, false, QString()));
+        QVERIFY(loadBackupSet(*env.ctx, jobFile, false, false, QString()));
         QCOMPARE(JobItems::readItems(*env.ctx->job.table).size(), 1);
         QDirIterator it(env.path(u"config"_s), {u"*.reg"_s}, QDir::Files, QDirIterator::Subdirectories);
         int hives = 0;
@@ -181,7 +181,7 @@ public:
             ++hives;
         }
         QVERIFY(hives >= 1);
-        QCOMPARE(env.ctx->registry.RegGetDword(env.ctx->registry.settingsRoot(), RegKeys::Settings, u"LoggingOn"_s), 1);
+        QCOMPARE(env.ctx->registry.dwordValue(env.ctx->registry.settingsRoot(), RegKeys::Settings, u"LoggingOn"_s), 1);
     }
 
     // The backup holds the current version of every source file and nothing unfinished.
@@ -267,7 +267,7 @@ private slots:
         FaultRun::writeFile(f.src + u"gross.bin"_s, content, 0);
         f.addItem(f.src, dst, false, true);
         const QString jobFile = f.env.path(u"Gepackt.qvb"_s);
-        SaveBackupSet(f.ctx(), jobFile);
+        saveBackupSet(f.ctx(), jobFile);
         const auto temporaries = [&dst] { return QDir(dst).entryList({u".qvb*"_s}, QDir::Files | QDir::Hidden); };
 
         QProcess process;

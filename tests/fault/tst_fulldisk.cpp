@@ -85,7 +85,7 @@ private slots:
         const QStringList files = FaultRun::filesBelow(dst);
         QCOMPARE(files.size(), 2);
         QCOMPARE(TestEnv::readFile(dst + u"Bericht.txt"_s), "neu"_ba);
-        QVERIFY(fctIsHistorisizedItem_WithoutCheck(dst + files[1])); // "Bericht_<stamp>.txt"
+        QVERIFY(isHistorizedCopyName(dst + files[1])); // "Bericht_<stamp>.txt"
         QCOMPARE(TestEnv::readFile(dst + files[1]), "alt"_ba);
     }
 
@@ -225,10 +225,10 @@ private slots:
         if (!disk.mounted())
             QSKIP("mounting a tmpfs is not permitted here");
         const QString dst = disk.path() + u"/Sicherung/"_s;
-        for (int i = 0; i < FullDiskFiles; ++i)
+        for (int i = 0; i < fullDiskFiles; ++i)
             FaultRun::writeFile(f.src + u"f%1.bin"_s.arg(i, 2, 10, QChar(u'0')), noise(64 << 10), i);
         f.addItem(f.src, dst + variable);
-        f.ctx().run.SilentSwitch = silentSwitch;
+        f.ctx().run.silentSwitch = silentSwitch;
         if (!silentSwitch)
             f.env.ui.queueAnswer(vb::Cancel); // "stop"
 
@@ -278,11 +278,11 @@ private slots:
         if (!disk.mounted())
             QSKIP("mounting a tmpfs is not permitted here");
         const QString dst = disk.path() + u"/Sicherung/"_s;
-        for (int i = 0; i < FullDiskFiles; ++i)
+        for (int i = 0; i < fullDiskFiles; ++i)
             FaultRun::writeFile(f.src + u"f%1.bin"_s.arg(i, 2, 10, QChar(u'0')), noise(64 << 10), i);
         f.addItem(f.src, dst);
         const QString jobFile = f.env.path(u"Voll.qvb"_s);
-        SaveBackupSet(f.ctx(), jobFile);
+        saveBackupSet(f.ctx(), jobFile);
 
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -300,13 +300,13 @@ private slots:
     }
 
 private:
-    static constexpr int FullDiskFiles = 40;
+    static constexpr int fullDiskFiles = 40;
 
     // Some files of the source were copied before the disk ran full, each of them whole; nothing else is there.
     static void expectCompleteCopies(const QString& src, const QString& dst)
     {
         const QStringList copies = FaultRun::filesBelow(dst);
-        QVERIFY2(!copies.isEmpty() && copies.size() < FullDiskFiles, qPrintable(copies.join(u' ')));
+        QVERIFY2(!copies.isEmpty() && copies.size() < fullDiskFiles, qPrintable(copies.join(u' ')));
         for (const QString& copy : copies)
             QVERIFY2(TestEnv::readFile(dst + copy) == TestEnv::readFile(src + copy), qPrintable(copy));
     }

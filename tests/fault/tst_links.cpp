@@ -152,8 +152,7 @@ private slots:
         QCOMPARE(linkTarget(dst + u"a.txt"_s), u"b.txt"_s);
         const QStringList files = FaultRun::filesBelow(dst);
         QCOMPARE(files.size(), 2); // the link (dangling in the backup too) and the version of the file
-        QVERIFY(fctIsHistorisizedItem_WithoutCheck(dst + files[0]) ||
-                fctIsHistorisizedItem_WithoutCheck(dst + files[1]));
+        QVERIFY(isHistorizedCopyName(dst + files[0]) || isHistorizedCopyName(dst + files[1]));
     }
 
     // A source folder that another user replaced by a link after the walk listed its parent is not entered.
@@ -248,7 +247,7 @@ private slots:
         QVERIFY(QDir().mkpath(dst));
         QVERIFY(QFile::link(outside.folder, dst + u"Ordner"_s)); // where the first-level folder will be deleted
         f.addItem(f.src, dst);
-        subSetTaskProperty(*f.ctx().job.table, u"DELDEST"_s, u"1"_s);
+        setTaskProperty(*f.ctx().job.table, u"DELDEST"_s, u"1"_s);
 
         QCOMPARE(f.run(), 0);
         QVERIFY(outside.untouched());

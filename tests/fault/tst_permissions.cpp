@@ -97,7 +97,7 @@ std::pair<int, QString> runAsNobody(const QString& setpriv, const QString& job)
 QString prepareForNobody(FaultRun& f)
 {
     const QString job = f.env.path(u"Rechte.qvb"_s);
-    if (!SaveBackupSet(f.ctx(), job))
+    if (!saveBackupSet(f.ctx(), job))
         return {};
     QFile::setPermissions(f.env.path(), QFile::permissions(f.env.path()) | QFile::ReadOther | QFile::ExeOther);
     for (const QString& folder : {u"dst"_s, u"home"_s, u"config"_s, u"data"_s, u"runtime"_s, u"tmp"_s})
@@ -177,10 +177,10 @@ private slots:
         QVERIFY(setAcl(mirror, ACL_TYPE_DEFAULT, "u::rwx,u:4321:rwx,g::rwx,m::rwx,o::rwx"));
         f.addItem(f.src, dst);
         JobItem mirrored;
-        mirrored.BackupFrom = f.src;
-        mirrored.BackupTo = mirror;
-        mirrored.IncludeSubFolders = true;
-        mirrored.Checked = true;
+        mirrored.backupFrom = f.src;
+        mirrored.backupTo = mirror;
+        mirrored.includeSubFolders = true;
+        mirrored.checked = true;
         JobItems::addItem(*f.ctx().job.table, mirrored);
 
         QCOMPARE(f.run(), 0);

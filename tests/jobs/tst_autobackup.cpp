@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "scheduler/AutoBackupChangeStamp.h"
 #include "scheduler/AutoBackupDefinitions.h"
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,19 +19,19 @@ const QStringList allColumns = {
     u"Nachholen"_s, u"bChanged"_s,      u"bActive"_s};
 
 // Adds a definition for a job file to the loaded table.
-void addDefinition(cRecordset& table, int id, const QString& jobFile)
+void addDefinition(Recordset& table, int id, const QString& jobFile)
 {
-    table.AddNew();
-    table.setFields(col::Id, id);
-    table.setFields(col::File, jobFile);
-    table.setFields(col::Modus, 3);
+    table.addNew();
+    table.setField(col::Id, id);
+    table.setField(col::File, jobFile);
+    table.setField(col::Modus, 3);
 }
 
-QStringList jobFiles(const cRecordset& table)
+QStringList jobFiles(const Recordset& table)
 {
     QStringList files;
-    for (auto cursor = table.Clone(); !cursor->Eof(); cursor->MoveNext())
-        files << cursor->Fields(col::File).toString();
+    for (auto cursor = table.clone(); !cursor->eof(); cursor->moveNext())
+        files << cursor->field(col::File).toString();
     return files;
 }
 } // namespace
@@ -57,48 +57,48 @@ void TestAutoBackup::olderFileGainsColumnsAndRoundTrips()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     locateAutoBackupFile(ctx);
-    QCOMPARE(ctx.AutoBackupFile, env.path(u"data/Quarvel Software/atb3.dta"_s));
+    QCOMPARE(ctx.autoBackupFile, env.path(u"data/Quarvel Software/atb3.dta"_s));
 
     // A file of a version that knew neither Nachholen, bChanged nor bActive.
-    cRecordset full;
-    subAppendAutoBackupColumns(full);
-    cRecordset older;
+    Recordset full;
+    appendAutoBackupColumns(full);
+    Recordset older;
     for (const auto& column : full.columnList()->columns.first(18))
-        older.AppendColumn(column->Name, column->DataType, column->DefinedSize);
+        older.appendColumn(column->name, column->dataType, column->definedSize);
     const QDateTime lastStart(QDate(2024, 3, 14), QTime(7, 0));
     addDefinition(older, 1, u"/jobs/Täglich.qvb"_s);
-    older.setFields(col::Uhrzeit, u"07:00"_s);
-    older.setFields(col::LastStartedAt, lastStart);
+    older.setField(col::Uhrzeit, u"07:00"_s);
+    older.setField(col::LastStartedAt, lastStart);
     addDefinition(older, 2, u"/jobs/Intervall.qvb"_s);
-    older.setFields(col::Modus, 5);
-    older.setFields(col::Minuten, 120);
-    older.SaveFile(ctx.AutoBackupFile, "qvb"_ba, 100.0f, ctx.translator);
+    older.setField(col::Modus, 5);
+    older.setField(col::Minuten, 120);
+    older.saveFile(ctx.autoBackupFile, "qvb"_ba, 100.0f, ctx.translator);
 
-    QVERIFY(LoadRecordSet(ctx));
-    cRecordset& table = *ctx.autoBackups;
+    QVERIFY(loadRecordset(ctx));
+    Recordset& table = *ctx.autoBackups;
     QCOMPARE(table.columnNames(), allColumns);
-    QCOMPARE(table.RecordCount(), 2);
-    for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
-        QCOMPARE(table.Fields(col::Nachholen).toBool(), true);
-        QCOMPARE(table.Fields(col::bChanged).toBool(), false);
-        QCOMPARE(table.Fields(col::bActive).toBool(), true);
+    QCOMPARE(table.recordCount(), 2);
+    for (table.moveFirst(); !table.eof(); table.moveNext()) {
+        QCOMPARE(table.field(col::Nachholen).toBool(), true);
+        QCOMPARE(table.field(col::bChanged).toBool(), false);
+        QCOMPARE(table.field(col::bActive).toBool(), true);
     }
-    table.MoveLast();
-    table.setFields(col::bActive, false);
-    table.setFields(col::Minuten, 32767);
+    table.moveLast();
+    table.setField(col::bActive, false);
+    table.setField(col::Minuten, 32767);
     QVERIFY(saveAutoBackups(ctx));
 
-    QVERIFY(LoadRecordSet(ctx));
-    cRecordset& reread = *ctx.autoBackups;
+    QVERIFY(loadRecordset(ctx));
+    Recordset& reread = *ctx.autoBackups;
     QCOMPARE(jobFiles(reread), (QStringList{u"/jobs/Täglich.qvb"_s, u"/jobs/Intervall.qvb"_s}));
-    reread.MoveFirst();
-    QCOMPARE(reread.Fields(col::Uhrzeit).toString(), u"07:00"_s);
-    QCOMPARE(reread.Fields(col::LastStartedAt).toDateTime(), lastStart);
-    QCOMPARE(reread.Fields(col::bActive).toBool(), true);
-    reread.MoveNext();
-    QCOMPARE(reread.Fields(col::Modus).toInt(), 5);
-    QCOMPARE(reread.Fields(col::Minuten).toInt(), 32767);
-    QCOMPARE(reread.Fields(col::bActive).toBool(), false);
+    reread.moveFirst();
+    QCOMPARE(reread.field(col::Uhrzeit).toString(), u"07:00"_s);
+    QCOMPARE(reread.field(col::LastStartedAt).toDateTime(), lastStart);
+    QCOMPARE(reread.field(col::bActive).toBool(), true);
+    reread.moveNext();
+    QCOMPARE(reread.field(col::Modus).toInt(), 5);
+    QCOMPARE(reread.field(col::Minuten).toInt(), 32767);
+    QCOMPARE(reread.field(col::bActive).toBool(), false);
     QVERIFY(env.ui.boxes.isEmpty());
 }
 
@@ -108,16 +108,16 @@ void TestAutoBackup::missingFileGivesAnEmptyTable()
     AppContext& ctx = *env.ctx;
     locateAutoBackupFile(ctx);
     QVERIFY(QFileInfo(env.path(u"data/Quarvel Software"_s)).isDir());
-    QVERIFY(LoadRecordSet(ctx));
+    QVERIFY(loadRecordset(ctx));
     QCOMPARE(ctx.autoBackups->columnNames(), allColumns);
-    QCOMPARE(ctx.autoBackups->RecordCount(), 0);
+    QCOMPARE(ctx.autoBackups->recordCount(), 0);
     QVERIFY(env.ui.boxes.isEmpty());
 
     // Saved without rows: the column directory only, read back as such.
     QVERIFY(saveAutoBackups(ctx));
-    QVERIFY(LoadRecordSet(ctx));
+    QVERIFY(loadRecordset(ctx));
     QCOMPARE(ctx.autoBackups->columnNames(), allColumns);
-    QCOMPARE(ctx.autoBackups->RecordCount(), 0);
+    QCOMPARE(ctx.autoBackups->recordCount(), 0);
 }
 
 void TestAutoBackup::unreadableFileIsSetAside()
@@ -125,12 +125,12 @@ void TestAutoBackup::unreadableFileIsSetAside()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     locateAutoBackupFile(ctx);
-    const QString path = ctx.AutoBackupFile;
+    const QString path = ctx.autoBackupFile;
     const QByteArray foreign("<xml>ein anderes Format</xml>");
     env.writeFile(u"data/Quarvel Software/atb3.dta"_s, foreign);
     env.writeFile(u"data/Quarvel Software/atb3.dta.###"_s, "von frueher");
 
-    QVERIFY(!LoadRecordSet(ctx));
+    QVERIFY(!loadRecordset(ctx));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(TestEnv::readFile(path + u".###"_s), foreign);
     QCOMPARE(env.ui.boxes.size(), 2);
@@ -140,19 +140,19 @@ void TestAutoBackup::unreadableFileIsSetAside()
              u"Fehler beim Ladevorgang der automatischen Datensicherungen! (Datei nicht kompatibel)"_s);
     QCOMPARE(env.ui.boxes[1].buttons, vb::Critical | vb::SystemModal);
     QCOMPARE(ctx.autoBackups->columnNames(), allColumns);
-    QCOMPARE(ctx.autoBackups->RecordCount(), 0);
+    QCOMPARE(ctx.autoBackups->recordCount(), 0);
 }
 
 void TestAutoBackup::failedSaveShowsTheRightsHint()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    ctx.AutoBackupFile = env.path(u"fehlt/atb3.dta"_s);
-    QVERIFY(LoadRecordSet(ctx));
+    ctx.autoBackupFile = env.path(u"fehlt/atb3.dta"_s);
+    QVERIFY(loadRecordset(ctx));
     QVERIFY(!saveAutoBackups(ctx));
     QCOMPARE(env.ui.boxes.size(), 1);
     const QString text = env.ui.boxes[0].text;
-    QVERIFY2(text.startsWith(u"Fehler beim Speichern von: "_s + ctx.AutoBackupFile + u"\n\n("_s), qPrintable(text));
+    QVERIFY2(text.startsWith(u"Fehler beim Speichern von: "_s + ctx.autoBackupFile + u"\n\n("_s), qPrintable(text));
     QVERIFY2(text.endsWith(u")\n\nMöglicherweise müssen Sie Administrator-Rechte haben, um geplante Sicherungen "
                            u"speichern zu können!"_s),
              qPrintable(text));
@@ -167,25 +167,25 @@ void TestAutoBackup::renameTaskRepointsDefinitions()
     const QString oldJob = env.writeFile(u"jobs/Alt.qvb"_s, "alt");
     const QString newJob = env.writeFile(u"jobs/Neu.qvb"_s, "neu");
     const QString otherJob = env.path(u"jobs/Anderer.qvb"_s);
-    QVERIFY(LoadRecordSet(ctx));
+    QVERIFY(loadRecordset(ctx));
     addDefinition(*ctx.autoBackups, 1, oldJob);
     addDefinition(*ctx.autoBackups, 2, otherJob);
     addDefinition(*ctx.autoBackups, 3, oldJob.toUpper());
     QVERIFY(saveAutoBackups(ctx));
-    ctx.autoBackups = std::make_unique<cRecordset>(); // the rename reads the file itself
+    ctx.autoBackups = std::make_unique<Recordset>(); // the rename reads the file itself
 
-    subRenameTask(ctx, oldJob, newJob);
+    renameJob(ctx, oldJob, newJob);
     QCOMPARE(jobFiles(*ctx.autoBackups), (QStringList{newJob, otherJob, newJob}));
     QVERIFY(!QFile::exists(oldJob));
     QCOMPARE(TestEnv::readFile(newJob), "neu"_ba);
-    const QString definitionsFile = ctx.AutoBackupFile;
+    const QString definitionsFile = ctx.autoBackupFile;
     env.restartContext(); // ctx is gone from here on
-    env.ctx->AutoBackupFile = definitionsFile;
-    QVERIFY(LoadRecordSet(*env.ctx));
+    env.ctx->autoBackupFile = definitionsFile;
+    QVERIFY(loadRecordset(*env.ctx));
     QCOMPARE(jobFiles(*env.ctx->autoBackups), (QStringList{newJob, otherJob, newJob}));
 
     // Renaming a job onto itself never deletes it.
-    subRenameTask(*env.ctx, newJob, newJob);
+    renameJob(*env.ctx, newJob, newJob);
     QCOMPARE(TestEnv::readFile(newJob), "neu"_ba);
     QVERIFY(env.ui.boxes.isEmpty());
 }
@@ -196,14 +196,14 @@ void TestAutoBackup::renameTaskLeavesAnUnreadFileAlone()
     AppContext& ctx = *env.ctx;
     locateAutoBackupFile(ctx);
     const QString oldJob = env.writeFile(u"jobs/Alt.qvb"_s, "alt");
-    QVERIFY(LoadRecordSet(ctx));
+    QVERIFY(loadRecordset(ctx));
     addDefinition(*ctx.autoBackups, 1, oldJob);
-    ctx.autoBackups->SaveFile(ctx.AutoBackupFile, "qvb"_ba, 101.0f, ctx.translator); // a newer version's file
-    const QByteArray before = TestEnv::readFile(ctx.AutoBackupFile);
+    ctx.autoBackups->saveFile(ctx.autoBackupFile, "qvb"_ba, 101.0f, ctx.translator); // a newer version's file
+    const QByteArray before = TestEnv::readFile(ctx.autoBackupFile);
 
     env.ui.queueAnswer(vb::No); // not loaded
-    subRenameTask(ctx, oldJob, env.path(u"jobs/Neu.qvb"_s));
-    QCOMPARE(TestEnv::readFile(ctx.AutoBackupFile), before);
+    renameJob(ctx, oldJob, env.path(u"jobs/Neu.qvb"_s));
+    QCOMPARE(TestEnv::readFile(ctx.autoBackupFile), before);
     QVERIFY(QFile::exists(oldJob));
 }
 
@@ -212,7 +212,7 @@ void TestAutoBackup::deletedJobLosesItsDefinitions()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     locateAutoBackupFile(ctx);
-    QVERIFY(LoadRecordSet(ctx));
+    QVERIFY(loadRecordset(ctx));
     addDefinition(*ctx.autoBackups, 1, u"/jobs/a.qvb"_s);
     addDefinition(*ctx.autoBackups, 2, u"/jobs/A.qvb"_s);
     addDefinition(*ctx.autoBackups, 3, u"/jobs/a.qvb"_s);
@@ -222,14 +222,14 @@ void TestAutoBackup::deletedJobLosesItsDefinitions()
     deleteJobAutoBackups(ctx, u"/jobs/a.qvb"_s);
     const QStringList remaining{u"/jobs/A.qvb"_s, u"/jobs/b.qvb"_s};
     QCOMPARE(jobFiles(*ctx.autoBackups), remaining);
-    QVERIFY(LoadRecordSet(ctx));
+    QVERIFY(loadRecordset(ctx));
     QCOMPARE(jobFiles(*ctx.autoBackups), remaining);
 
     // Nothing deleted: nothing written.
-    QVERIFY(QFile::remove(ctx.AutoBackupFile));
+    QVERIFY(QFile::remove(ctx.autoBackupFile));
     deleteJobAutoBackups(ctx, u"/jobs/c.qvb"_s);
-    QVERIFY(!QFile::exists(ctx.AutoBackupFile));
-    QCOMPARE(ctx.autoBackups->RecordCount(), 2);
+    QVERIFY(!QFile::exists(ctx.autoBackupFile));
+    QCOMPARE(ctx.autoBackups->recordCount(), 2);
 }
 
 void TestAutoBackup::olderDefinitionsFileIsTakenOver_data()
@@ -264,8 +264,8 @@ void TestAutoBackup::olderDefinitionsFileIsTakenOver()
         env.writeFile(u"data/Quarvel Software/atb3.dta"_s, "aktuell");
 
     locateAutoBackupFile(ctx);
-    QCOMPARE(ctx.AutoBackupFile, dataFolder + u"atb3.dta"_s);
-    QCOMPARE(TestEnv::readFile(ctx.AutoBackupFile), expected);
+    QCOMPARE(ctx.autoBackupFile, dataFolder + u"atb3.dta"_s);
+    QCOMPARE(TestEnv::readFile(ctx.autoBackupFile), expected);
     const bool programTaken = inProgramFolder && !currentExists;
     const bool dataTaken = inDataFolder && !inProgramFolder && !currentExists;
     QCOMPARE(QFile::exists(ctx.programFolder + u"atb.dta"_s), inProgramFolder && !programTaken);
@@ -280,11 +280,11 @@ void TestAutoBackup::changeStampRoundTrips()
     AppContext& ctx = *env.ctx;
     QVERIFY(!autoBackupChangeDate(ctx).isValid());
     env.clock.set(QDateTime(QDate(2024, 11, 3), QTime(9, 5, 7)));
-    subAutoBackupSetChangeDate(ctx);
-    QCOMPARE(ctx.registry.RegValueType(RegRoot::LocalMachine, RegKeys::Product, u"autobackupdt"_s), RegType::Binary);
-    QCOMPARE(ctx.registry.RegGetBinary(RegRoot::LocalMachine, RegKeys::Product, u"autobackupdt"_s),
+    stampAutoBackupChange(ctx);
+    QCOMPARE(ctx.registry.valueType(RegRoot::LocalMachine, RegKeys::Product, u"autobackupdt"_s), RegType::Binary);
+    QCOMPARE(ctx.registry.binaryValue(RegRoot::LocalMachine, RegKeys::Product, u"autobackupdt"_s),
              "03.11.2024 09:05:07"_ba);
-    QCOMPARE(ctx.registry.RegValueType(RegRoot::CurrentUser, RegKeys::Product, u"autobackupdt"_s), RegType::None);
+    QCOMPARE(ctx.registry.valueType(RegRoot::CurrentUser, RegKeys::Product, u"autobackupdt"_s), RegType::None);
 
     env.restartContext(); // another instance reads it
     QCOMPARE(autoBackupChangeDate(*env.ctx), QDateTime(QDate(2024, 11, 3), QTime(9, 5, 7)));

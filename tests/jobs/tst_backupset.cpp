@@ -19,43 +19,43 @@ namespace {
 JobItem folderItem()
 {
     JobItem item;
-    item.BackupFrom = u"/home/anna/Dokumente"_s;
-    item.BackupTo = u"/media/anna/STICK/Sicherung"_s;
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bOption1 = true;
-    item.bPreservePath = false;
-    item.bEncrypted = true;
-    item.iZipFormat = 1;
-    item.iOption2 = 8;
+    item.backupFrom = u"/home/anna/Dokumente"_s;
+    item.backupTo = u"/media/anna/STICK/Sicherung"_s;
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.keepVersions = true;
+    item.preservePath = false;
+    item.encrypted = true;
+    item.zipFormat = 1;
+    item.discWriteSpeed = 8;
     return item;
 }
 
 JobItem mailItem()
 {
     JobItem item;
-    item.BackupFrom = u"Mozilla Thunderbird"_s;
-    item.BackupTo = u"/srv/Sicherung/Größe"_s;
-    item.iOption1 = 4;
-    item.sOption1 = u"Profil ä"_s;
+    item.backupFrom = u"Mozilla Thunderbird"_s;
+    item.backupTo = u"/srv/Sicherung/Größe"_s;
+    item.specialSourceKind = 4;
+    item.specialSourceInfo = u"Profil ä"_s;
     return item;
 }
 
 // A new job with two items, exclusions of both kinds, scripts and properties, marked as changed.
 void fillJob(AppContext& ctx)
 {
-    QVERIFY(LoadBackupSet(ctx, {}, true, false, {}));
-    cRecordset& table = *ctx.job.table;
+    QVERIFY(loadBackupSet(ctx, {}, true, false, {}));
+    Recordset& table = *ctx.job.table;
     QCOMPARE(JobItems::addItem(table, folderItem()), 1);
     QCOMPARE(JobItems::addItem(table, mailItem()), 2);
     JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, {u"*.tmp"_s, u"/home/anna/.cache"_s});
     JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(1), {u"/home/anna/Dokumente/alt"_s});
     JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(2), {u"Papierkorb"_s});
-    subSetTaskProperty(table, u"CHK"_s, u"1"_s);
-    table.setFields(JobColumn::BackupFrom, u"/usr/local/bin/vorher.sh"_s); // the cursor is on the properties row
-    table.setFields(JobColumn::sOption2, u"anna@example.org"_s);
+    setTaskProperty(table, u"CHK"_s, u"1"_s);
+    table.setField(JobColumn::BackupFrom, u"/usr/local/bin/vorher.sh"_s); // the cursor is on the properties row
+    table.setField(JobColumn::sOption2, u"anna@example.org"_s);
     ctx.job.onlyChangedFiles = false;
-    ctx.job.mblnChanged = true;
+    ctx.job.changed = true;
 }
 
 // A saved job file with one item, for the tests that open one.
@@ -64,9 +64,9 @@ QString savedJob(TestEnv& env, const QString& name)
     const QString path = env.path(u"jobs/"_s + name);
     QDir().mkpath(env.path(u"jobs"_s));
     AppContext& ctx = *env.ctx;
-    LoadBackupSet(ctx, {}, true, false, {});
+    loadBackupSet(ctx, {}, true, false, {});
     JobItems::addItem(*ctx.job.table, folderItem());
-    if (!SaveBackupSet(ctx, path))
+    if (!saveBackupSet(ctx, path))
         return {};
     return path;
 }
@@ -74,8 +74,8 @@ QString savedJob(TestEnv& env, const QString& name)
 // Puts the job of a saved file into a state with nothing loaded.
 void resetJob(AppContext& ctx)
 {
-    ctx.job.mblnChanged = false;
-    LoadBackupSet(ctx, {}, true, false, {});
+    ctx.job.changed = false;
+    loadBackupSet(ctx, {}, true, false, {});
 }
 
 const QStringList jobColumns = {u"IdBackup"_s,   u"BackupFrom"_s, u"BackupTo"_s, u"IncludeSubFolders"_s,
@@ -120,27 +120,27 @@ void TestBackupSet::jobRoundTripsWithItemsPropertiesAndExclusions()
     fillJob(ctx);
     QCOMPARE(ctx.job.caption, u"Quarvel Backup - (Ungespeicherter Auftrag)"_s);
     const QString path = env.path(u"Täglich.qvb"_s);
-    QVERIFY(SaveBackupSet(ctx, path));
+    QVERIFY(saveBackupSet(ctx, path));
     QCOMPARE(ctx.job.fileName, path);
-    QVERIFY(!ctx.job.mblnChanged);
+    QVERIFY(!ctx.job.changed);
     QCOMPARE(ctx.job.caption, u"Quarvel Backup - Täglich"_s);
     QVERIFY(!QFile::exists(path + u".b~k"_s));
     QCOMPARE(recentFiles(ctx.registry).first(), path);
 
     resetJob(ctx);
-    QVERIFY(LoadBackupSet(ctx, path, false, false, {}));
-    cRecordset& table = *ctx.job.table;
+    QVERIFY(loadBackupSet(ctx, path, false, false, {}));
+    Recordset& table = *ctx.job.table;
     QCOMPARE(table.columnNames(), jobColumns);
     JobItem first = folderItem();
-    first.IdBackup = 1;
+    first.idBackup = 1;
     JobItem second = mailItem();
-    second.IdBackup = 2;
+    second.idBackup = 2;
     QCOMPARE(JobItems::readItems(table), (QList<JobItem>{first, second}));
     QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId),
              (QStringList{u"*.tmp"_s, u"/home/anna/.cache"_s}));
-    QCOMPARE(fctGetTaskProperty(table, u"CHK"_s, u"0"_s), u"1"_s);
-    QCOMPARE(table.Fields(JobColumn::BackupFrom).toString(), u"/usr/local/bin/vorher.sh"_s);
-    QCOMPARE(table.Fields(JobColumn::sOption2).toString(), u"anna@example.org"_s);
+    QCOMPARE(taskProperty(table, u"CHK"_s, u"0"_s), u"1"_s);
+    QCOMPARE(table.field(JobColumn::BackupFrom).toString(), u"/usr/local/bin/vorher.sh"_s);
+    QCOMPARE(table.field(JobColumn::sOption2).toString(), u"anna@example.org"_s);
     QVERIFY(!ctx.job.onlyChangedFiles);
     QCOMPARE(ctx.job.caption, u"Quarvel Backup - Täglich"_s);
     QVERIFY(env.ui.boxes.isEmpty());
@@ -155,10 +155,10 @@ void TestBackupSet::jobRoundTripsWithItemsPropertiesAndExclusions()
 
     // Saving over the existing file replaces it and removes the safety copy again.
     ctx.job.onlyChangedFiles = true;
-    QVERIFY(SaveBackupSet(ctx, path));
+    QVERIFY(saveBackupSet(ctx, path));
     QVERIFY(!QFile::exists(path + u".b~k"_s));
     resetJob(ctx);
-    QVERIFY(LoadBackupSet(ctx, path, false, false, {}));
+    QVERIFY(loadBackupSet(ctx, path, false, false, {}));
     QCOMPARE(JobItems::readItems(*ctx.job.table), (QList<JobItem>{second}));
     QVERIFY(ctx.job.onlyChangedFiles);
 }
@@ -167,31 +167,31 @@ void TestBackupSet::olderFileWithoutPreservePathOpensWithTrue()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    cRecordset older;
+    Recordset older;
     for (const QString& name : jobColumns) {
         if (name == u"bPreservePath"_s)
             continue;
         const bool text = name.startsWith(u"Backup"_s) || name.startsWith(u"sOption"_s);
         const bool flag = name.startsWith(u'b') || name == u"IncludeSubFolders"_s || name == u"Checked"_s;
-        older.AppendColumn(name, text ? RsType::VarChar : flag ? RsType::Boolean : RsType::Integer, text ? 255 : 0);
+        older.appendColumn(name, text ? RsType::VarChar : flag ? RsType::Boolean : RsType::Integer, text ? 255 : 0);
     }
     for (int id : {1, 2}) {
-        older.AddNew();
-        older.setFields(JobColumn::IdBackup, id);
-        older.setFields(JobColumn::BackupFrom, QString(u"/quelle/"_s + QString::number(id)));
-        older.setFields(JobColumn::Checked, true);
+        older.addNew();
+        older.setField(JobColumn::IdBackup, id);
+        older.setField(JobColumn::BackupFrom, QString(u"/quelle/"_s + QString::number(id)));
+        older.setField(JobColumn::Checked, true);
     }
     const QString path = env.path(u"alt.qvb"_s);
-    older.SaveFile(path, "qvb"_ba, 200.0f, ctx.translator);
+    older.saveFile(path, "qvb"_ba, 200.0f, ctx.translator);
 
-    QVERIFY(LoadBackupSet(ctx, path, false, false, {}));
+    QVERIFY(loadBackupSet(ctx, path, false, false, {}));
     const QList<JobItem> items = JobItems::readItems(*ctx.job.table);
     QCOMPARE(items.size(), 2);
     for (const JobItem& item : items) {
-        QVERIFY(item.bPreservePath);
-        QVERIFY(item.Checked);
+        QVERIFY(item.preservePath);
+        QVERIFY(item.checked);
     }
-    QCOMPARE(items[1].BackupFrom, u"/quelle/2"_s);
+    QCOMPARE(items[1].backupFrom, u"/quelle/2"_s);
     QVERIFY(ctx.job.table->columnNames().contains(u"bPreservePath"_s));
     QVERIFY(env.ui.boxes.isEmpty());
 }
@@ -214,10 +214,10 @@ void TestBackupSet::missingFile()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     QVERIFY(!savedJob(env, u"da.qvb"_s).isEmpty());
-    ctx.run.SilentMode = silent;
+    ctx.run.silentMode = silent;
     const QString missing = env.path(u"jobs/weg.qvb"_s);
 
-    QVERIFY(!LoadBackupSet(ctx, missing, false, suppress, {}));
+    QVERIFY(!loadBackupSet(ctx, missing, false, suppress, {}));
     QCOMPARE(env.ui.boxes.size(), reported ? 1 : 0);
     if (reported) {
         QCOMPARE(env.ui.boxes[0].text, u"Der Auftrag "_s + missing +
@@ -226,7 +226,7 @@ void TestBackupSet::missingFile()
         QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
     }
     QVERIFY(ctx.job.fileName.isEmpty());
-    QCOMPARE(ctx.job.table->RecordCount(), 0);
+    QCOMPARE(ctx.job.table->recordCount(), 0);
     QCOMPARE(ctx.job.table->columnNames(), jobColumns);
     QCOMPARE(ctx.job.caption, u"Quarvel Backup - (Ungespeicherter Auftrag)"_s);
 }
@@ -236,13 +236,13 @@ void TestBackupSet::incompatibleFileStartsAnEmptyJob()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     const QString path = env.writeFile(u"fremd.qvb"_s, QByteArray("<?xml version=\"1.0\"?><rs:data/>"));
-    QVERIFY(!LoadBackupSet(ctx, path, false, false, {}));
+    QVERIFY(!loadBackupSet(ctx, path, false, false, {}));
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].text, path + u": Datei nicht kompatibel"_s);
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
     QVERIFY(QFile::exists(path)); // a job file is left where it is
     QVERIFY(ctx.job.fileName.isEmpty());
-    QCOMPARE(ctx.job.table->RecordCount(), 0);
+    QCOMPARE(ctx.job.table->recordCount(), 0);
 }
 
 void TestBackupSet::jobFileCutShortIsNeverLoadedShort_data()
@@ -275,8 +275,8 @@ void TestBackupSet::jobFileCutShortIsNeverLoadedShort()
     AppContext& ctx = *env.ctx;
     fillJob(ctx);
     const QString whole = env.path(u"ganz.qvb"_s);
-    QVERIFY(SaveBackupSet(ctx, whole));
-    const int rows = ctx.job.table->RecordCount();
+    QVERIFY(saveBackupSet(ctx, whole));
+    const int rows = ctx.job.table->recordCount();
     const QByteArray bytes = TestEnv::readFile(whole);
     const qint64 rowsStart = 211 + 44 * jobColumns.size();
     const qint64 rowWidth = (bytes.size() - rowsStart) / rows;
@@ -292,17 +292,17 @@ void TestBackupSet::jobFileCutShortIsNeverLoadedShort()
     const QString path = env.writeFile(u"gekürzt.qvb"_s, bytes.left(cut));
     resetJob(ctx);
     env.ui.boxes.clear();
-    QVERIFY(!LoadBackupSet(ctx, path, false, false, {}));
+    QVERIFY(!loadBackupSet(ctx, path, false, false, {}));
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].text, message.arg(path));
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
-    QCOMPARE(ctx.job.table->RecordCount(), 0);
+    QCOMPARE(ctx.job.table->recordCount(), 0);
     QVERIFY(ctx.job.fileName.isEmpty());
     QCOMPARE(TestEnv::readFile(path), bytes.left(cut)); // the file is left as it is
 
     // The whole file loads with all its rows.
-    QVERIFY(LoadBackupSet(ctx, whole, false, false, {}));
-    QCOMPARE(ctx.job.table->RecordCount(), rows);
+    QVERIFY(loadBackupSet(ctx, whole, false, false, {}));
+    QCOMPARE(ctx.job.table->recordCount(), rows);
 }
 
 void TestBackupSet::newerVersion_data()
@@ -325,7 +325,7 @@ void TestBackupSet::newerVersion()
     resetJob(ctx);
 
     env.ui.queueAnswer(answer);
-    QCOMPARE(LoadBackupSet(ctx, path, false, false, {}), answer == vb::Yes);
+    QCOMPARE(loadBackupSet(ctx, path, false, false, {}), answer == vb::Yes);
     QCOMPARE(env.ui.boxes[0].buttons, vb::YesNo | vb::Exclamation);
     if (answer == vb::Yes) {
         QCOMPARE(env.ui.boxes.size(), 1);
@@ -338,7 +338,7 @@ void TestBackupSet::newerVersion()
                                            u"Backup erstellt.)"_s);
         QCOMPARE(env.ui.boxes[1].buttons, vb::Critical);
         QVERIFY(ctx.job.fileName.isEmpty());
-        QCOMPARE(ctx.job.table->RecordCount(), 0);
+        QCOMPARE(ctx.job.table->recordCount(), 0);
     }
 }
 
@@ -346,20 +346,20 @@ void TestBackupSet::emptyNameAsksThroughChooserOrDialog()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    const QString jobFolder = DefaultJobFolder(ctx);
+    const QString jobFolder = defaultJobFolder(ctx);
     const QString current = savedJob(env, u"aktuell.qvb"_s);
     const QString other = savedJob(env, u"anderer.qvb"_s);
-    QVERIFY(LoadBackupSet(ctx, current, false, false, {}));
+    QVERIFY(loadBackupSet(ctx, current, false, false, {}));
 
     // In the job folder: the chooser, without editing.
     env.ui.queueFile(other);
-    QVERIFY(LoadBackupSet(ctx, {}, false, false, jobFolder + u"Unterordner"_s));
+    QVERIFY(loadBackupSet(ctx, {}, false, false, jobFolder + u"Unterordner"_s));
     QCOMPARE(env.ui.chooserFolders, QStringList{jobFolder});
     QCOMPARE(ctx.job.fileName, other);
 
     // Elsewhere: the file dialog in the given folder; cancelling keeps the job.
     env.ui.queueFile(QString()); // cancelled
-    QVERIFY(!LoadBackupSet(ctx, {}, false, false, env.path(u"jobs"_s)));
+    QVERIFY(!loadBackupSet(ctx, {}, false, false, env.path(u"jobs"_s)));
     QCOMPARE(env.ui.fileDialogs.size(), 1);
     QCOMPARE(env.ui.fileDialogs[0].initialFolder, env.path(u"jobs"_s));
     QCOMPARE(env.ui.fileDialogs[0].filter, u"Backup Auftrag (*.qvb)|*.qvb"_s);
@@ -371,7 +371,7 @@ void TestBackupSet::emptyNameAsksThroughChooserOrDialog()
     // No folder: the dialog in the default job folder, which is created first.
     QDir(jobFolder).removeRecursively();
     env.ui.queueFile(QString()); // cancelled
-    QVERIFY(!LoadBackupSet(ctx, {}, false, false, {}));
+    QVERIFY(!loadBackupSet(ctx, {}, false, false, {}));
     QCOMPARE(env.ui.fileDialogs[1].initialFolder, jobFolder);
     QVERIFY(QFileInfo(jobFolder).isDir());
     QVERIFY(env.ui.boxes.isEmpty());
@@ -402,25 +402,25 @@ void TestBackupSet::unsavedChanges()
     if (neverSaved)
         resetJob(ctx);
     else
-        QVERIFY(LoadBackupSet(ctx, current, false, false, {}));
+        QVERIFY(loadBackupSet(ctx, current, false, false, {}));
     const QString before = ctx.job.fileName;
     JobItems::addItem(*ctx.job.table, mailItem());
-    ctx.job.mblnChanged = true;
+    ctx.job.changed = true;
 
     env.ui.queueAnswer(answer);
     if (neverSaved)
         env.ui.queueFile(QString()); // the save dialog is cancelled
-    QCOMPARE(LoadBackupSet(ctx, next, false, false, {}), opened);
+    QCOMPARE(loadBackupSet(ctx, next, false, false, {}), opened);
     QCOMPARE(env.ui.boxes[0].text, u"Möchten Sie die Änderungen am aktuellen Auftrag speichern?"_s);
     QCOMPARE(env.ui.boxes[0].buttons, vb::YesNoCancel | vb::Question);
     QCOMPARE(ctx.job.fileName, opened ? next : before);
     if (!opened) { // the changes are still there
-        QVERIFY(ctx.job.mblnChanged);
+        QVERIFY(ctx.job.changed);
         QCOMPARE(JobItems::readItems(*ctx.job.table).size(), neverSaved ? 1 : 2);
     }
     if (!neverSaved) {
-        ctx.job.mblnChanged = false;
-        QVERIFY(LoadBackupSet(ctx, current, false, false, {}));
+        ctx.job.changed = false;
+        QVERIFY(loadBackupSet(ctx, current, false, false, {}));
         QCOMPARE(JobItems::readItems(*ctx.job.table).size(), changesOnDisk ? 2 : 1);
     }
 }
@@ -431,22 +431,22 @@ void TestBackupSet::neverSavedJobAsksForAName()
     AppContext& ctx = *env.ctx;
     fillJob(ctx);
     env.ui.queueFile(QString()); // the save dialog is cancelled
-    QVERIFY(!SaveBackupSet(ctx, {}));
+    QVERIFY(!saveBackupSet(ctx, {}));
     QCOMPARE(env.ui.fileDialogs.size(), 1);
     const FileDialogRequest dialog = env.ui.fileDialogs[0];
     QCOMPARE(dialog.defaultExtension, u".qvb"_s);
     QCOMPARE(dialog.flags, 34822);
-    QCOMPARE(dialog.initialFolder, DefaultJobFolder(ctx));
+    QCOMPARE(dialog.initialFolder, defaultJobFolder(ctx));
     QVERIFY(QFileInfo(dialog.initialFolder).isDir());
-    QVERIFY(ctx.job.mblnChanged);
+    QVERIFY(ctx.job.changed);
     QVERIFY(ctx.job.fileName.isEmpty());
 
-    const QString chosen = DefaultJobFolder(ctx) + u"Woche.qvb"_s;
+    const QString chosen = defaultJobFolder(ctx) + u"Woche.qvb"_s;
     env.ui.queueFile(chosen);
-    QVERIFY(SaveBackupSet(ctx, {}));
+    QVERIFY(saveBackupSet(ctx, {}));
     QCOMPARE(ctx.job.fileName, chosen);
     QCOMPARE(ctx.job.caption, u"Quarvel Backup - Woche"_s);
-    QVERIFY(!ctx.job.mblnChanged);
+    QVERIFY(!ctx.job.changed);
     QVERIFY(QFile::exists(chosen));
 }
 
@@ -458,7 +458,7 @@ void TestBackupSet::failedSaveKeepsThePreviousFile()
     const QByteArray previous = TestEnv::readFile(path);
     for (int i = 0; i < 20; ++i)
         JobItems::addItem(*ctx.job.table, mailItem());
-    ctx.job.mblnChanged = true;
+    ctx.job.changed = true;
 
     // A file size limit lets the safety copy through and makes the larger new file fail as a full disk would.
     rlimit savedLimit{};
@@ -467,7 +467,7 @@ void TestBackupSet::failedSaveKeepsThePreviousFile()
     limited.rlim_cur = static_cast<rlim_t>(previous.size() + 100);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool savedOk = SaveBackupSet(ctx, path);
+    const bool savedOk = saveBackupSet(ctx, path);
     setrlimit(RLIMIT_FSIZE, &savedLimit);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -477,12 +477,12 @@ void TestBackupSet::failedSaveKeepsThePreviousFile()
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
     QCOMPARE(env.ui.boxes[0].text, QString::fromLocal8Bit(std::strerror(EFBIG)));
-    QVERIFY(ctx.job.mblnChanged);
+    QVERIFY(ctx.job.changed);
     const QStringList leftovers = QDir(env.path(u"jobs"_s)).entryList(QDir::Files);
     QCOMPARE(leftovers, (QStringList{u"voll.qvb"_s, u"voll.qvb.b~k"_s}));
 
     // The next successful save removes the copy.
-    QVERIFY(SaveBackupSet(ctx, path));
+    QVERIFY(saveBackupSet(ctx, path));
     QVERIFY(!QFile::exists(path + u".b~k"_s));
 }
 
@@ -512,28 +512,28 @@ void TestBackupSet::properties()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(QString, expected);
-    cRecordset table;
+    Recordset table;
     JobItems::appendJobColumns(table);
     JobItems::addItem(table, folderItem());
     if (!list.isEmpty()) {
-        table.AddNew();
-        table.setFields(JobColumn::IdBackup, JobItems::PropertiesRowId);
-        table.setFields(JobColumn::sOption1, list);
+        table.addNew();
+        table.setField(JobColumn::IdBackup, JobItems::PropertiesRowId);
+        table.setField(JobColumn::sOption1, list);
     }
     JobItems::addItem(table, mailItem());
-    table.MoveFirst();
+    table.moveFirst();
 
     if (value.isEmpty()) {
-        QCOMPARE(fctGetTaskProperty(table, name, u"default"_s), expected);
-        QCOMPARE(table.Eof(), list.isEmpty());
+        QCOMPARE(taskProperty(table, name, u"default"_s), expected);
+        QCOMPARE(table.eof(), list.isEmpty());
     } else {
-        subSetTaskProperty(table, name, value);
-        QCOMPARE(table.Fields(JobColumn::sOption1).toString(), expected);
-        QCOMPARE(table.RecordCount(), 3);
+        setTaskProperty(table, name, value);
+        QCOMPARE(table.field(JobColumn::sOption1).toString(), expected);
+        QCOMPARE(table.recordCount(), 3);
         QCOMPARE(JobItems::readItems(table).size(), 2);
     }
-    if (!table.Eof()) // the cursor stays on the properties row
-        QCOMPARE(table.Fields(JobColumn::IdBackup).toInt(), JobItems::PropertiesRowId);
+    if (!table.eof()) // the cursor stays on the properties row
+        QCOMPARE(table.field(JobColumn::IdBackup).toInt(), JobItems::PropertiesRowId);
 }
 
 void TestBackupSet::recentList_data()
@@ -556,7 +556,7 @@ void TestBackupSet::recentList()
     QFETCH(QStringList, expected);
     TestEnv env;
     for (const QString& path : opened)
-        subAddToRecentFileList(env.ctx->registry, path);
+        addToRecentFiles(env.ctx->registry, path);
     env.restartContext(); // read back from the settings file
     QCOMPARE(recentFiles(env.ctx->registry), expected);
 }
@@ -578,7 +578,7 @@ void TestBackupSet::jobTitle()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(JobTitle(path), title);
+    QCOMPARE(titleOfJob(path), title);
 }
 
 void TestBackupSet::fitsField_data()
@@ -603,21 +603,21 @@ void TestBackupSet::appDataFolder()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    QCOMPARE(AppDataFolder(ctx), env.path(u"data/"_s));
-    QCOMPARE(DefaultJobFolder(ctx), env.path(u"data/Quarvel Software/Backup/"_s));
-    ctx.ServiceMode = true;
-    QCOMPARE(AppDataFolder(ctx), env.path(u"varlib/"_s));
-    QCOMPARE(AppDataFolderFor(ctx, false), env.path(u"data/"_s));
+    QCOMPARE(appDataPath(ctx), env.path(u"data/"_s));
+    QCOMPARE(defaultJobFolder(ctx), env.path(u"data/Quarvel Software/Backup/"_s));
+    ctx.serviceMode = true;
+    QCOMPARE(appDataPath(ctx), env.path(u"varlib/"_s));
+    QCOMPARE(appDataPathFor(ctx, false), env.path(u"data/"_s));
 
     // Without a platform folder: the "Shell Folders" value, then "/".
-    ctx.ServiceMode = false;
+    ctx.serviceMode = false;
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("HOME");
-    QCOMPARE(AppDataFolder(ctx), u"/"_s);
-    ctx.registry.RegSetText(RegRoot::CurrentUser,
-                            u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"_s, u"AppData"_s,
-                            env.path(u"roaming"_s));
-    QCOMPARE(AppDataFolder(ctx), env.path(u"roaming/"_s));
+    QCOMPARE(appDataPath(ctx), u"/"_s);
+    ctx.registry.setTextValue(RegRoot::CurrentUser,
+                              u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"_s, u"AppData"_s,
+                              env.path(u"roaming"_s));
+    QCOMPARE(appDataPath(ctx), env.path(u"roaming/"_s));
 }
 
 QTEST_GUILESS_MAIN(TestBackupSet)

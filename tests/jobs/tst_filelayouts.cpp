@@ -18,16 +18,16 @@ const QString layouts = QStringLiteral(QV_SOURCE_DIR "/tests/data/layout/");
 JobItem fixtureItem()
 {
     JobItem item;
-    item.IdBackup = 1;
-    item.BackupFrom = u"/home/anna/Dokumente/"_s;
-    item.BackupTo = u"/media/anna/STICK/Sicherung/"_s;
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bOption1 = true;
-    item.iOption2 = 8;
-    item.bPreservePath = false;
-    item.bEncrypted = true;
-    item.iZipFormat = 1;
+    item.idBackup = 1;
+    item.backupFrom = u"/home/anna/Dokumente/"_s;
+    item.backupTo = u"/media/anna/STICK/Sicherung/"_s;
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.keepVersions = true;
+    item.discWriteSpeed = 8;
+    item.preservePath = false;
+    item.encrypted = true;
+    item.zipFormat = 1;
     return item;
 }
 
@@ -53,16 +53,16 @@ void TestFileLayouts::jobFileIsWrittenAndReadAsTheFixture()
     QCOMPARE(fixture.size(), 211 + 44 * 14 + 1045); // header, 14 columns, one row
 
     // Written: header, column directory and the item's row as in the fixture (the properties row follows).
-    QVERIFY(LoadBackupSet(ctx, {}, true, false, {}));
+    QVERIFY(loadBackupSet(ctx, {}, true, false, {}));
     QCOMPARE(JobItems::addItem(*ctx.job.table, fixtureItem()), 1);
     const QString saved = env.path(u"Auftrag.qvb"_s);
-    QVERIFY(SaveBackupSet(ctx, saved));
+    QVERIFY(saveBackupSet(ctx, saved));
     const QByteArray written = TestEnv::readFile(saved);
     QCOMPARE(written.left(fixture.size()).toHex(' '), fixture.toHex(' '));
 
     // Read: the fixture opens with its item.
     const QString copy = env.writeFile(u"Vorlage.qvb"_s, fixture);
-    QVERIFY(LoadBackupSet(ctx, copy, false, false, {}));
+    QVERIFY(loadBackupSet(ctx, copy, false, false, {}));
     QCOMPARE(JobItems::readItems(*ctx.job.table), QList<JobItem>{fixtureItem()});
 }
 
@@ -98,22 +98,22 @@ void TestFileLayouts::definitionsFileIsWrittenAndReadAsTheFixture()
     };
 
     // Written: the whole file as the fixture.
-    ctx.AutoBackupFile = env.path(u"atb3.dta"_s);
-    QVERIFY(LoadRecordSet(ctx)); // no file yet: the empty table with every column
-    ctx.autoBackups->AddNew();
+    ctx.autoBackupFile = env.path(u"atb3.dta"_s);
+    QVERIFY(loadRecordset(ctx)); // no file yet: the empty table with every column
+    ctx.autoBackups->addNew();
     for (const auto& [column, value] : row)
-        ctx.autoBackups->setFields(column, value);
+        ctx.autoBackups->setField(column, value);
     QVERIFY(saveAutoBackups(ctx));
-    QCOMPARE(TestEnv::readFile(ctx.AutoBackupFile).toHex(' '), fixture.toHex(' '));
+    QCOMPARE(TestEnv::readFile(ctx.autoBackupFile).toHex(' '), fixture.toHex(' '));
 
     // Read: the fixture gives the row back.
-    ctx.AutoBackupFile = env.writeFile(u"Vorlage.dta"_s, fixture);
-    QVERIFY(LoadRecordSet(ctx));
-    cRecordset& table = *ctx.autoBackups;
-    QCOMPARE(table.RecordCount(), 1);
-    table.MoveFirst();
+    ctx.autoBackupFile = env.writeFile(u"Vorlage.dta"_s, fixture);
+    QVERIFY(loadRecordset(ctx));
+    Recordset& table = *ctx.autoBackups;
+    QCOMPARE(table.recordCount(), 1);
+    table.moveFirst();
     for (const auto& [column, value] : row)
-        QCOMPARE(cRecordset::textForm(table.Fields(column)), cRecordset::textForm(value));
+        QCOMPARE(Recordset::textForm(table.field(column)), Recordset::textForm(value));
 }
 
 QTEST_GUILESS_MAIN(TestFileLayouts)

@@ -1,7 +1,7 @@
 #include "ErrorOf.h"
 #include "TestEnv.h"
 
-#include "engine/QS_FileCopy.h"
+#include "engine/DestinationCopy.h"
 
 #include <QDir>
 #include <QtTest>
@@ -40,15 +40,15 @@ void TestCopyCancel::cancelDialog()
     QDir().mkpath(env.path(u"dst"_s));
     const QString dest = env.path(u"dst/big.bin"_s);
     RunState& run = env.ctx->run;
-    run.RunMode = runMode;
-    run.BackupRunning = true;
-    run.CancelRequested = true; // the user cancelled while the copy starts
+    run.runMode = runMode;
+    run.backupRunning = true;
+    run.cancelRequested = true; // the user cancelled while the copy starts
     if (answer >= 0)
         env.ui.queueAnswer(answer);
 
-    QCOMPARE(errorOf([&] { QS_FileCopy(*env.ctx, source, dest, false); }), error);
+    QCOMPARE(errorOf([&] { copyToDestination(*env.ctx, source, dest, false); }), error);
     QCOMPARE(env.ui.cancelCopyFiles, answer >= 0 ? QStringList{dest} : QStringList{});
-    QCOMPARE(run.CancelRequested, cancelledAfter);
+    QCOMPARE(run.cancelRequested, cancelledAfter);
     QCOMPARE(QFile::exists(dest), error == 0);
     if (error == 0)
         QCOMPARE(TestEnv::readFile(dest), QByteArray(300000, 'x'));

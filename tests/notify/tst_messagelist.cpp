@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 
-#include "engine/cBackupFile.h"
+#include "engine/BackupFile.h"
 #include "notify/FailedFileRetry.h"
 #include "notify/MessageKey.h"
 #include "notify/MessageList.h"
@@ -30,11 +30,11 @@ RunMessage message(const QString& text, const QString& icon, int buttons = 0, bo
 
 RunMessage failure(const QString& source, const QString& dest)
 {
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(source);
-    file.DestPath = dest;
+    file.destPath = dest;
     RunMessage m = message(u"Konnte nicht kopiert werden: "_s + source, u"attention"_s);
-    m.backupFileObject = file.GetObjectAsString();
+    m.backupFileObject = file.toText();
     return m;
 }
 
@@ -119,10 +119,10 @@ void TestMessageList::showCloseRules()
     QFETCH(bool, withWarning);
     QFETCH(QString, actions);
     TestEnv env;
-    env.ctx->registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
-                                  onlyWorse ? 1 : 0);
-    env.ctx->registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"Ohne Unterbruch"_s,
-                                  noInterruption ? 1 : 0);
+    env.ctx->registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
+                                    onlyWorse ? 1 : 0);
+    env.ctx->registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"Ohne Unterbruch"_s,
+                                    noInterruption ? 1 : 0);
     MessageWindowRules::Settings settings = MessageWindowRules::read(*env.ctx);
     QList<RunMessage> run{message(u"a"_s, u"information"_s, vb::Information)};
     if (withWarning)
@@ -135,7 +135,7 @@ void TestMessageList::showCloseRules()
         MessageList list;
         QString letters;
         for (const RunMessage& m : run) {
-            switch (list.subAddMessage(m, s, 0, true).window) {
+            switch (list.addMessage(m, s, 0, true).window) {
             case MessageWindowRules::Window::Show:
                 letters += u'S';
                 break;
@@ -147,15 +147,15 @@ void TestMessageList::showCloseRules()
                 break;
             }
         }
-        warnings = list.mlngAnzahlWarnungen();
+        warnings = list.warningCount();
         return letters;
     };
     QCOMPARE(actionsOf(settings), actions);
     QCOMPARE(warnings, withWarning ? 1 : 0);
 
     // A service instance started with "/silent" never shows or closes the window.
-    env.ctx->ServiceMode = true;
-    env.ctx->run.SilentSwitch = true;
+    env.ctx->serviceMode = true;
+    env.ctx->run.silentSwitch = true;
     settings = MessageWindowRules::read(*env.ctx);
     QCOMPARE(actionsOf(settings), QString(actions.size(), u'K'));
 }
@@ -165,24 +165,24 @@ void TestMessageList::runButtonsAndSpaceCalculation()
     const MessageWindowRules::Settings onlyWorse{true, true, false};
     MessageList list;
 
-    MessageAddOutcome outcome = list.subAddMessage(message(u"b"_s, u"attention"_s), onlyWorse, 0, true);
+    MessageAddOutcome outcome = list.addMessage(message(u"b"_s, u"attention"_s), onlyWorse, 0, true);
     QVERIFY(outcome.stopVisible);
     QVERIFY(!outcome.allProblemsVisible);
-    outcome = list.subAddMessage(message(u"c"_s, u"attention"_s), onlyWorse, 1, true);
+    outcome = list.addMessage(message(u"c"_s, u"attention"_s), onlyWorse, 1, true);
     QVERIFY(!outcome.stopVisible);
     QVERIFY(outcome.allProblemsVisible);
     // An information flagged as a warning for silent mode counts.
-    list.subAddMessage(message(u"i"_s, u"information"_s, vb::Information, true), onlyWorse, 0, true);
-    QCOMPARE(list.mlngAnzahlWarnungen(), 3);
+    list.addMessage(message(u"i"_s, u"information"_s, vb::Information, true), onlyWorse, 0, true);
+    QCOMPARE(list.warningCount(), 3);
 
     // The space calculation shows its result at once, offers no run button and counts nothing.
-    outcome = list.subAddMessage(message(u"s"_s, u"stop"_s, vb::Critical), onlyWorse, 3, false);
+    outcome = list.addMessage(message(u"s"_s, u"stop"_s, vb::Critical), onlyWorse, 3, false);
     QCOMPARE(outcome.window, MessageWindowRules::Window::Show);
     QVERIFY(!outcome.stopVisible);
     QVERIFY(!outcome.allProblemsVisible);
-    QCOMPARE(list.mlngAnzahlWarnungen(), 3);
+    QCOMPARE(list.warningCount(), 3);
     list.resetWarnings();
-    QCOMPARE(list.mlngAnzahlWarnungen(), 0);
+    QCOMPARE(list.warningCount(), 0);
 }
 
 void TestMessageList::damagedFileObjectGivesNoFile()
@@ -191,12 +191,12 @@ void TestMessageList::damagedFileObjectGivesNoFile()
     RunMessage m = failure(u"/src/a.txt"_s, u"/dst/a.txt"_s);
     m.backupFileObject.chop(3);
     m.taskFileName = u"/jobs/a.qvb"_s;
-    list.subAddMessage(m, {}, 0, true);
+    list.addMessage(m, {}, 0, true);
     QVERIFY(!list.row(0).hasFailedFile());
     QVERIFY(list.row(0).sourceFile.isEmpty());
     QCOMPARE(list.row(0).taskFileName, u"/jobs/a.qvb"_s);
 
-    list.subAddMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
+    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
     QCOMPARE(list.row(1).sourceFile, u"/src/a.txt"_s);
     QCOMPARE(list.row(1).destFile, u"/dst/a.txt"_s);
 }
@@ -242,7 +242,7 @@ struct RetryFixture {
     {
         FailedFileRetry retry(*env.ctx, list, [this](const RunMessage& m) {
             reported << m;
-            list.subAddMessage(m, {}, 0, false);
+            list.addMessage(m, {}, 0, false);
         });
         return retry.retryRows(rows, selectedKey, [] { return false; });
     }
@@ -252,10 +252,10 @@ struct RetryFixture {
 void TestMessageList::retrySolvesEveryRowOfTheFile()
 {
     RetryFixture f;
-    f.list.subAddMessage(failure(f.source, f.dest), {}, 0, true);
-    f.list.subAddMessage(failure(f.env.path(u"src/other.txt"_s), f.env.path(u"dst/other.txt"_s)), {}, 0, true);
-    f.list.subAddMessage(failure(f.source, f.dest), {}, 0, true);
-    f.list.subAddMessage(
+    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(f.env.path(u"src/other.txt"_s), f.env.path(u"dst/other.txt"_s)), {}, 0, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(
         message(u"Das Backup a wurde durchgeführt."_s, u"information"_s, vb::Information | vb::EndOfRunMessage), {}, 0,
         true);
     const QString selected = f.list.row(0).key;
@@ -270,7 +270,7 @@ void TestMessageList::retrySolvesEveryRowOfTheFile()
 void TestMessageList::retryOfTheLastFailureLeavesTheInformationRow()
 {
     RetryFixture f;
-    f.list.subAddMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
     QVERIFY(f.retry({0}, f.list.row(0).key));
     QCOMPARE(texts(f.list), QStringList{informationText});
     QCOMPARE(f.list.row(0).iconWord, u"information"_s);
@@ -281,8 +281,8 @@ void TestMessageList::retryThatFailsAgainKeepsTheRow()
 {
     RetryFixture f;
     const QString missing = f.env.path(u"src/missing.txt"_s);
-    f.list.subAddMessage(failure(missing, f.env.path(u"dst/missing.txt"_s)), {}, 0, true);
-    f.list.subAddMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(missing, f.env.path(u"dst/missing.txt"_s)), {}, 0, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
 
     // Row 1 is solved although row 0 failed again; the new failure is reported as a row of its own.
     QVERIFY(!f.retry({1, 0}, f.list.row(0).key));
@@ -291,14 +291,14 @@ void TestMessageList::retryThatFailsAgainKeepsTheRow()
     QCOMPARE(f.reported.size(), 1);
     QVERIFY(f.reported[0].text.startsWith(u"Konnte nicht kopiert werden:\r\n"_s + missing));
     QCOMPARE(f.list.row(1).sourceFile, missing);
-    QCOMPARE(f.list.mlngAnzahlWarnungen(), 3);
+    QCOMPARE(f.list.warningCount(), 3);
 }
 
 void TestMessageList::tapeDestinationEndsTheRetry()
 {
     RetryFixture f;
-    f.list.subAddMessage(failure(f.env.path(u"src/t.txt"_s), u"\\\\.\\Tape0/t.txt"_s), {}, 0, true);
-    f.list.subAddMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(f.env.path(u"src/t.txt"_s), u"\\\\.\\Tape0/t.txt"_s), {}, 0, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
     QVERIFY(!f.retry({0, 1}));
     QCOMPARE(f.list.rowCount(), 2);
     QVERIFY(!QFile::exists(f.dest));
@@ -309,9 +309,9 @@ void TestMessageList::removeFirstAbout()
 {
     MessageList list;
     const QDateTime now(QDate(2024, 3, 15), QTime(15, 0));
-    list.subAddMessage(failure(u"/src/A.txt"_s, u"/dst/A.txt"_s), {}, 0, true);
-    list.subAddMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
-    list.subAddMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
+    list.addMessage(failure(u"/src/A.txt"_s, u"/dst/A.txt"_s), {}, 0, true);
+    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
+    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
 
     // Names differing in case are different files.
     QVERIFY(list.removeFirstAbout(u"/src/a.txt"_s, informationText, now));
@@ -331,7 +331,7 @@ void TestMessageList::passwordCandidates()
     EncryptionPassword::store(env.ctx->registry, u"geheim"_s);
     PasswordCandidates candidates;
     auto next = [&](const QString& file) {
-        const FilePasswordAnswer answer = candidates.fctGetPasswort(*env.ctx, file, u"Frage"_s);
+        const FilePasswordAnswer answer = candidates.askFilePassword(*env.ctx, file, u"Frage"_s);
         return answer.cancel ? u"<cancel>"_s : answer.password;
     };
 

@@ -1,9 +1,9 @@
 #include "ModalDriver.h"
 #include "TestEnv.h"
 
+#include "engine/BackupFile.h"
 #include "engine/StoredFilesList.h"
-#include "engine/cBackupFile.h"
-#include "notify/ui/frmAutoBackupMessages.h"
+#include "notify/ui/MessageWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,11 +37,11 @@ RunMessage endOfRun()
 
 RunMessage failure(const QString& source, const QString& dest)
 {
-    cBackupFile file;
+    BackupFile file;
     file.setSourcePath(source);
-    file.DestPath = dest;
+    file.destPath = dest;
     RunMessage m = message(u"Konnte nicht kopiert werden:\r\n"_s + source, 0, u"attention"_s);
-    m.backupFileObject = file.GetObjectAsString();
+    m.backupFileObject = file.toText();
     return m;
 }
 
@@ -57,21 +57,21 @@ void clickInNextDialog(const QString& buttonName)
 
 struct WindowFixture {
     TestEnv env;
-    frmAutoBackupMessages window{*env.ctx};
+    MessageWindow window{*env.ctx};
     QTableWidget* grid = window.findChild<QTableWidget*>(u"Grid"_s);
 
     WindowFixture()
     {
         // Both settings off: every message shows the window.
         setSettings(false, false);
-        env.ctx->run.BackupRunning = true;
+        env.ctx->run.backupRunning = true;
     }
     void setSettings(bool onlyWorse, bool noInterruption)
     {
         Registry& registry = env.ctx->registry;
-        registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
-                             onlyWorse ? 1 : 0);
-        registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"Ohne Unterbruch"_s, noInterruption ? 1 : 0);
+        registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"ShowMsgWindowOnlyAtWorseMessages"_s,
+                               onlyWorse ? 1 : 0);
+        registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"Ohne Unterbruch"_s, noInterruption ? 1 : 0);
     }
     QPushButton* button(const QString& name) const { return window.findChild<QPushButton*>(name); }
     bool offered(const QString& name) const { return button(name)->isVisibleTo(&window); }
@@ -123,14 +123,14 @@ void TestMessageWindow::showsAndClosesAsTheSettingsSay()
     QFETCH(bool, visibleAtEnd);
     WindowFixture f;
     f.setSettings(onlyWorse, noInterruption);
-    f.window.subRunStarted();
-    f.window.subAddMessage(information(u"Quelle: /a"_s));
+    f.window.runStarted();
+    f.window.addMessage(information(u"Quelle: /a"_s));
     if (withWarning)
-        f.window.subAddMessage(message(u"Datenträger /media/x ist nicht verfügbar."_s, vb::Critical, u"stop"_s));
+        f.window.addMessage(message(u"Datenträger /media/x ist nicht verfügbar."_s, vb::Critical, u"stop"_s));
     QCOMPARE(f.window.isVisible(), visibleDuringRun);
-    f.window.subAddMessage(endOfRun());
+    f.window.addMessage(endOfRun());
     QCOMPARE(f.window.isVisible(), visibleAtEnd);
-    QCOMPARE(f.window.mlngAnzahlWarnungen(), withWarning ? 1 : 0);
+    QCOMPARE(f.window.warningCount(), withWarning ? 1 : 0);
     // Closed at the end of a run without warnings: its rows are gone too.
     QCOMPARE(f.grid->rowCount(), visibleAtEnd ? (withWarning ? 3 : 2) : 0);
 }
@@ -139,8 +139,8 @@ void TestMessageWindow::rowsShowDateWrappedTextAndKey()
 {
     WindowFixture f;
     const QString longText = QString(u"Wort "_s).repeated(200).trimmed();
-    f.window.subAddMessage(information(u"Erste Zeile\r\nZweite Zeile\r\n"_s));
-    f.window.subAddMessage(information(longText));
+    f.window.addMessage(information(u"Erste Zeile\r\nZweite Zeile\r\n"_s));
+    f.window.addMessage(information(longText));
     QCOMPARE(f.grid->rowCount(), 2);
     QCOMPARE(f.grid->item(0, 1)->text(), u"15.03.2024 14:30:05"_s);
     QCOMPARE(f.grid->item(0, 2)->text(), u"Erste Zeile\nZweite Zeile"_s);
@@ -158,23 +158,23 @@ void TestMessageWindow::rowsShowDateWrappedTextAndKey()
 void TestMessageWindow::rowButtonsFitTheSelectedRow()
 {
     WindowFixture f;
-    f.window.subAddMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s));
+    f.window.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s));
     QVERIFY(f.offered(u"cmdWiederholen"_s));
     QVERIFY(f.button(u"cmdWiederholen"_s)->isEnabled());
     QVERIFY(f.offered(u"cmdBenachrichtigungAufheben"_s));
     QVERIFY(f.offered(u"cmdStop"_s));
 
-    f.window.subAddMessage(failure(u"/src/t.txt"_s, u"\\\\.\\Tape0/t.txt"_s));
+    f.window.addMessage(failure(u"/src/t.txt"_s, u"\\\\.\\Tape0/t.txt"_s));
     QVERIFY(f.offered(u"cmdWiederholen"_s));
     QVERIFY(!f.button(u"cmdWiederholen"_s)->isEnabled());
 
     // A job row offers "open the job" only in the background instance.
     RunMessage job = information(u"Job"_s);
     job.taskFileName = f.env.path(u"a.qvb"_s);
-    f.window.subAddMessage(job);
+    f.window.addMessage(job);
     QVERIFY(!f.offered(u"cmdAuftragOeffnen"_s));
     QVERIFY(!f.offered(u"cmdWiederholen"_s));
-    f.env.ctx->run.SilentSwitch = true;
+    f.env.ctx->run.silentSwitch = true;
     f.grid->setCurrentCell(0, 2);
     f.grid->setCurrentCell(2, 2);
     QVERIFY(f.offered(u"cmdAuftragOeffnen"_s));
@@ -182,12 +182,12 @@ void TestMessageWindow::rowButtonsFitTheSelectedRow()
     // The log e-mail failure offers the e-mail options, once the run is over.
     RunMessage mail = message(u"Das Protokoll kann nicht gesendet werden."_s, vb::Critical, u"stop"_s);
     mail.kind = 1;
-    f.window.subAddMessage(mail);
+    f.window.addMessage(mail);
     QPushButton* type = f.button(u"cmdTypeButton"_s);
     QVERIFY(f.offered(u"cmdTypeButton"_s));
     QCOMPARE(type->text(), u"&Email-Optionen..."_s);
     QVERIFY(!type->isEnabled());
-    f.env.ctx->run.BackupRunning = false;
+    f.env.ctx->run.backupRunning = false;
     f.grid->setCurrentCell(0, 2);
     f.grid->setCurrentCell(3, 2);
     QVERIFY(type->isEnabled());
@@ -209,12 +209,12 @@ void TestMessageWindow::retryRemovesTheRowsOfTheFile()
     const QString source = f.env.writeFile(u"src/a.txt"_s, "content");
     QDir().mkpath(f.env.path(u"dst"_s));
     const QString dest = f.env.path(u"dst/a.txt"_s);
-    f.window.subRunStarted();
-    f.window.subAddMessage(failure(source, dest));
-    f.window.subAddMessage(failure(source, dest));
-    f.window.subAddMessage(endOfRun());
-    f.window.subRunEnded();
-    f.env.ctx->run.BackupRunning = false;
+    f.window.runStarted();
+    f.window.addMessage(failure(source, dest));
+    f.window.addMessage(failure(source, dest));
+    f.window.addMessage(endOfRun());
+    f.window.runEnded();
+    f.env.ctx->run.backupRunning = false;
 
     f.grid->setCurrentCell(0, 2);
     QTest::mouseClick(f.button(u"cmdWiederholen"_s), Qt::LeftButton);
@@ -225,9 +225,9 @@ void TestMessageWindow::retryRemovesTheRowsOfTheFile()
 
     // "&Alle Probleme beheben" retries every row; the last solved row leaves the information row.
     f.window.closeWindow();
-    f.env.ctx->run.RunMode = 2;
-    f.window.subAddMessage(failure(source, dest));
-    f.env.ctx->run.RunMode = 0;
+    f.env.ctx->run.runMode = 2;
+    f.window.addMessage(failure(source, dest));
+    f.env.ctx->run.runMode = 0;
     QVERIFY(f.offered(u"cmdAlleProblemeBeheben"_s));
     QTest::mouseClick(f.button(u"cmdAlleProblemeBeheben"_s), Qt::LeftButton);
     QCOMPARE(f.texts(), QStringList{u"In dieser Ansicht sind keine Informationen verfügbar."_s});
@@ -236,10 +236,10 @@ void TestMessageWindow::retryRemovesTheRowsOfTheFile()
 void TestMessageWindow::cancelNotificationRemovesTheRow()
 {
     WindowFixture f;
-    f.window.subAddMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s));
+    f.window.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s));
     clickInNextDialog(u"cmdOK"_s); // the selected row's file is ticked
     QTest::mouseClick(f.button(u"cmdBenachrichtigungAufheben"_s), Qt::LeftButton);
-    QCOMPARE(f.env.ctx->registry.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s),
+    QCOMPARE(f.env.ctx->registry.textValue(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s),
              u"|/src/a.txt"_s);
     QCOMPARE(f.texts(), QStringList{u"In dieser Ansicht sind keine Informationen verfügbar."_s});
     QVERIFY(!f.offered(u"cmdWiederholen"_s));
@@ -249,8 +249,8 @@ void TestMessageWindow::cancelNotificationRemovesTheRow()
 void TestMessageWindow::storedFiles()
 {
     WindowFixture f;
-    f.window.subAddMessage(endOfRun());
-    f.env.ctx->run.BackupRunning = false;
+    f.window.addMessage(endOfRun());
+    f.env.ctx->run.backupRunning = false;
     QVERIFY(f.offered(u"cmdGesicherteDateien"_s));
     f.button(u"cmdGesicherteDateien"_s)->click();
     QCOMPARE(f.env.ui.boxes.size(), 1);
@@ -277,31 +277,31 @@ void TestMessageWindow::storedFiles()
 void TestMessageWindow::stopAsksAndCancelsTheRun()
 {
     WindowFixture f;
-    f.window.subRunStarted();
-    f.window.subAddMessage(information(u"Quelle: /a"_s));
+    f.window.runStarted();
+    f.window.addMessage(information(u"Quelle: /a"_s));
     QVERIFY(f.offered(u"cmdStop"_s));
     clickInNextDialog(u"cmdNo"_s);
     QTest::mouseClick(f.button(u"cmdStop"_s), Qt::LeftButton);
-    QVERIFY(!f.env.ctx->run.CancelRequested);
+    QVERIFY(!f.env.ctx->run.cancelRequested);
     QVERIFY(f.offered(u"cmdStop"_s));
 
     clickInNextDialog(u"cmdYes"_s);
     QTest::mouseClick(f.button(u"cmdStop"_s), Qt::LeftButton);
-    QVERIFY(f.env.ctx->run.CancelRequested);
+    QVERIFY(f.env.ctx->run.cancelRequested);
     QVERIFY(!f.offered(u"cmdStop"_s));
 }
 
 void TestMessageWindow::closeDropsTheRowsUnlessDoNotUnload()
 {
     WindowFixture f;
-    f.window.subAddMessage(information(u"a"_s));
+    f.window.addMessage(information(u"a"_s));
     f.window.setDoNotUnload(true);
     QVERIFY(f.window.close());
     QVERIFY(!f.window.isVisible());
     QCOMPARE(f.grid->rowCount(), 1);
 
     f.window.setDoNotUnload(false);
-    f.window.subAddMessage(information(u"b"_s));
+    f.window.addMessage(information(u"b"_s));
     QVERIFY(f.window.isVisible());
     QTest::mouseClick(f.button(u"cmdSchliessen"_s), Qt::LeftButton);
     QVERIFY(!f.window.isVisible());

@@ -1,10 +1,10 @@
 #include "TestEnv.h"
 
 #include "engine/StoredFilesList.h"
-#include "engine/ui/frmCancelBackup.h"
-#include "notify/ui/frmBenachrichtigungAufheben.h"
-#include "restore/ui/frmPasswort.h"
-#include "engine/ui/frmStoredFiles.h"
+#include "engine/ui/CancelBackupDialog.h"
+#include "engine/ui/StoredFilesWindow.h"
+#include "notify/ui/StopNotifyingDialog.h"
+#include "restore/ui/FilePasswordDialog.h"
 
 #include <QDir>
 #include <QLabel>
@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 QString dontSay(TestEnv& env)
 {
-    return env.ctx->registry.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s);
+    return env.ctx->registry.textValue(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s);
 }
 
 QPushButton* button(QWidget* dialog, const QString& name)
@@ -65,7 +65,7 @@ void TestRunDialogs::passwordAnswers()
     QFETCH(bool, cancel);
     QFETCH(bool, ignore);
     TestEnv env;
-    frmPasswort dialog(*env.ctx, u"/backup/Daten/brief.txt.zip"_s, u"Passwort eingeben:"_s);
+    FilePasswordDialog dialog(*env.ctx, u"/backup/Daten/brief.txt.zip"_s, u"Passwort eingeben:"_s);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* box = dialog.findChild<QLineEdit*>(u"txtPasswort"_s);
@@ -98,7 +98,7 @@ void TestRunDialogs::cancelCopyAnswers()
     QFETCH(QString, press);
     QFETCH(int, choice);
     TestEnv env;
-    frmCancelBackup dialog(*env.ctx, frmCancelBackup::Mode::CancelCopy, u"/media/stick/Backup/film.mkv"_s);
+    CancelBackupDialog dialog(*env.ctx, CancelBackupDialog::Mode::CancelCopy, u"/media/stick/Backup/film.mkv"_s);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), u"Backup abbrechen"_s);
     QVERIFY(dialog.findChild<QLabel*>(u"lblText"_s)->text().contains(u"\n\n/media/stick/Backup/film.mkv\n\n"_s));
@@ -114,13 +114,13 @@ void TestRunDialogs::confirmStop()
 {
     TestEnv env;
     for (const auto& [press, answer] : {std::pair{u"cmdYes"_s, vb::Yes}, std::pair{u"cmdNo"_s, vb::No}}) {
-        frmCancelBackup dialog(*env.ctx, frmCancelBackup::Mode::ConfirmStop, QString());
+        CancelBackupDialog dialog(*env.ctx, CancelBackupDialog::Mode::ConfirmStop, QString());
         dialog.show();
         QVERIFY(button(&dialog, u"cmdYes"_s)->isDefault());
         QTest::mouseClick(button(&dialog, press), Qt::LeftButton);
         QCOMPARE(dialog.answer(), answer);
     }
-    frmCancelBackup closed(*env.ctx, frmCancelBackup::Mode::ConfirmStop, QString());
+    CancelBackupDialog closed(*env.ctx, CancelBackupDialog::Mode::ConfirmStop, QString());
     closed.show();
     closed.close();
     QCOMPARE(closed.answer(), vb::No);
@@ -129,12 +129,11 @@ void TestRunDialogs::confirmStop()
 void TestRunDialogs::notificationListGrows()
 {
     TestEnv env;
-    env.ctx->registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s, u"|/old"_s);
-    QVERIFY(env.ctx->dontSay.fctIsDontSayFile(env.ctx->registry, u"/old"_s));
+    env.ctx->registry.setTextValue(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s, u"|/old"_s);
+    QVERIFY(env.ctx->dontSay.isDontSayFile(env.ctx->registry, u"/old"_s));
 
     for (int round = 0; round < 2; ++round) {
-        frmBenachrichtigungAufheben dialog(*env.ctx,
-                                           {{u"/a/x.txt"_s, true}, {u"/a/y.txt"_s, false}, {u"/a/z.txt"_s, true}});
+        StopNotifyingDialog dialog(*env.ctx, {{u"/a/x.txt"_s, true}, {u"/a/y.txt"_s, false}, {u"/a/z.txt"_s, true}});
         dialog.show();
         QTest::mouseClick(button(&dialog, u"cmdOK"_s), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -142,9 +141,9 @@ void TestRunDialogs::notificationListGrows()
     }
     // A file added twice is stored twice; the run reads the list again.
     QCOMPARE(dontSay(env), u"|/old|/a/x.txt|/a/z.txt|/a/x.txt|/a/z.txt"_s);
-    QVERIFY(env.ctx->dontSay.fctIsDontSayFile(env.ctx->registry, u"/a/z.txt"_s));
+    QVERIFY(env.ctx->dontSay.isDontSayFile(env.ctx->registry, u"/a/z.txt"_s));
 
-    frmBenachrichtigungAufheben cancelled(*env.ctx, {{u"/a/y.txt"_s, true}});
+    StopNotifyingDialog cancelled(*env.ctx, {{u"/a/y.txt"_s, true}});
     cancelled.show();
     QTest::mouseClick(button(&cancelled, u"cmdAbbrechen"_s), Qt::LeftButton);
     QCOMPARE(cancelled.result(), int(QDialog::Rejected));
@@ -154,7 +153,7 @@ void TestRunDialogs::notificationListGrows()
 void TestRunDialogs::tickAll()
 {
     TestEnv env;
-    frmBenachrichtigungAufheben dialog(*env.ctx, {{u"/a"_s, true}, {u"/b"_s, false}, {u"/c"_s, false}});
+    StopNotifyingDialog dialog(*env.ctx, {{u"/a"_s, true}, {u"/b"_s, false}, {u"/c"_s, false}});
     dialog.show();
     auto* list = dialog.findChild<QTreeWidget*>(u"lvwDateien"_s);
     auto ticked = [list] {
@@ -181,12 +180,12 @@ void TestRunDialogs::tickAll()
 void TestRunDialogs::notificationListWriteFails()
 {
     TestEnv env;
-    env.ctx->registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s, u"|/old"_s);
+    env.ctx->registry.setTextValue(RegRoot::CurrentUser, RegKeys::Settings, u"DontSayFailuresAbout"_s, u"|/old"_s);
     // The settings file cannot be locked for writing.
     const QString lock = RegistryFiles::standard().userFile + u".lock"_s;
     QFile::remove(lock);
     QVERIFY(QDir().mkpath(lock));
-    frmBenachrichtigungAufheben dialog(*env.ctx, {{u"/a/x.txt"_s, true}});
+    StopNotifyingDialog dialog(*env.ctx, {{u"/a/x.txt"_s, true}});
     dialog.show();
     QTest::mouseClick(button(&dialog, u"cmdOK"_s), Qt::LeftButton);
     QVERIFY(dialog.isVisible());
@@ -205,13 +204,13 @@ void TestRunDialogs::storedFilesNote()
     for (int i = 0; i < 1000; ++i)
         files.add(u"/d/f"_s + QString::number(i));
     {
-        frmStoredFiles dialog(*env.ctx, files);
+        StoredFilesWindow dialog(*env.ctx, files);
         dialog.show();
         QCOMPARE(dialog.findChild<QTreeWidget*>(u"lvwFiles"_s)->topLevelItemCount(), 1000);
         QVERIFY(!dialog.findChild<QLabel*>(u"lblMoreFiles"_s)->isVisible());
     }
     files.add(u"/d/one-more"_s);
-    frmStoredFiles dialog(*env.ctx, files);
+    StoredFilesWindow dialog(*env.ctx, files);
     dialog.show();
     auto* note = dialog.findChild<QLabel*>(u"lblMoreFiles"_s);
     QVERIFY(note->isVisible());

@@ -1,10 +1,10 @@
 #include "ModalDriver.h"
 #include "TestEnv.h"
 
-#include "engine/ui/frmExcludedElement.h"
-#include "engine/ui/frmExcludedFiles.h"
+#include "engine/ui/ExclusionEntryDialog.h"
+#include "engine/ui/ExclusionListDialog.h"
 #include "store/JobItems.h"
-#include "windows/ui/frmTaskOptionen.h"
+#include "windows/ui/JobOptionsDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,12 +55,12 @@ void untick(QWidget* dialog, int row)
 
 QString setting(AppContext& ctx, const QString& name)
 {
-    return ctx.registry.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, name, u"<absent>"_s);
+    return ctx.registry.textValue(RegRoot::CurrentUser, RegKeys::Settings, name, u"<absent>"_s);
 }
 
 void setSetting(AppContext& ctx, const QString& name, const QString& value)
 {
-    ctx.registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, name, value);
+    ctx.registry.setTextValue(RegRoot::CurrentUser, RegKeys::Settings, name, value);
 }
 
 // Adds one entry through the element dialog (which must be the next modal one).
@@ -94,18 +94,18 @@ void TestExclusionDialogs::jobModeListsAndRemoves()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     setSetting(ctx, u"DontSayFailuresAbout"_s, u"|/home/a/x.txt"_s);
-    cRecordset& table = *ctx.job.table;
+    Recordset& table = *ctx.job.table;
     JobItems::appendJobColumns(table);
-    JobItems::addItem(table, JobItem{.BackupFrom = u"/home/a/"_s, .BackupTo = u"/mnt/b/"_s});
+    JobItems::addItem(table, JobItem{.backupFrom = u"/home/a/"_s, .backupTo = u"/mnt/b/"_s});
     JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, {u"*.tmp"_s, u"*.bak"_s, u"*.tmp"_s});
 
-    frmExcludedFiles dialog(ctx, nullptr);
-    dialog.subLoadList(true);
+    ExclusionListDialog dialog(ctx, nullptr);
+    dialog.loadList(true);
     dialog.show();
     QCOMPARE(entries(&dialog), (QStringList{u"*.tmp"_s, u"*.bak"_s, u"*.tmp"_s}));
-    QVERIFY(!dialog.mblnChanged);
+    QVERIFY(!dialog.m_changed);
     untick(&dialog, 2);
-    QVERIFY(dialog.mblnChanged);
+    QVERIFY(dialog.m_changed);
     click(&dialog, u"cmdOK"_s);
     QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId), (QStringList{u"*.tmp"_s, u"*.bak"_s}));
     QCOMPARE(JobItems::readItems(table).size(), 1);
@@ -116,7 +116,7 @@ void TestExclusionDialogs::jobModeAddFromJobSettings()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    cRecordset& table = *ctx.job.table;
+    Recordset& table = *ctx.job.table;
     JobItems::appendJobColumns(table);
 
     QStringList shown;
@@ -127,20 +127,20 @@ void TestExclusionDialogs::jobModeAddFromJobSettings()
         shown = entries(dialog);
         click(dialog, u"cmdOK"_s);
     });
-    frmTaskOptionen options(ctx, nullptr);
+    JobOptionsDialog options(ctx, nullptr);
     options.show();
     click(&options, u"cmdExcluded"_s);
 
     QVERIFY(!dontSayEnabled);
     QCOMPARE(shown, QStringList{u"*.iso"_s});
     QCOMPARE(JobItems::exclusionRows(table, JobItems::JobExclusionRowId), QStringList{u"*.iso"_s});
-    QVERIFY(ctx.job.mblnChanged);
+    QVERIFY(ctx.job.changed);
     QCOMPARE(setting(ctx, u"ExcludedFiles"_s), u"<absent>"_s);
 
     // The list reports no change when nothing was changed.
-    ctx.job.mblnChanged = false;
+    ctx.job.changed = false;
     onNextModal(u"frmExcludedFiles"_s, [&](QDialog* dialog) { click(dialog, u"cmdOK"_s); });
-    QVERIFY(!frmExcludedFiles::showList(ctx, nullptr, true));
+    QVERIFY(!ExclusionListDialog::showList(ctx, nullptr, true));
 }
 
 void TestExclusionDialogs::globalModeListsBothSettings()
@@ -151,8 +151,8 @@ void TestExclusionDialogs::globalModeListsBothSettings()
     // A leading "?...?" part is dropped; an empty element joins a "|" to the entry before it.
     setSetting(ctx, u"DontSayFailuresAbout"_s, u"?x?|/home/a/x.txt||/home/a/y"_s);
 
-    frmExcludedFiles dialog(ctx, nullptr);
-    dialog.subLoadList(false);
+    ExclusionListDialog dialog(ctx, nullptr);
+    dialog.loadList(false);
     dialog.show();
     QCOMPARE(entries(&dialog), (QStringList{u"*.alt"_s, u"*.tmp"_s, u"*.bak"_s, u"(nicht melden) /home/a/x.txt|"_s,
                                             u"(nicht melden) /home/a/y"_s}));
@@ -171,8 +171,8 @@ void TestExclusionDialogs::globalModeAddAndFolder()
     const QString folder = env.path(u"home/Cache"_s);
     QDir().mkpath(folder);
 
-    frmExcludedFiles dialog(ctx, nullptr);
-    dialog.subLoadList(false);
+    ExclusionListDialog dialog(ctx, nullptr);
+    dialog.loadList(false);
     dialog.show();
     untick(&dialog, 0); // saved before the element dialog opens
     bool dontSayEnabled = false;
@@ -200,18 +200,18 @@ void TestExclusionDialogs::cancelWritesNothingAndDropsDontSayList()
     AppContext& ctx = *env.ctx;
     setSetting(ctx, u"ExcludedFiles"_s, u"|*.tmp"_s);
     setSetting(ctx, u"DontSayFailuresAbout"_s, u"|/home/a/x.txt"_s);
-    QVERIFY(ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/x.txt"_s));
+    QVERIFY(ctx.dontSay.isDontSayFile(ctx.registry, u"/home/a/x.txt"_s));
     setSetting(ctx, u"DontSayFailuresAbout"_s, u"|/home/a/y.txt"_s);
-    QVERIFY(ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/x.txt"_s)); // still the prepared list
+    QVERIFY(ctx.dontSay.isDontSayFile(ctx.registry, u"/home/a/x.txt"_s)); // still the prepared list
 
-    frmExcludedFiles dialog(ctx, nullptr);
-    dialog.subLoadList(false);
+    ExclusionListDialog dialog(ctx, nullptr);
+    dialog.loadList(false);
     dialog.show();
     untick(&dialog, 0);
     click(&dialog, u"cmdCancel"_s);
     QCOMPARE(setting(ctx, u"ExcludedFiles"_s), u"|*.tmp"_s);
-    QVERIFY(!ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/x.txt"_s));
-    QVERIFY(ctx.dontSay.fctIsDontSayFile(ctx.registry, u"/home/a/y.txt"_s));
+    QVERIFY(!ctx.dontSay.isDontSayFile(ctx.registry, u"/home/a/x.txt"_s));
+    QVERIFY(ctx.dontSay.isDontSayFile(ctx.registry, u"/home/a/y.txt"_s));
 }
 
 // A pattern longer than the job's field would be stored cut: it is refused with a message and the dialog
@@ -220,11 +220,11 @@ void TestExclusionDialogs::overLongJobPatternIsRefused()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    cRecordset& table = *ctx.job.table;
+    Recordset& table = *ctx.job.table;
     JobItems::appendJobColumns(table);
     const QString tooLong = u"/home/a/"_s + QString(250, u'x') + u"/*"_s;
 
-    frmExcludedElement dialog(ctx, nullptr);
+    ExclusionEntryDialog dialog(ctx, nullptr);
     dialog.setTaskOptions(true);
     dialog.show();
     QTest::keyClicks(child<QLineEdit>(&dialog, u"txtPattern"_s), tooLong);

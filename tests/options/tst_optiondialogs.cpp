@@ -6,10 +6,10 @@
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/ui/ChooseFolder.h"
-#include "windows/ui/frmBackupOptions.h"
-#include "windows/ui/frmTaskOptionen.h"
-#include "windows/ui/frmVerhalten.h"
 #include "util/ui/TextBoxFocusRule.h"
+#include "windows/ui/BackupOptionsDialog.h"
+#include "windows/ui/BehaviourDialog.h"
+#include "windows/ui/JobOptionsDialog.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -37,19 +37,19 @@ void click(QWidget* parent, const QString& name)
 
 qint32 dword(AppContext& ctx, const QString& name, qint32 absent = -1)
 {
-    return ctx.registry.RegGetDword(RegRoot::CurrentUser, RegKeys::Settings, name, absent);
+    return ctx.registry.dwordValue(RegRoot::CurrentUser, RegKeys::Settings, name, absent);
 }
 
 void setDword(AppContext& ctx, const QString& name, qint32 value)
 {
-    ctx.registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, name, value);
+    ctx.registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Settings, name, value);
 }
 
 QString properties(AppContext& ctx)
 {
-    cRecordset& table = *ctx.job.table;
-    fctGetTaskProperty(table, u"NAP"_s, {});
-    return table.Eof() ? u"<none>"_s : table.Fields(JobColumn::sOption1).toString();
+    Recordset& table = *ctx.job.table;
+    taskProperty(table, u"NAP"_s, {});
+    return table.eof() ? u"<none>"_s : table.field(JobColumn::sOption1).toString();
 }
 
 // Types into a box as the user would (select all, then the keys), so that the box counts as edited.
@@ -67,7 +67,7 @@ class TestOptionDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { frmBackupOptions::unloadShared(); }
+    void cleanup() { BackupOptionsDialog::unloadShared(); }
 
     void chooseFolderReturnsChoiceOrNothing();
 
@@ -99,10 +99,10 @@ void TestOptionDialogs::chooseFolderReturnsChoiceOrNothing()
     const QString start = env.path(u"home/Daten"_s);
     QDir().mkpath(start);
     onNextModal(u"dlgChooseFolder"_s, [](QDialog* dialog) { dialog->accept(); });
-    QCOMPARE(ChooseFolder(*env.ctx, nullptr, u"Ordner:"_s, start), start);
+    QCOMPARE(chooseFolder(*env.ctx, nullptr, u"Ordner:"_s, start), start);
 
     onNextModal(u"dlgChooseFolder"_s, [](QDialog* dialog) { dialog->reject(); });
-    QCOMPARE(ChooseFolder(*env.ctx, nullptr, u"Ordner:"_s, start), QString());
+    QCOMPARE(chooseFolder(*env.ctx, nullptr, u"Ordner:"_s, start), QString());
     QVERIFY(env.ui.boxes.isEmpty());
 }
 
@@ -116,7 +116,7 @@ void TestOptionDialogs::taskOptionsShowStatesAndDefaults()
 
     // Without a properties row: the program-wide values for NAP, LOGMAIL, LOGPRINT, 0 for the rest.
     {
-        frmTaskOptionen dialog(ctx, nullptr);
+        JobOptionsDialog dialog(ctx, nullptr);
         QCOMPARE(dialog.propertyBox(u"NAP"_s)->checkState(), Qt::Checked);
         QCOMPARE(dialog.propertyBox(u"LOGMAIL"_s)->checkState(), Qt::Unchecked);
         QCOMPARE(dialog.propertyBox(u"LOGPRINT"_s)->checkState(), Qt::Checked);
@@ -124,10 +124,10 @@ void TestOptionDialogs::taskOptionsShowStatesAndDefaults()
         QVERIFY(child<QLineEdit>(&dialog, u"txtScriptBefore"_s)->text().isEmpty());
     }
 
-    subSetTaskProperty(*ctx.job.table, u"NAP"_s, u"2"_s);
-    subSetTaskProperty(*ctx.job.table, u"SYNC"_s, u"1"_s);
-    subSetTaskProperty(*ctx.job.table, u"CHK"_s, u"x"_s);
-    frmTaskOptionen dialog(ctx, nullptr);
+    setTaskProperty(*ctx.job.table, u"NAP"_s, u"2"_s);
+    setTaskProperty(*ctx.job.table, u"SYNC"_s, u"1"_s);
+    setTaskProperty(*ctx.job.table, u"CHK"_s, u"x"_s);
+    JobOptionsDialog dialog(ctx, nullptr);
     QCOMPARE(dialog.propertyBox(u"NAP"_s)->checkState(), Qt::PartiallyChecked);
     QCOMPARE(dialog.propertyBox(u"SYNC"_s)->checkState(), Qt::Checked);
     QCOMPARE(dialog.propertyBox(u"CHK"_s)->checkState(), Qt::Unchecked); // not a number
@@ -143,37 +143,37 @@ void TestOptionDialogs::taskOptionsWriteOnlyWhenChanged()
 
     // OK without a click: nothing written, no properties row made.
     {
-        frmTaskOptionen dialog(ctx, nullptr);
+        JobOptionsDialog dialog(ctx, nullptr);
         dialog.show();
         click(&dialog, u"cmdOK"_s);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(ctx.job.table->RecordCount(), 0);
-    QVERIFY(!ctx.job.mblnChanged);
+    QCOMPARE(ctx.job.table->recordCount(), 0);
+    QVERIFY(!ctx.job.changed);
 
     // One click: the row is made and all eight properties are written in their order.
     {
-        frmTaskOptionen dialog(ctx, nullptr);
+        JobOptionsDialog dialog(ctx, nullptr);
         dialog.show();
         click(&dialog, u"chkDELDEST"_s);
         click(&dialog, u"cmdOK"_s);
     }
     QCOMPARE(properties(ctx), u"NAP=0;ANZ=0;LOGMAIL=1;LOGPRINT=0;LOGDELETE=0;DELDEST=1;SYNC=0;CHK=0;"_s);
-    QVERIFY(ctx.job.mblnChanged);
+    QVERIFY(ctx.job.changed);
 
     // A "2" is written back as "2" when another box changed; Abbrechen writes nothing.
-    subSetTaskProperty(*ctx.job.table, u"NAP"_s, u"2"_s);
-    ctx.job.mblnChanged = false;
+    setTaskProperty(*ctx.job.table, u"NAP"_s, u"2"_s);
+    ctx.job.changed = false;
     {
-        frmTaskOptionen dialog(ctx, nullptr);
+        JobOptionsDialog dialog(ctx, nullptr);
         dialog.show();
         click(&dialog, u"chkCHK"_s);
         click(&dialog, u"cmdCancel"_s);
     }
-    QVERIFY(!ctx.job.mblnChanged);
-    QVERIFY(!frmTaskOptionen(ctx, nullptr).propertyBox(u"CHK"_s)->isChecked());
+    QVERIFY(!ctx.job.changed);
+    QVERIFY(!JobOptionsDialog(ctx, nullptr).propertyBox(u"CHK"_s)->isChecked());
     {
-        frmTaskOptionen dialog(ctx, nullptr);
+        JobOptionsDialog dialog(ctx, nullptr);
         dialog.show();
         click(&dialog, u"chkCHK"_s);
         click(&dialog, u"cmdOK"_s);
@@ -186,8 +186,8 @@ void TestOptionDialogs::taskOptionsGreyedBoxLeavesGreyForGood()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     JobItems::appendJobColumns(*ctx.job.table);
-    subSetTaskProperty(*ctx.job.table, u"LOGPRINT"_s, u"2"_s);
-    frmTaskOptionen dialog(ctx, nullptr);
+    setTaskProperty(*ctx.job.table, u"LOGPRINT"_s, u"2"_s);
+    JobOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     QCheckBox* box = dialog.propertyBox(u"LOGPRINT"_s);
     QCOMPARE(box->checkState(), Qt::PartiallyChecked);
@@ -205,11 +205,11 @@ void TestOptionDialogs::taskOptionsScriptsAndTooLongPath()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     JobItems::appendJobColumns(*ctx.job.table);
-    subSetTaskProperty(*ctx.job.table, u"CHK"_s, u"1"_s);
-    ctx.job.table->setFields(JobColumn::BackupFrom, u"/opt/vorher.sh"_s);
-    ctx.job.table->setFields(JobColumn::BackupTo, u"/opt/nachher.sh"_s);
+    setTaskProperty(*ctx.job.table, u"CHK"_s, u"1"_s);
+    ctx.job.table->setField(JobColumn::BackupFrom, u"/opt/vorher.sh"_s);
+    ctx.job.table->setField(JobColumn::BackupTo, u"/opt/nachher.sh"_s);
 
-    frmTaskOptionen dialog(ctx, nullptr);
+    JobOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     auto* before = child<QLineEdit>(&dialog, u"txtScriptBefore"_s);
     auto* after = child<QLineEdit>(&dialog, u"txtScriptAfter"_s);
@@ -233,14 +233,14 @@ void TestOptionDialogs::taskOptionsScriptsAndTooLongPath()
     QVERIFY(dialog.isVisible());
     QCOMPARE(env.ui.boxes.size(), 1);
     QVERIFY(env.ui.boxes.first().text.contains(u"255"_s));
-    QCOMPARE(ctx.job.table->Fields(JobColumn::BackupFrom).toString(), u"/opt/vorher.sh"_s);
+    QCOMPARE(ctx.job.table->field(JobColumn::BackupFrom).toString(), u"/opt/vorher.sh"_s);
 
     after->setText(u"/opt/nachher2.sh"_s);
     click(&dialog, u"cmdOK"_s);
     QVERIFY(!dialog.isVisible());
-    fctGetTaskProperty(*ctx.job.table, u"CHK"_s, {});
-    QCOMPARE(ctx.job.table->Fields(JobColumn::BackupFrom).toString(), u"/opt/neu.sh"_s);
-    QCOMPARE(ctx.job.table->Fields(JobColumn::BackupTo).toString(), u"/opt/nachher2.sh"_s);
+    taskProperty(*ctx.job.table, u"CHK"_s, {});
+    QCOMPARE(ctx.job.table->field(JobColumn::BackupFrom).toString(), u"/opt/neu.sh"_s);
+    QCOMPARE(ctx.job.table->field(JobColumn::BackupTo).toString(), u"/opt/nachher2.sh"_s);
 }
 
 void TestOptionDialogs::taskOptionsEmailAddress()
@@ -248,16 +248,16 @@ void TestOptionDialogs::taskOptionsEmailAddress()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     JobItems::appendJobColumns(*ctx.job.table);
-    cRecordset& table = *ctx.job.table;
+    Recordset& table = *ctx.job.table;
 
-    frmTaskOptionen dialog(ctx, nullptr);
+    JobOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     // Cancel and an empty answer change nothing.
     env.ui.queueInput(std::nullopt);
     click(&dialog, u"cmdEmail"_s);
     env.ui.queueInput(QString());
     click(&dialog, u"cmdEmail"_s);
-    QCOMPARE(table.RecordCount(), 0);
+    QCOMPARE(table.recordCount(), 0);
     QVERIFY(!dialog.changed());
 
     // The first address is written at once into the job and becomes the program's address too.
@@ -265,23 +265,23 @@ void TestOptionDialogs::taskOptionsEmailAddress()
     click(&dialog, u"cmdEmail"_s);
     QCOMPARE(env.ui.prompts.last(), u"Email-Adresse:"_s);
     QCOMPARE(dialog.propertyBox(u"LOGMAIL"_s)->checkState(), Qt::Checked);
-    QCOMPARE(fctGetTaskProperty(table, u"LOGMAIL"_s, {}), u"1"_s);
-    QCOMPARE(table.Fields(JobColumn::sOption2).toString(), u"a@example.org"_s);
-    QCOMPARE(ctx.registry.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogFileEmailTo"_s), u"a@example.org"_s);
-    QVERIFY(ctx.job.mblnChanged); // written into the job, so it is offered for saving
+    QCOMPARE(taskProperty(table, u"LOGMAIL"_s, {}), u"1"_s);
+    QCOMPARE(table.field(JobColumn::sOption2).toString(), u"a@example.org"_s);
+    QCOMPARE(ctx.registry.textValue(RegRoot::CurrentUser, RegKeys::Settings, u"LogFileEmailTo"_s), u"a@example.org"_s);
+    QVERIFY(ctx.job.changed); // written into the job, so it is offered for saving
 
     // A second address changes the job's only.
     env.ui.queueInput(u"b@example.org"_s);
     click(&dialog, u"cmdEmail"_s);
-    QCOMPARE(table.Fields(JobColumn::sOption2).toString(), u"b@example.org"_s);
-    QCOMPARE(ctx.registry.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogFileEmailTo"_s), u"a@example.org"_s);
+    QCOMPARE(table.field(JobColumn::sOption2).toString(), u"b@example.org"_s);
+    QCOMPARE(ctx.registry.textValue(RegRoot::CurrentUser, RegKeys::Settings, u"LogFileEmailTo"_s), u"a@example.org"_s);
 }
 
 void TestOptionDialogs::passwordMismatchKeepsDialogOpen()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    frmBackupOptions dialog(ctx, nullptr);
+    BackupOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     click(&dialog, u"chkQuickMode"_s);
@@ -300,7 +300,7 @@ void TestOptionDialogs::passwordMismatchKeepsDialogOpen()
     // Nothing is stored while the dialog stays open.
     QCOMPARE(dword(ctx, u"QuickMode"_s), -1);
     QCOMPARE(dword(ctx, u"BackupOpenFiles"_s), -1);
-    QCOMPARE(ctx.registry.RegValueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
+    QCOMPARE(ctx.registry.valueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
 
     // Set right, the options and the password are stored and the dialog hides.
     typeInto(child<QLineEdit>(&dialog, u"txtPasswortBestaetigung"_s), u"geheim"_s);
@@ -334,7 +334,7 @@ void TestOptionDialogs::settingsThatCannotBeWrittenKeepTheDialogsOpen()
         return once;
     };
 
-    frmBackupOptions options(ctx, nullptr);
+    BackupOptionsDialog options(ctx, nullptr);
     options.show();
     click(&options, u"chkQuickMode"_s);
     typeInto(child<QLineEdit>(&options, u"txtPasswort"_s), u"geheim"_s);
@@ -344,25 +344,25 @@ void TestOptionDialogs::settingsThatCannotBeWrittenKeepTheDialogsOpen()
     QVERIFY(toldOnce());
     QCOMPARE(properties(ctx), u"<none>"_s); // the job does not follow a setting that was not stored
 
-    frmVerhalten behaviour(ctx, nullptr);
+    BehaviourDialog behaviour(ctx, nullptr);
     behaviour.show();
     click(&behaviour, u"chkEjectCD"_s);
     click(&behaviour, u"cmdOK"_s);
     QVERIFY(behaviour.isVisible());
     QVERIFY(toldOnce());
 
-    frmTaskOptionen task(ctx, nullptr);
+    JobOptionsDialog task(ctx, nullptr);
     task.show();
     env.ui.queueInput(u"a@example.org"_s);
     click(&task, u"cmdEmail"_s);
     QVERIFY(toldOnce());
     QCOMPARE(task.propertyBox(u"LOGMAIL"_s)->checkState(), Qt::Unchecked);
-    QVERIFY(!ctx.job.mblnChanged);
+    QVERIFY(!ctx.job.changed);
 
     QCOMPARE(TestEnv::readFile(settingsFile), before);
     QCOMPARE(dword(ctx, u"QuickMode"_s), 0);
     QCOMPARE(dword(ctx, u"EjectDriveCD"_s), 1);
-    QCOMPARE(ctx.registry.RegValueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
+    QCOMPARE(ctx.registry.valueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
 
     // Once the settings can be written, the same OK stores them all.
     QVERIFY(QDir(settingsFile + u".lock"_s).removeRecursively());
@@ -379,15 +379,15 @@ void TestOptionDialogs::emptyEqualPasswordsAccepted()
     AppContext& ctx = *env.ctx;
     // Untouched empty boxes: accepted, nothing stored.
     {
-        frmBackupOptions dialog(ctx, nullptr);
+        BackupOptionsDialog dialog(ctx, nullptr);
         dialog.show();
         click(&dialog, u"cmdOK"_s);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(ctx.registry.RegValueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
+        QCOMPARE(ctx.registry.valueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::None);
     }
     // A stored password edited to empty: the empty password is stored.
     EncryptionPassword::store(ctx.registry, u"alt"_s);
-    frmBackupOptions dialog(ctx, nullptr);
+    BackupOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     QCOMPARE(child<QLineEdit>(&dialog, u"txtPasswort"_s)->text(), u"alt"_s);
     typeInto(child<QLineEdit>(&dialog, u"txtPasswort"_s), QString());
@@ -395,7 +395,7 @@ void TestOptionDialogs::emptyEqualPasswordsAccepted()
     click(&dialog, u"cmdOK"_s);
     QVERIFY(!dialog.isVisible());
     QVERIFY(env.ui.boxes.isEmpty());
-    QCOMPARE(ctx.registry.RegValueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::Binary);
+    QCOMPARE(ctx.registry.valueType(RegRoot::CurrentUser, RegKeys::Settings, u"FTPCRT"_s), RegType::Binary);
     QCOMPARE(EncryptionPassword::read(ctx.registry), QString());
 }
 
@@ -407,10 +407,10 @@ void TestOptionDialogs::getPasswordCancelAndGiven()
     QString tab;
     onNextModal(u"frmBackupOptions"_s, [&](QDialog* dialog) {
         noteShown = child<QWidget>(dialog, u"fraPasswordNote"_s)->isVisible();
-        tab = static_cast<frmBackupOptions*>(dialog)->currentTabKey();
+        tab = static_cast<BackupOptionsDialog*>(dialog)->currentTabKey();
         click(dialog, u"cmdCancel"_s);
     });
-    QCOMPARE(frmBackupOptions::fctGetPasswort(ctx, nullptr), 2);
+    QCOMPARE(BackupOptionsDialog::askFilePassword(ctx, nullptr), 2);
     QVERIFY(noteShown);
     QCOMPARE(tab, u"encryption"_s);
 
@@ -419,7 +419,7 @@ void TestOptionDialogs::getPasswordCancelAndGiven()
         typeInto(child<QLineEdit>(dialog, u"txtPasswortBestaetigung"_s), u"Schlüssel"_s);
         click(dialog, u"cmdOK"_s);
     });
-    QCOMPARE(frmBackupOptions::fctGetPasswort(ctx, nullptr), 1);
+    QCOMPARE(BackupOptionsDialog::askFilePassword(ctx, nullptr), 1);
     QCOMPARE(EncryptionPassword::read(ctx.registry), u"Schlüssel"_s);
 
     // The main window's dialog afterwards: the same instance, without the note.
@@ -427,7 +427,7 @@ void TestOptionDialogs::getPasswordCancelAndGiven()
         noteShown = child<QWidget>(dialog, u"fraPasswordNote"_s)->isVisible();
         click(dialog, u"cmdCancel"_s);
     });
-    frmBackupOptions::showOptions(ctx, nullptr);
+    BackupOptionsDialog::showOptions(ctx, nullptr);
     QVERIFY(!noteShown);
 }
 
@@ -444,7 +444,7 @@ void TestOptionDialogs::getPasswordRequiresBothBoxes()
         marked = TextBoxFocusRule::isMarked(child<QLineEdit>(dialog, u"txtPasswortBestaetigung"_s));
         click(dialog, u"cmdCancel"_s);
     });
-    QCOMPARE(frmBackupOptions::fctGetPasswort(ctx, nullptr), 2);
+    QCOMPARE(BackupOptionsDialog::askFilePassword(ctx, nullptr), 2);
     QVERIFY(stayedOpen);
     QVERIFY(marked);
     QVERIFY(env.ui.boxes.isEmpty()); // a missing password is marked, not announced
@@ -484,19 +484,19 @@ void TestOptionDialogs::followRule()
     TestEnv env;
     AppContext& ctx = *env.ctx;
     JobItems::appendJobColumns(*ctx.job.table);
-    subSetTaskProperty(*ctx.job.table, u"ANZ"_s, u"0"_s);
+    setTaskProperty(*ctx.job.table, u"ANZ"_s, u"0"_s);
     if (!jobValue.isEmpty())
-        subSetTaskProperty(*ctx.job.table, property, jobValue);
+        setTaskProperty(*ctx.job.table, property, jobValue);
     setDword(ctx, u"LoggingOn"_s, 1);
 
-    frmBackupOptions dialog(ctx, nullptr);
+    BackupOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     for (int i = 0; i < clicks; ++i)
         click(&dialog, option);
     click(&dialog, u"cmdOK"_s);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(fctGetTaskProperty(*ctx.job.table, property, {}), expected);
-    QCOMPARE(ctx.job.mblnChanged, jobChanged);
+    QCOMPARE(taskProperty(*ctx.job.table, property, {}), expected);
+    QCOMPARE(ctx.job.changed, jobChanged);
 }
 
 void TestOptionDialogs::loggingArrangement_data()
@@ -523,7 +523,7 @@ void TestOptionDialogs::loggingArrangement()
     setDword(ctx, u"LogFileEmail"_s, mail);
     setDword(ctx, u"LogFilePrint"_s, print);
     setDword(ctx, u"LogFilePrintAlways"_s, 0);
-    frmBackupOptions dialog(ctx, nullptr);
+    BackupOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     // Loaded with logging off; the user switches it on.
     if (logging)
@@ -552,8 +552,8 @@ void TestOptionDialogs::historyTypesAndTabs()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    ctx.registry.RegSetText(RegRoot::CurrentUser, RegKeys::Settings, u"FTVersioning"_s, u"*.doc ; *.xls"_s);
-    frmBackupOptions dialog(ctx, nullptr);
+    ctx.registry.setTextValue(RegRoot::CurrentUser, RegKeys::Settings, u"FTVersioning"_s, u"*.doc ; *.xls"_s);
+    BackupOptionsDialog dialog(ctx, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QCOMPARE(dialog.currentTabKey(), u"allgemein"_s);
@@ -568,7 +568,7 @@ void TestOptionDialogs::historyTypesAndTabs()
     typeInto(types, u"*.ppt"_s);
     click(&dialog, u"cmdOK"_s);
     QCOMPARE(dword(ctx, u"FTVersioningOn"_s), 1);
-    QCOMPARE(ctx.registry.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"FTVersioning"_s), u"*.ppt"_s);
+    QCOMPARE(ctx.registry.textValue(RegRoot::CurrentUser, RegKeys::Settings, u"FTVersioning"_s), u"*.ppt"_s);
 
     // Ctrl+Tab goes round the tabs.
     dialog.show();
@@ -596,7 +596,7 @@ void TestOptionDialogs::behaviourInvertedBox()
     AppContext& ctx = *env.ctx;
     if (stored >= 0)
         setDword(ctx, u"ShowMsgWindowOnlyAtWorseMessages"_s, stored);
-    frmVerhalten dialog(ctx, nullptr);
+    BehaviourDialog dialog(ctx, nullptr);
     dialog.show();
     auto* box = child<QCheckBox>(&dialog, u"chkShowMessage"_s);
     QCOMPARE(box->isChecked(), ticked);
@@ -613,7 +613,7 @@ void TestOptionDialogs::behaviourReset()
     AppContext& ctx = *env.ctx;
     setDword(ctx, u"EjectDriveTape"_s, 0);
     setDword(ctx, u"TapeHWCompression"_s, 1);
-    frmVerhalten dialog(ctx, nullptr);
+    BehaviourDialog dialog(ctx, nullptr);
     dialog.show();
     auto* eject = child<QCheckBox>(&dialog, u"chkEjectTape"_s);
     auto* compression = child<QCheckBox>(&dialog, u"chkTapeHWCompression"_s);

@@ -18,13 +18,13 @@ const QDateTime T3(QDate(2024, 3, 10), QTime(10, 0, 0));
 qint32 addPackedItem(Fixture& f, const QString& from, bool versioned)
 {
     JobItem item;
-    item.BackupFrom = from;
-    item.BackupTo = f.dst;
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bOption1 = versioned;
-    item.bEncrypted = true;
-    item.iZipFormat = 1;
+    item.backupFrom = from;
+    item.backupTo = f.dst;
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.keepVersions = versioned;
+    item.encrypted = true;
+    item.zipFormat = 1;
     return JobItems::addItem(f.table(), item);
 }
 

@@ -96,12 +96,12 @@ void TestRestoreCommand::anEncryptedCopyWithoutItsPasswordFailsAlone()
 {
     Fixture f;
     JobItem item;
-    item.BackupFrom = f.src;
-    item.BackupTo = f.dst;
-    item.IncludeSubFolders = true;
-    item.Checked = true;
-    item.bEncrypted = true;
-    item.iZipFormat = 1;
+    item.backupFrom = f.src;
+    item.backupTo = f.dst;
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.encrypted = true;
+    item.zipFormat = 1;
     JobItems::addItem(f.table(), item);
     EncryptionPassword::store(f.ctx().registry, u"richtig"_s);
     QCOMPARE(f.run(), 0);

@@ -71,15 +71,15 @@ void TestPrivateHives::hivesArePrivateFromTheirFirstByte()
     auto removeHandler = qScopeGuard([] { FaultInjection::setHandler({}); });
 
     // SMTPPW-like secrets go into the hive: two writes, the first making the folder and the file.
-    env.ctx->registry.RegSetText(root, RegKeys::Settings, u"SMTPPW"_s, u"geheim"_s);
-    env.ctx->registry.RegSetText(root, RegKeys::Settings, u"FTPCRT"_s, u"auch geheim"_s);
+    env.ctx->registry.setTextValue(root, RegKeys::Settings, u"SMTPPW"_s, u"geheim"_s);
+    env.ctx->registry.setTextValue(root, RegKeys::Settings, u"FTPCRT"_s, u"auch geheim"_s);
 
     QCOMPARE(modeOf(folderPath), mode_t(0700));
     QCOMPARE(modeOf(folderPath + u'/' + hive), mode_t(0600));
     QCOMPARE(seen.temporaries, 2); // one for each write
     QCOMPARE(seen.widest, mode_t(0));
     env.restartContext();
-    QCOMPARE(env.ctx->registry.RegGetText(root, RegKeys::Settings, u"FTPCRT"_s), u"auch geheim"_s);
+    QCOMPARE(env.ctx->registry.textValue(root, RegKeys::Settings, u"FTPCRT"_s), u"auch geheim"_s);
 }
 
 void TestPrivateHives::anOlderWideHiveBecomesPrivate()
@@ -88,14 +88,14 @@ void TestPrivateHives::anOlderWideHiveBecomesPrivate()
     const QString hive =
         env.writeFile(u"varlib/quarvel-backup/machine.reg"_s, "Windows Registry Editor Version 5.00\n");
     QVERIFY(::chmod(QFile::encodeName(hive).constData(), 0644) == 0);
-    env.ctx->registry.RegSetText(RegRoot::LocalMachine, RegKeys::Settings, u"LOCAL"_s, u"geheim"_s);
+    env.ctx->registry.setTextValue(RegRoot::LocalMachine, RegKeys::Settings, u"LOCAL"_s, u"geheim"_s);
     QCOMPARE(modeOf(hive), mode_t(0600));
 }
 
 void TestPrivateHives::staleTemporariesAreRemovedAtStart()
 {
     TestEnv env;
-    env.ctx->registry.RegSetText(RegRoot::LocalMachine, RegKeys::Settings, u"LOCAL"_s, u"1"_s); // makes the lock
+    env.ctx->registry.setTextValue(RegRoot::LocalMachine, RegKeys::Settings, u"LOCAL"_s, u"1"_s); // makes the lock
     const QString folder = env.path(u"varlib/quarvel-backup/"_s);
     const QString stale = env.writeFile(u"varlib/quarvel-backup/machine.reg.tmp3fa9c1"_s, "SMTPPW=alt");
     const QString held = env.writeFile(u"varlib/quarvel-backup/machine.reg.tmp77"_s, "being written");
@@ -114,7 +114,7 @@ void TestPrivateHives::staleTemporariesAreRemovedAtStart()
     QVERIFY(QFileInfo::exists(foreign));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(TestEnv::readFile(victim), "keep"_ba);
-    QCOMPARE(env.ctx->registry.RegGetText(RegRoot::LocalMachine, RegKeys::Settings, u"LOCAL"_s), u"1"_s);
+    QCOMPARE(env.ctx->registry.textValue(RegRoot::LocalMachine, RegKeys::Settings, u"LOCAL"_s), u"1"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPrivateHives)

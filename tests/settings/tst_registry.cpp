@@ -47,15 +47,15 @@ void TestRegistry::typedValuesRoundTripThroughTheFile()
     const QByteArray binary("\x00\x01\xFF\x7F", 4);
     {
         Registry reg(RegistryFiles::standard());
-        reg.RegSetText(RegRoot::CurrentUser, key, u"Text"_s, text);
-        reg.RegSetDword(RegRoot::CurrentUser, key, u"Zahl"_s, -1);
-        reg.RegSetBinary(RegRoot::CurrentUser, key, u"Bytes"_s, binary);
+        reg.setTextValue(RegRoot::CurrentUser, key, u"Text"_s, text);
+        reg.setDwordValue(RegRoot::CurrentUser, key, u"Zahl"_s, -1);
+        reg.setBinaryValue(RegRoot::CurrentUser, key, u"Bytes"_s, binary);
     }
     Registry reread(RegistryFiles::standard()); // a new process reads the file
-    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Text"_s, u"default"_s), text);
-    QCOMPARE(reread.RegGetDword(RegRoot::CurrentUser, key, u"Zahl"_s), -1);
-    QCOMPARE(reread.RegGetBinary(RegRoot::CurrentUser, key, u"Bytes"_s), binary);
-    QCOMPARE(reread.RegValueType(RegRoot::CurrentUser, key, u"Text"_s), RegType::Sz);
+    QCOMPARE(reread.textValue(RegRoot::CurrentUser, key, u"Text"_s, u"default"_s), text);
+    QCOMPARE(reread.dwordValue(RegRoot::CurrentUser, key, u"Zahl"_s), -1);
+    QCOMPARE(reread.binaryValue(RegRoot::CurrentUser, key, u"Bytes"_s), binary);
+    QCOMPARE(reread.valueType(RegRoot::CurrentUser, key, u"Text"_s), RegType::Sz);
 
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(!(QFile::permissions(RegistryFiles::standard().userFile) & others)); // password forms live here
@@ -73,24 +73,24 @@ void TestRegistry::readsOfTheWrongTypeGiveTheDefault()
 {
     TestEnv env;
     Registry& reg = env.ctx->registry;
-    reg.RegSetText(RegRoot::CurrentUser, key, u"QuickMode"_s, u"1"_s);
-    reg.RegSetDword(RegRoot::CurrentUser, key, u"Count"_s, 7);
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, key, u"QuickMode"_s, 42), 42);
-    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, key, u"Count"_s, u"d"_s), u"d"_s);
-    QCOMPARE(reg.RegGetBinary(RegRoot::CurrentUser, key, u"Count"_s, "x"), QByteArray("x"));
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, key, u"Missing"_s), 0);
-    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, key, u"Missing"_s), QString());
+    reg.setTextValue(RegRoot::CurrentUser, key, u"QuickMode"_s, u"1"_s);
+    reg.setDwordValue(RegRoot::CurrentUser, key, u"Count"_s, 7);
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, key, u"QuickMode"_s, 42), 42);
+    QCOMPARE(reg.textValue(RegRoot::CurrentUser, key, u"Count"_s, u"d"_s), u"d"_s);
+    QCOMPARE(reg.binaryValue(RegRoot::CurrentUser, key, u"Count"_s, "x"), QByteArray("x"));
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, key, u"Missing"_s), 0);
+    QCOMPARE(reg.textValue(RegRoot::LocalMachine, key, u"Missing"_s), QString());
 }
 
 void TestRegistry::namesAreCaseInsensitiveAndKeepTheirFirstSpelling()
 {
     TestEnv env;
     Registry& reg = env.ctx->registry;
-    reg.RegSetDword(RegRoot::CurrentUser, key, u"QuickMode"_s, 1);
-    reg.RegSetDword(RegRoot::CurrentUser, key.toUpper(), u"QUICKMODE"_s, 2);
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, key.toLower(), u"quickmode"_s), 2);
-    QCOMPARE(reg.RegEnumValueNames(RegRoot::CurrentUser, key), QStringList{u"QuickMode"_s});
-    QVERIFY(reg.RegKeyExists(RegRoot::CurrentUser, u"software\\QUARVEL software"_s));
+    reg.setDwordValue(RegRoot::CurrentUser, key, u"QuickMode"_s, 1);
+    reg.setDwordValue(RegRoot::CurrentUser, key.toUpper(), u"QUICKMODE"_s, 2);
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, key.toLower(), u"quickmode"_s), 2);
+    QCOMPARE(reg.valueNames(RegRoot::CurrentUser, key), QStringList{u"QuickMode"_s});
+    QVERIFY(reg.keyExists(RegRoot::CurrentUser, u"software\\QUARVEL software"_s));
 }
 
 void TestRegistry::textTypesFollowTheirReadRules()
@@ -98,14 +98,14 @@ void TestRegistry::textTypesFollowTheirReadRules()
     TestEnv env;
     Registry& reg = env.ctx->registry;
     const QString withZero = u"vorne"_s + QChar(0) + u"hinten"_s;
-    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Expand"_s, RegType::ExpandSz, withZero.toUtf8());
-    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Multi"_s, RegType::MultiSz, (withZero + QChar(0)).toUtf8());
-    reg.RegSetText(RegRoot::CurrentUser, key, u"Sz"_s, withZero);
+    reg.setRawValue(RegRoot::CurrentUser, key, u"Expand"_s, RegType::ExpandSz, withZero.toUtf8());
+    reg.setRawValue(RegRoot::CurrentUser, key, u"Multi"_s, RegType::MultiSz, (withZero + QChar(0)).toUtf8());
+    reg.setTextValue(RegRoot::CurrentUser, key, u"Sz"_s, withZero);
     env.restartContext();
     Registry& reread = env.ctx->registry;
-    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Expand"_s), u"vorne"_s);
-    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Sz"_s), u"vorne"_s);
-    QCOMPARE(reread.RegGetText(RegRoot::CurrentUser, key, u"Multi"_s), withZero + QChar(0));
+    QCOMPARE(reread.textValue(RegRoot::CurrentUser, key, u"Expand"_s), u"vorne"_s);
+    QCOMPARE(reread.textValue(RegRoot::CurrentUser, key, u"Sz"_s), u"vorne"_s);
+    QCOMPARE(reread.textValue(RegRoot::CurrentUser, key, u"Multi"_s), withZero + QChar(0));
 }
 
 void TestRegistry::damagedFilesGiveDefaultsAndKeepWhatIsReadable()
@@ -127,20 +127,20 @@ void TestRegistry::damagedFilesGiveDefaultsAndKeepWhatIsReadable()
     env.writeFile(userFile.mid(env.path().size() + 1), damaged);
     env.restartContext();
     Registry& reg = env.ctx->registry;
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"Software\\Q"_s, u"good"_s), 31);
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"Software\\Q"_s, u"badnumber"_s, 5), 5);
-    QCOMPARE(reg.RegGetBinary(RegRoot::CurrentUser, u"Software\\Q"_s, u"badhex"_s), QByteArray());
-    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, u"Software\\Q"_s, u"open"_s, u"d"_s), u"d"_s);
-    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, u"Software\\R"_s, u"wide"_s), u"A"_s);
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, u"Software\\Q"_s, u"good"_s), 31);
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, u"Software\\Q"_s, u"badnumber"_s, 5), 5);
+    QCOMPARE(reg.binaryValue(RegRoot::CurrentUser, u"Software\\Q"_s, u"badhex"_s), QByteArray());
+    QCOMPARE(reg.textValue(RegRoot::CurrentUser, u"Software\\Q"_s, u"open"_s, u"d"_s), u"d"_s);
+    QCOMPARE(reg.textValue(RegRoot::CurrentUser, u"Software\\R"_s, u"wide"_s), u"A"_s);
 
     // Random bytes never crash the reader.
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
     env.writeFile(userFile.mid(env.path().size() + 1), "[HKEY_CURRENT_USER\\A]\n" + noise);
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"A"_s, u"x"_s, 9), 9);
-    reg.RegSetDword(RegRoot::CurrentUser, u"A"_s, u"x"_s, 1); // and the store can be written again
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, u"A"_s, u"x"_s, 9), 1);
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, u"A"_s, u"x"_s, 9), 9);
+    reg.setDwordValue(RegRoot::CurrentUser, u"A"_s, u"x"_s, 1); // and the store can be written again
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, u"A"_s, u"x"_s, 9), 1);
 }
 
 void TestRegistry::anotherWriterIsSeenAndNotOverwritten()
@@ -148,12 +148,12 @@ void TestRegistry::anotherWriterIsSeenAndNotOverwritten()
     TestEnv env;
     Registry first(RegistryFiles::standard());
     Registry second(RegistryFiles::standard());
-    first.RegSetText(RegRoot::CurrentUser, key, u"a"_s, u"1"_s);
-    QCOMPARE(second.RegGetText(RegRoot::CurrentUser, key, u"a"_s), u"1"_s);
-    second.RegSetText(RegRoot::CurrentUser, key, u"b"_s, u"2"_s);
-    first.RegSetText(RegRoot::CurrentUser, key, u"c"_s, u"3"_s);
+    first.setTextValue(RegRoot::CurrentUser, key, u"a"_s, u"1"_s);
+    QCOMPARE(second.textValue(RegRoot::CurrentUser, key, u"a"_s), u"1"_s);
+    second.setTextValue(RegRoot::CurrentUser, key, u"b"_s, u"2"_s);
+    first.setTextValue(RegRoot::CurrentUser, key, u"c"_s, u"3"_s);
     Registry third(RegistryFiles::standard());
-    QCOMPARE(third.RegEnumValueNames(RegRoot::CurrentUser, key), QStringList({u"a"_s, u"b"_s, u"c"_s}));
+    QCOMPARE(third.valueNames(RegRoot::CurrentUser, key), QStringList({u"a"_s, u"b"_s, u"c"_s}));
 }
 
 void TestRegistry::machineWritesFallBackToTheUserOverlay()
@@ -162,8 +162,8 @@ void TestRegistry::machineWritesFallBackToTheUserOverlay()
     RegistryFiles files = RegistryFiles::standard();
     // A machine-wide value written by the administrator.
     Registry admin(files);
-    admin.RegSetDword(RegRoot::LocalMachine, key, u"runasservice"_s, 0);
-    admin.RegSetText(RegRoot::LocalMachine, key, u"shared"_s, u"machine"_s);
+    admin.setDwordValue(RegRoot::LocalMachine, key, u"runasservice"_s, 0);
+    admin.setTextValue(RegRoot::LocalMachine, key, u"shared"_s, u"machine"_s);
     QVERIFY(QFile::exists(files.machineFile));
 
     // An ordinary user cannot write there: writes land in the overlay, which is read first.
@@ -174,11 +174,11 @@ void TestRegistry::machineWritesFallBackToTheUserOverlay()
     if (rootIgnoresPermissions) // root writes anywhere: point the machine file where nothing can be created
         files.machineFile = u"/proc/qvsafe-none/machine.reg"_s;
     Registry user(files);
-    user.RegSetText(RegRoot::LocalMachine, key, u"shared"_s, u"user"_s);
-    QCOMPARE(user.RegGetText(RegRoot::LocalMachine, key, u"shared"_s), u"user"_s);
+    user.setTextValue(RegRoot::LocalMachine, key, u"shared"_s, u"user"_s);
+    QCOMPARE(user.textValue(RegRoot::LocalMachine, key, u"shared"_s), u"user"_s);
     QVERIFY(QFile::exists(files.machineFallbackFile));
     if (!rootIgnoresPermissions)
-        QCOMPARE(user.RegGetDword(RegRoot::LocalMachine, key, u"runasservice"_s, 5), 0);
+        QCOMPARE(user.dwordValue(RegRoot::LocalMachine, key, u"runasservice"_s, 5), 0);
     QFile::setPermissions(machineFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -186,21 +186,20 @@ void TestRegistry::copyValuesConvertsTypesAndSkipsSubkeys()
 {
     TestEnv env;
     Registry& reg = env.ctx->registry;
-    reg.RegSetText(RegRoot::CurrentUser, key, u"Text"_s, u"t"_s);
-    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Expand"_s, RegType::ExpandSz, "$HOME/x");
-    reg.RegSetRaw(RegRoot::CurrentUser, key, u"Multi"_s, RegType::MultiSz, QByteArray("a\0b\0", 4));
-    reg.RegSetDword(RegRoot::CurrentUser, key, u"Dword"_s, 3);
-    reg.RegSetBinary(RegRoot::CurrentUser, key, u"Bin"_s, "\x01\x02");
-    reg.RegSetText(RegRoot::CurrentUser, key + u"\\Sub"_s, u"deep"_s, u"d"_s);
+    reg.setTextValue(RegRoot::CurrentUser, key, u"Text"_s, u"t"_s);
+    reg.setRawValue(RegRoot::CurrentUser, key, u"Expand"_s, RegType::ExpandSz, "$HOME/x");
+    reg.setRawValue(RegRoot::CurrentUser, key, u"Multi"_s, RegType::MultiSz, QByteArray("a\0b\0", 4));
+    reg.setDwordValue(RegRoot::CurrentUser, key, u"Dword"_s, 3);
+    reg.setBinaryValue(RegRoot::CurrentUser, key, u"Bin"_s, "\x01\x02");
+    reg.setTextValue(RegRoot::CurrentUser, key + u"\\Sub"_s, u"deep"_s, u"d"_s);
 
-    reg.RegCopyValues(RegRoot::CurrentUser, key, RegRoot::LocalMachine, key);
-    QCOMPARE(reg.RegEnumValueNames(RegRoot::LocalMachine, key),
-             QStringList({u"Text"_s, u"Expand"_s, u"Dword"_s, u"Bin"_s}));
-    QCOMPARE(reg.RegValueType(RegRoot::LocalMachine, key, u"Expand"_s), RegType::Sz);
-    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, key, u"Expand"_s), u"$HOME/x"_s);
-    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, key, u"Dword"_s), 3);
-    QCOMPARE(reg.RegGetBinary(RegRoot::LocalMachine, key, u"Bin"_s), QByteArray("\x01\x02"));
-    QVERIFY(!reg.RegKeyExists(RegRoot::LocalMachine, key + u"\\Sub"_s));
+    reg.copyValues(RegRoot::CurrentUser, key, RegRoot::LocalMachine, key);
+    QCOMPARE(reg.valueNames(RegRoot::LocalMachine, key), QStringList({u"Text"_s, u"Expand"_s, u"Dword"_s, u"Bin"_s}));
+    QCOMPARE(reg.valueType(RegRoot::LocalMachine, key, u"Expand"_s), RegType::Sz);
+    QCOMPARE(reg.textValue(RegRoot::LocalMachine, key, u"Expand"_s), u"$HOME/x"_s);
+    QCOMPARE(reg.dwordValue(RegRoot::LocalMachine, key, u"Dword"_s), 3);
+    QCOMPARE(reg.binaryValue(RegRoot::LocalMachine, key, u"Bin"_s), QByteArray("\x01\x02"));
+    QVERIFY(!reg.keyExists(RegRoot::LocalMachine, key + u"\\Sub"_s));
 }
 
 void TestRegistry::keysEnumerateAndDeleteLikeTheRegistry()
@@ -208,17 +207,17 @@ void TestRegistry::keysEnumerateAndDeleteLikeTheRegistry()
     TestEnv env;
     Registry& reg = env.ctx->registry;
     const QString product = RegKeys::Product;
-    reg.RegCreateKeyPath(RegRoot::CurrentUser, RegKeys::Forms);
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::RecentFiles, u"x"_s, 1);
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::RecentFiles + u"\\Deeper"_s, u"y"_s, 1);
-    QCOMPARE(reg.RegEnumSubkeys(RegRoot::CurrentUser, product), QStringList({u"forms"_s, u"RecentFiles"_s}));
+    reg.createKeyPath(RegRoot::CurrentUser, RegKeys::Forms);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::RecentFiles, u"x"_s, 1);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::RecentFiles + u"\\Deeper"_s, u"y"_s, 1);
+    QCOMPARE(reg.subkeys(RegRoot::CurrentUser, product), QStringList({u"forms"_s, u"RecentFiles"_s}));
 
-    reg.RegDeleteKeyPath(RegRoot::CurrentUser, RegKeys::RecentFiles); // has a subkey: stays
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, RegKeys::RecentFiles, u"x"_s), 1);
-    reg.RegDeleteKeyPath(RegRoot::CurrentUser, RegKeys::Forms);
-    QVERIFY(!reg.RegKeyExists(RegRoot::CurrentUser, RegKeys::Forms));
-    reg.RegDeleteValueName(RegRoot::CurrentUser, RegKeys::RecentFiles, u"X"_s);
-    QVERIFY(reg.RegEnumValueNames(RegRoot::CurrentUser, RegKeys::RecentFiles).isEmpty());
+    reg.deleteKeyPath(RegRoot::CurrentUser, RegKeys::RecentFiles); // has a subkey: stays
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, RegKeys::RecentFiles, u"x"_s), 1);
+    reg.deleteKeyPath(RegRoot::CurrentUser, RegKeys::Forms);
+    QVERIFY(!reg.keyExists(RegRoot::CurrentUser, RegKeys::Forms));
+    reg.deleteValue(RegRoot::CurrentUser, RegKeys::RecentFiles, u"X"_s);
+    QVERIFY(reg.valueNames(RegRoot::CurrentUser, RegKeys::RecentFiles).isEmpty());
 }
 
 void TestRegistry::writesTogetherAreAllOrNothing_data()
@@ -238,12 +237,12 @@ void TestRegistry::writesTogetherAreAllOrNothing()
     const QString folder = env.path(u"settings/"_s);
     Registry registry(RegistryFiles{folder + u"user.reg"_s, folder + u"machine.reg"_s, QString()});
     registry.writeTogether([&] {
-        registry.RegSetDword(RegRoot::CurrentUser, key, u"A"_s, 1);
-        QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, key, u"A"_s), 1); // seen before the batch is written
+        registry.setDwordValue(RegRoot::CurrentUser, key, u"A"_s, 1);
+        QCOMPARE(registry.dwordValue(RegRoot::CurrentUser, key, u"A"_s), 1); // seen before the batch is written
         QVERIFY(!QFileInfo::exists(folder + u"user.reg"_s));
-        registry.RegSetText(RegRoot::CurrentUser, key, u"B"_s, u"eins"_s);
+        registry.setTextValue(RegRoot::CurrentUser, key, u"B"_s, u"eins"_s);
     });
-    QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, key, u"A"_s), 1);
+    QCOMPARE(registry.dwordValue(RegRoot::CurrentUser, key, u"A"_s), 1);
     const QByteArray before = TestEnv::readFile(folder + u"user.reg"_s);
 
     if (folderAt == u"user.reg"_s)
@@ -253,23 +252,23 @@ void TestRegistry::writesTogetherAreAllOrNothing()
     QvError failure(0, {});
     try {
         registry.writeTogether([&] {
-            registry.RegSetDword(RegRoot::CurrentUser, key, u"A"_s, 2);
-            registry.RegSetText(RegRoot::CurrentUser, key, u"B"_s, u"zwei"_s);
+            registry.setDwordValue(RegRoot::CurrentUser, key, u"A"_s, 2);
+            registry.setTextValue(RegRoot::CurrentUser, key, u"B"_s, u"zwei"_s);
         });
         QFAIL("the writes did not fail");
     } catch (const QvError& error) {
         failure = error;
     }
     QCOMPARE(failure.description(), folder + reason);
-    registry.RegSetDword(RegRoot::CurrentUser, key, u"A"_s, 3); // outside writeTogether a failure does nothing
+    registry.setDwordValue(RegRoot::CurrentUser, key, u"A"_s, 3); // outside writeTogether a failure does nothing
 
     // Nothing of the failed writes is seen or stored.
     QVERIFY(QDir(folder + folderAt).removeRecursively());
     if (folderAt == u"user.reg"_s)
         QVERIFY(QFile::rename(folder + u"user.reg.saved"_s, folder + u"user.reg"_s));
     QCOMPARE(TestEnv::readFile(folder + u"user.reg"_s), before);
-    QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, key, u"A"_s), 1);
-    QCOMPARE(registry.RegGetText(RegRoot::CurrentUser, key, u"B"_s), u"eins"_s);
+    QCOMPARE(registry.dwordValue(RegRoot::CurrentUser, key, u"A"_s), 1);
+    QCOMPARE(registry.textValue(RegRoot::CurrentUser, key, u"B"_s), u"eins"_s);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

@@ -27,13 +27,13 @@ void TestSettingsReset::resetsBehaviourOfTheUserOnlyAfterOk()
     Registry& reg = env.ctx->registry;
     reg.setSettingsRoot(RegRoot::LocalMachine); // service mode: the reset still clears the user's values
     for (RegRoot root : {RegRoot::CurrentUser, RegRoot::LocalMachine}) {
-        reg.RegSetDword(root, RegKeys::Settings, u"QuickMode"_s, 1);
-        reg.RegSetDword(root, RegKeys::Settings, u"Ohne Unterbruch"_s, 0);
-        reg.RegSetText(root, RegKeys::Settings, u"LogfilePath"_s, u"/logs"_s);
-        reg.RegSetText(root, RegKeys::RecentFiles, u"1"_s, u"/a.qvb"_s);
+        reg.setDwordValue(root, RegKeys::Settings, u"QuickMode"_s, 1);
+        reg.setDwordValue(root, RegKeys::Settings, u"Ohne Unterbruch"_s, 0);
+        reg.setTextValue(root, RegKeys::Settings, u"LogfilePath"_s, u"/logs"_s);
+        reg.setTextValue(root, RegKeys::RecentFiles, u"1"_s, u"/a.qvb"_s);
     }
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::Forms, u"frmMain.x"_s, 5);
-    reg.RegSetDword(RegRoot::CurrentUser, RegKeys::HidingMessages, u"drivenamechange"_s, 1);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::Forms, u"frmMain.x"_s, 5);
+    reg.setDwordValue(RegRoot::CurrentUser, RegKeys::HidingMessages, u"drivenamechange"_s, 1);
     env.ui.queueAnswer(answer);
 
     const bool reset = resetSettings(*env.ctx);
@@ -42,14 +42,14 @@ void TestSettingsReset::resetsBehaviourOfTheUserOnlyAfterOk()
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].buttons, vb::OKCancel | vb::Exclamation);
     QCOMPARE(env.ui.boxes[0].title, u"Warnung!"_s);
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, RegKeys::Settings, u"QuickMode"_s, -1), reset ? -1 : 1);
-    QCOMPARE(reg.RegGetDword(RegRoot::CurrentUser, RegKeys::Settings, u"Ohne Unterbruch"_s, -1), reset ? -1 : 0);
-    QCOMPARE(reg.RegKeyExists(RegRoot::CurrentUser, RegKeys::Forms), !reset);
-    QCOMPARE(reg.RegKeyExists(RegRoot::CurrentUser, RegKeys::HidingMessages), !reset);
-    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, RegKeys::RecentFiles, u"1"_s), reset ? QString() : u"/a.qvb"_s);
-    QCOMPARE(reg.RegGetText(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s), u"/logs"_s);
-    QCOMPARE(reg.RegGetDword(RegRoot::LocalMachine, RegKeys::Settings, u"QuickMode"_s), 1);
-    QCOMPARE(reg.RegGetText(RegRoot::LocalMachine, RegKeys::RecentFiles, u"1"_s), u"/a.qvb"_s);
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"QuickMode"_s, -1), reset ? -1 : 1);
+    QCOMPARE(reg.dwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"Ohne Unterbruch"_s, -1), reset ? -1 : 0);
+    QCOMPARE(reg.keyExists(RegRoot::CurrentUser, RegKeys::Forms), !reset);
+    QCOMPARE(reg.keyExists(RegRoot::CurrentUser, RegKeys::HidingMessages), !reset);
+    QCOMPARE(reg.textValue(RegRoot::CurrentUser, RegKeys::RecentFiles, u"1"_s), reset ? QString() : u"/a.qvb"_s);
+    QCOMPARE(reg.textValue(RegRoot::CurrentUser, RegKeys::Settings, u"LogfilePath"_s), u"/logs"_s);
+    QCOMPARE(reg.dwordValue(RegRoot::LocalMachine, RegKeys::Settings, u"QuickMode"_s), 1);
+    QCOMPARE(reg.textValue(RegRoot::LocalMachine, RegKeys::RecentFiles, u"1"_s), u"/a.qvb"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsReset)

@@ -55,21 +55,21 @@ void writeRaw(Registry& registry, RegRoot root, const SettingEntry& entry, const
 {
     const QString name = entry.name.toString();
     if (entry.type == RegType::Dword)
-        registry.RegSetDword(root, *entry.key, name, value.toInt());
+        registry.setDwordValue(root, *entry.key, name, value.toInt());
     else if (entry.type == RegType::Sz)
-        registry.RegSetText(root, *entry.key, name, value);
+        registry.setTextValue(root, *entry.key, name, value);
     else
-        registry.RegSetBinary(root, *entry.key, name, value.toLatin1());
+        registry.setBinaryValue(root, *entry.key, name, value.toLatin1());
 }
 
 QString readRaw(Registry& registry, RegRoot root, const SettingEntry& entry)
 {
     const QString name = entry.name.toString();
     if (entry.type == RegType::Dword)
-        return QString::number(registry.RegGetDword(root, *entry.key, name, -1));
+        return QString::number(registry.dwordValue(root, *entry.key, name, -1));
     if (entry.type == RegType::Sz)
-        return registry.RegGetText(root, *entry.key, name);
-    return QString::fromLatin1(registry.RegGetBinary(root, *entry.key, name));
+        return registry.textValue(root, *entry.key, name);
+    return QString::fromLatin1(registry.binaryValue(root, *entry.key, name));
 }
 
 void writeThroughSettings(Settings& settings, Setting setting, const QString& value)
@@ -158,7 +158,7 @@ void TestSettingsTable::resetClearsTheBehaviourSettingsToTheirDefaults()
         if (entry.root != SettingRoot::Program)
             continue;
         const QString name = entry.name.toString();
-        const bool stored = reread.RegValueType(RegRoot::CurrentUser, *entry.key, name) != RegType::None;
+        const bool stored = reread.valueType(RegRoot::CurrentUser, *entry.key, name) != RegType::None;
         QVERIFY2(stored != cleared.contains(name), qPrintable(name));
         QCOMPARE(readThroughSettings(env.ctx->settings, entry.setting),
                  stored ? otherValue(entry) : QString::number(entry.number));
@@ -192,10 +192,10 @@ void TestSettingsTable::valuesRoundTripByTheirStoredNames()
     writeThroughSettings(env.ctx->settings, entry.setting, otherValue(entry));
     env.restartContext();
     Registry& registry = env.ctx->registry;
-    QVERIFY(registry.RegEnumValueNames(root, *entry.key).contains(name)); // stored with exactly this spelling
-    QCOMPARE(registry.RegValueType(root, *entry.key, name), entry.type);
+    QVERIFY(registry.valueNames(root, *entry.key).contains(name)); // stored with exactly this spelling
+    QCOMPARE(registry.valueType(root, *entry.key, name), entry.type);
     QCOMPARE(readRaw(registry, root, entry), otherValue(entry));
-    QCOMPARE(registry.RegValueType(otherRoot, *entry.key, name), RegType::None);
+    QCOMPARE(registry.valueType(otherRoot, *entry.key, name), RegType::None);
 
     // A value written under the stored name (by another version of the program) is what the setting reads.
     writeRaw(registry, root, entry, entry.type == RegType::Dword ? u"-3"_s : u"fremd"_s);

@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "store/PasswordForm.h"
 #include "store/Registry.h"
-#include "util/cCrypto.h"
+#include "util/Crypto.h"
 
 #include <QTest>
 
@@ -13,9 +13,9 @@ const QString internal = u"QvSafeStore48611"_s;
 // The encrypted form of a text under the internal password, as a damaged or foreign store would hold it.
 QByteArray encrypted(const QString& text)
 {
-    cCrypto crypto;
-    crypto.StartSession();
-    return crypto.EncryptString(text, internal);
+    Crypto crypto;
+    crypto.startSession();
+    return crypto.encryptString(text, internal);
 }
 } // namespace
 
@@ -49,8 +49,8 @@ void TestPasswordForm::roundTrip()
 {
     QFETCH(QString, password);
     QFETCH(int, routineKey);
-    const QByteArray stored = PasswordForm::ScramblePassword(password, routineKey, internal);
-    QCOMPARE(PasswordForm::UnscramblePassword(stored, routineKey, internal), password);
+    const QByteArray stored = PasswordForm::scramblePassword(password, routineKey, internal);
+    QCOMPARE(PasswordForm::unscramblePassword(stored, routineKey, internal), password);
 }
 
 void TestPasswordForm::knownStoredForm()
@@ -58,32 +58,32 @@ void TestPasswordForm::knownStoredForm()
     // Stored data must stay readable across versions. Computed with scripts/kat_rc4.py: "Ab" under the key
     // 2309 is the text "150085,452564,", encrypted with salt 15..1f under "QvSafeStore48611".
     const QByteArray stored = QByteArray::fromHex("15161718191a1b1c1d1e1f00fa660c4a9874ce727c774d143adbc94aa4");
-    QCOMPARE(PasswordForm::UnscramblePassword(stored, PasswordForm::KeyLOCAL, internal), u"Ab"_s);
+    QCOMPARE(PasswordForm::unscramblePassword(stored, PasswordForm::KeyLOCAL, internal), u"Ab"_s);
 }
 
 void TestPasswordForm::scramblesDiffer()
 {
-    const QByteArray first = PasswordForm::ScramblePassword(u"Geheim"_s, PasswordForm::KeyLOCAL, internal);
-    const QByteArray second = PasswordForm::ScramblePassword(u"Geheim"_s, PasswordForm::KeyLOCAL, internal);
+    const QByteArray first = PasswordForm::scramblePassword(u"Geheim"_s, PasswordForm::KeyLOCAL, internal);
+    const QByteArray second = PasswordForm::scramblePassword(u"Geheim"_s, PasswordForm::KeyLOCAL, internal);
     QVERIFY(first != second);
     QVERIFY(!first.contains("Geheim"));
 }
 
 void TestPasswordForm::wrongKeysDoNotGiveThePassword()
 {
-    const QByteArray stored = PasswordForm::ScramblePassword(u"Geheim"_s, PasswordForm::KeyFTPCRT, internal);
-    QVERIFY(PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, u"anderes"_s) != u"Geheim"_s);
-    QVERIFY(PasswordForm::UnscramblePassword(stored, PasswordForm::KeySMTPPW, internal) != u"Geheim"_s);
+    const QByteArray stored = PasswordForm::scramblePassword(u"Geheim"_s, PasswordForm::KeyFTPCRT, internal);
+    QVERIFY(PasswordForm::unscramblePassword(stored, PasswordForm::KeyFTPCRT, u"anderes"_s) != u"Geheim"_s);
+    QVERIFY(PasswordForm::unscramblePassword(stored, PasswordForm::KeySMTPPW, internal) != u"Geheim"_s);
 }
 
 void TestPasswordForm::damagedInput_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("password");
-    const QByteArray good = PasswordForm::ScramblePassword(u"Ab"_s, PasswordForm::KeyFTPCRT, internal);
+    const QByteArray good = PasswordForm::scramblePassword(u"Ab"_s, PasswordForm::KeyFTPCRT, internal);
     QTest::addRow("empty") << QByteArray() << QString();
     QTest::addRow("no separator") << QByteArray("just some bytes") << QString();
-    QTest::addRow("separator only") << cCrypto::Separator << QString();
+    QTest::addRow("separator only") << Crypto::Separator << QString();
     QTest::addRow("cut inside the salt") << good.left(5) << QString();
     QTest::addRow("cipher cut after the first number") << good.left(12 + 3 + 7) << u"A"_s;
     QTest::addRow("garbage after a number") << encrypted(u"110695,xyz,340,"_s) << u"A"_s;
@@ -97,7 +97,7 @@ void TestPasswordForm::damagedInput()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, password);
-    QCOMPARE(PasswordForm::UnscramblePassword(stored, PasswordForm::KeyFTPCRT, internal), password);
+    QCOMPARE(PasswordForm::unscramblePassword(stored, PasswordForm::KeyFTPCRT, internal), password);
 }
 
 void TestPasswordForm::internalPasswordFromSettings()
@@ -106,11 +106,11 @@ void TestPasswordForm::internalPasswordFromSettings()
     Registry& registry = env.ctx->registry;
     QCOMPARE(PasswordForm::internalPassword(registry), internal);
 
-    registry.RegSetText(registry.settingsRoot(), RegKeys::Settings, u"PasswordFormKey"_s, u"EigenerSchluessel7"_s);
+    registry.setTextValue(registry.settingsRoot(), RegKeys::Settings, u"PasswordFormKey"_s, u"EigenerSchluessel7"_s);
     QCOMPARE(PasswordForm::internalPassword(registry), u"EigenerSchluessel7"_s);
     const QByteArray stored =
-        PasswordForm::ScramblePassword(u"x"_s, PasswordForm::KeyLOCAL, PasswordForm::internalPassword(registry));
-    QCOMPARE(PasswordForm::UnscramblePassword(stored, PasswordForm::KeyLOCAL, u"EigenerSchluessel7"_s), u"x"_s);
+        PasswordForm::scramblePassword(u"x"_s, PasswordForm::KeyLOCAL, PasswordForm::internalPassword(registry));
+    QCOMPARE(PasswordForm::unscramblePassword(stored, PasswordForm::KeyLOCAL, u"EigenerSchluessel7"_s), u"x"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPasswordForm)

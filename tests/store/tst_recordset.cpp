@@ -1,6 +1,6 @@
 #include "ErrorOf.h"
 #include "TestEnv.h"
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 #include "util/QvError.h"
 
 #include <QDir>
@@ -67,17 +67,17 @@ const double march15Serial = 45366.0 + (14 * 3600 + 30 * 60 + 5) / 86400.0;
 const QString newerSentence = u"Diese Datei wurde mit einer unbekannten Version von Quarvel Backup erstellt."_s;
 
 // A table of a few rows in one text column "Name" and one integer column "Nr".
-cRecordset namesTable(const QStringList& names)
+Recordset namesTable(const QStringList& names)
 {
-    cRecordset table;
-    table.AppendColumn(u"Name"_s, RsType::VarChar, 20);
-    table.AppendColumn(u"Nr"_s, RsType::Integer, 0);
+    Recordset table;
+    table.appendColumn(u"Name"_s, RsType::VarChar, 20);
+    table.appendColumn(u"Nr"_s, RsType::Integer, 0);
     for (const QString& name : names) {
-        table.AddNew();
-        table.setFields(u"Name"_s, name);
-        table.setFields(u"Nr"_s, table.AbsolutePosition());
+        table.addNew();
+        table.setField(u"Name"_s, name);
+        table.setField(u"Nr"_s, table.absolutePosition());
     }
-    table.MoveFirst();
+    table.moveFirst();
     return table;
 }
 
@@ -124,12 +124,12 @@ void TestRecordset::readsEveryTypeFromHandMadeBytes()
         + i16(32767) + f32(-0.25f) + f64(0.0) + i16(1) + "\x00"_ba + i32(7) + text("M\xFCll", 5) + f64(-1e300);
     const QString path = env.writeFile(u"hand.qvb"_s, bytes);
 
-    cRecordset table;
-    table.OpenFile(path, "qvb", 210.0f, *env.ctx);
+    Recordset table;
+    table.openFile(path, "qvb", 210.0f, *env.ctx);
     QCOMPARE(table.columnNames(), QStringList({u"Kurz"_s, u"Einfach"_s, u"Datum"_s, u"Ja"_s, u"Byte"_s, u"Lang"_s,
                                                u"Text"_s, u"Doppelt"_s}));
-    QCOMPARE(table.RecordCount(), 2);
-    QCOMPARE(table.AbsolutePosition(), 1);
+    QCOMPARE(table.recordCount(), 2);
+    QCOMPARE(table.absolutePosition(), 1);
 
     const QList<QVariantList> expected = {
         {QVariant::fromValue<qint16>(-2), 1.5f, march15, true, 200, -100000, u"ab"_s, 2.25},
@@ -137,31 +137,31 @@ void TestRecordset::readsEveryTypeFromHandMadeBytes()
          -1e300}};
     for (const QVariantList& row : expected) {
         for (int i = 0; i < row.size(); ++i) {
-            const QVariant value = table.Fields(table.columnNames()[i]);
+            const QVariant value = table.field(table.columnNames()[i]);
             QCOMPARE(value.metaType(), row[i].metaType());
             QCOMPARE(value, row[i]);
         }
-        table.MoveNext();
+        table.moveNext();
     }
-    QVERIFY(table.Eof());
+    QVERIFY(table.eof());
 }
 
 void TestRecordset::writesTheExactLayout()
 {
     TestEnv env;
-    cRecordset table;
-    table.AppendColumn(u"IdBackup"_s, RsType::Integer, 0);
-    table.AppendColumn(u"BackupFrom"_s, RsType::VarChar, 6);
-    table.AppendColumn(u"Checked"_s, RsType::Boolean, 0);
-    table.AppendColumn(u"Wann"_s, RsType::Date, 0);
-    table.AddNew();
-    table.setFields(u"IdBackup"_s, -1);
-    table.setFields(u"BackupFrom"_s, u"/homeä"_s); // 7 UTF-8 bytes: the cut must not split "ä"
-    table.setFields(u"Checked"_s, true);
-    table.setFields(u"Wann"_s, march15);
-    table.AddNew(); // a row left without values
+    Recordset table;
+    table.appendColumn(u"IdBackup"_s, RsType::Integer, 0);
+    table.appendColumn(u"BackupFrom"_s, RsType::VarChar, 6);
+    table.appendColumn(u"Checked"_s, RsType::Boolean, 0);
+    table.appendColumn(u"Wann"_s, RsType::Date, 0);
+    table.addNew();
+    table.setField(u"IdBackup"_s, -1);
+    table.setField(u"BackupFrom"_s, u"/homeä"_s); // 7 UTF-8 bytes: the cut must not split "ä"
+    table.setField(u"Checked"_s, true);
+    table.setField(u"Wann"_s, march15);
+    table.addNew(); // a row left without values
     const QString path = env.path(u"layout.dta"_s);
-    table.SaveFile(path, "ab", 100.0f, env.ctx->translator);
+    table.saveFile(path, "ab", 100.0f, env.ctx->translator);
 
     const QByteArray expected = header(4, "ab ", 100.0f) + entry("IdBackup", 0, 20) + entry("BackupFrom", 6, 200) +
                                 entry("Checked", 0, 11) +
@@ -232,17 +232,17 @@ void TestRecordset::valuesRoundTripWithTheirTypeConversions()
     QFETCH(QVariant, stored);
     QFETCH(QVariant, loaded);
     TestEnv env;
-    cRecordset table;
-    table.AppendColumn(u"Wert"_s, type, size);
-    table.AddNew();
-    table.setFields(u"Wert"_s, stored);
+    Recordset table;
+    table.appendColumn(u"Wert"_s, type, size);
+    table.addNew();
+    table.setField(u"Wert"_s, stored);
     const QString path = env.path(u"values.qvb"_s);
-    table.SaveFile(path, "qvb", 210.0f, env.ctx->translator);
+    table.saveFile(path, "qvb", 210.0f, env.ctx->translator);
 
-    cRecordset reread;
-    reread.OpenFile(path, "qvb", 210.0f, *env.ctx);
-    QCOMPARE(reread.RecordCount(), 1);
-    const QVariant value = reread.Fields(u"Wert"_s);
+    Recordset reread;
+    reread.openFile(path, "qvb", 210.0f, *env.ctx);
+    QCOMPARE(reread.recordCount(), 1);
+    const QVariant value = reread.field(u"Wert"_s);
     QCOMPARE(value.metaType(), loaded.metaType());
     QCOMPARE(value, loaded);
 }
@@ -252,23 +252,23 @@ void TestRecordset::tablesWithoutRowsOrColumns()
     TestEnv env;
     const QString path = env.path(u"empty.qvb"_s);
 
-    cRecordset noRows;
-    noRows.AppendColumn(u"A"_s, RsType::Integer, 0);
-    noRows.AppendColumn(u"Lang"_s, RsType::VarChar, 1000); // wider than the whole file
-    noRows.SaveFile(path, "qvb", 210.0f, env.ctx->translator);
+    Recordset noRows;
+    noRows.appendColumn(u"A"_s, RsType::Integer, 0);
+    noRows.appendColumn(u"Lang"_s, RsType::VarChar, 1000); // wider than the whole file
+    noRows.saveFile(path, "qvb", 210.0f, env.ctx->translator);
     QCOMPARE(TestEnv::readFile(path).size(), 211 + 2 * 44);
-    cRecordset reread;
-    reread.OpenFile(path, "qvb", 210.0f, *env.ctx);
+    Recordset reread;
+    reread.openFile(path, "qvb", 210.0f, *env.ctx);
     QCOMPARE(reread.columnNames(), QStringList({u"A"_s, u"Lang"_s}));
-    QCOMPARE(reread.RecordCount(), 0);
-    reread.MoveFirst();
-    QVERIFY(reread.Eof());
+    QCOMPARE(reread.recordCount(), 0);
+    reread.moveFirst();
+    QVERIFY(reread.eof());
 
-    cRecordset noColumns;
-    noColumns.AddNew();
-    noColumns.AddNew();
-    QCOMPARE(noColumns.RecordCount(), 0);
-    noColumns.SaveFile(path, "qvb", 210.0f, env.ctx->translator);
+    Recordset noColumns;
+    noColumns.addNew();
+    noColumns.addNew();
+    QCOMPARE(noColumns.recordCount(), 0);
+    noColumns.saveFile(path, "qvb", 210.0f, env.ctx->translator);
     QCOMPARE(TestEnv::readFile(path), header(0));
 }
 
@@ -308,9 +308,9 @@ void TestRecordset::damagedFilesGiveErrors()
     if (sparseSize > 0)
         QVERIFY(QFile::resize(path, sparseSize));
 
-    cRecordset table;
+    Recordset table;
     QString got;
-    QCOMPARE(errorOf([&] { table.OpenFile(path, "qvb", 210.0f, *env.ctx); }, &got), number);
+    QCOMPARE(errorOf([&] { table.openFile(path, "qvb", 210.0f, *env.ctx); }, &got), number);
     QCOMPARE(got, description);
     QVERIFY(env.ui.boxes.isEmpty()); // no question before the identifier and the header are known good
 }
@@ -320,19 +320,19 @@ void TestRecordset::rowsCutShortAreReportedAndUnreadTypesDoNotMatter()
     TestEnv env;
     const QByteArray twoColumns = header(2) + entry("A", 0, 20) + entry("B", 0, 3);
     const QString cut = env.writeFile(u"cut.qvb"_s, twoColumns + i32(1) + i16(2) + i32(3) + "\x01"_ba);
-    cRecordset table;
+    Recordset table;
     QString description;
-    QCOMPARE(errorOf([&] { table.OpenFile(cut, "qvb", 210.0f, *env.ctx); }, &description), 8000);
+    QCOMPARE(errorOf([&] { table.openFile(cut, "qvb", 210.0f, *env.ctx); }, &description), 8000);
     QCOMPARE(description, u"Die Datei ist beschädigt; Eintrag 2 konnte nicht gelesen werden."_s);
-    QCOMPARE(table.columnList()->columns[0]->Data.size(), 1); // the complete row only, in every column
-    QCOMPARE(table.columnList()->columns[1]->Data.size(), 1);
+    QCOMPARE(table.columnList()->columns[0]->data.size(), 1); // the complete row only, in every column
+    QCOMPARE(table.columnList()->columns[1]->data.size(), 1);
 
     // A file without rows never reads a value of the column of unknown type.
     const QString unread = env.writeFile(u"unread.qvb"_s, header(2) + entry("A", 0, 20) + entry("X", 0, 99));
-    table.OpenFile(unread, "qvb", 210.0f, *env.ctx);
+    table.openFile(unread, "qvb", 210.0f, *env.ctx);
     QCOMPARE(table.columnNames(), QStringList({u"A"_s, u"X"_s}));
-    QCOMPARE(table.RecordCount(), 0);
-    table.SaveFile(unread, "qvb", 210.0f, env.ctx->translator); // no values, so the type is never needed
+    QCOMPARE(table.recordCount(), 0);
+    table.saveFile(unread, "qvb", 210.0f, env.ctx->translator); // no values, so the type is never needed
     QCOMPARE(TestEnv::readFile(unread), header(2) + entry("A", 0, 20) + entry("X", 0, 99));
 }
 
@@ -342,35 +342,35 @@ void TestRecordset::newerVersionAsksAndNoRefuses()
     const QString path = env.writeFile(u"neu.qvb"_s, header(1, "qvb", 211.0f) + entry("A", 0, 20) + i32(42));
 
     env.ui.queueAnswer(vb::No);
-    cRecordset table;
+    Recordset table;
     QString description;
-    QCOMPARE(errorOf([&] { table.OpenFile(path, "qvb", 210.0f, *env.ctx); }, &description), 9005);
+    QCOMPARE(errorOf([&] { table.openFile(path, "qvb", 210.0f, *env.ctx); }, &description), 9005);
     QCOMPARE(description, newerSentence);
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].buttons, 52);
     QCOMPARE(env.ui.boxes[0].text, path + u"\r\n\r\n"_s + newerSentence + u"\r\n\r\nTrotzdem laden?"_s);
 
     env.ui.queueAnswer(vb::Yes);
-    table.OpenFile(path, "qvb", 210.0f, *env.ctx);
+    table.openFile(path, "qvb", 210.0f, *env.ctx);
     QCOMPARE(env.ui.boxes.size(), 2);
-    QCOMPARE(table.Fields(u"A"_s), QVariant(42));
+    QCOMPARE(table.field(u"A"_s), QVariant(42));
 }
 
 void TestRecordset::lowerVersionAndSilentRunsLoadWithoutAQuestion()
 {
     TestEnv env;
     const QString older = env.writeFile(u"alt.dta"_s, header(1, "qvb", 100.0f) + entry("A", 0, 20) + i32(1));
-    cRecordset table;
-    table.OpenFile(older, "qvb", 210.0f, *env.ctx);
-    QCOMPARE(table.RecordCount(), 1);
+    Recordset table;
+    table.openFile(older, "qvb", 210.0f, *env.ctx);
+    QCOMPARE(table.recordCount(), 1);
     QVERIFY(env.ui.boxes.isEmpty());
 
     // During a background run the question becomes a warning row and the file loads.
-    env.ctx->run.BackupRunning = true;
-    env.ctx->run.SilentMode = true;
+    env.ctx->run.backupRunning = true;
+    env.ctx->run.silentMode = true;
     const QString newer = env.writeFile(u"neu.dta"_s, header(1, "qvb", 211.0f) + entry("A", 0, 20) + i32(2));
-    table.OpenFile(newer, "qvb", 210.0f, *env.ctx);
-    QCOMPARE(table.Fields(u"A"_s), QVariant(2));
+    table.openFile(newer, "qvb", 210.0f, *env.ctx);
+    QCOMPARE(table.field(u"A"_s), QVariant(2));
     QVERIFY(env.ui.boxes.isEmpty());
     QCOMPARE(env.ui.runMessages.size(), 1);
     QCOMPARE(env.ui.runMessages[0].text, newer + u"\r\n\r\n"_s + newerSentence);
@@ -386,8 +386,8 @@ void TestRecordset::saveReplacesTheFileWhole()
     const QString link = env.path(u"jobs/link.qvb"_s);
     QVERIFY(QFile::link(path, link));
 
-    cRecordset table = namesTable({u"eins"_s});
-    table.SaveFile(link, "qvb", 210.0f, env.ctx->translator);
+    Recordset table = namesTable({u"eins"_s});
+    table.saveFile(link, "qvb", 210.0f, env.ctx->translator);
     QVERIFY(QFileInfo(link).isSymLink()); // written through the link, which stays
     QCOMPARE(TestEnv::readFile(path).size(), 211 + 2 * 44 + 20 + 4);
     struct stat info {};
@@ -396,9 +396,9 @@ void TestRecordset::saveReplacesTheFileWhole()
 
     // An unknown type code is refused before anything is written.
     const QByteArray before = TestEnv::readFile(path);
-    table.AppendColumn(u"X"_s, 99, 0);
+    table.appendColumn(u"X"_s, 99, 0);
     QString description;
-    QCOMPARE(errorOf([&] { table.SaveFile(path, "qvb", 210.0f, env.ctx->translator); }, &description), 8000);
+    QCOMPARE(errorOf([&] { table.saveFile(path, "qvb", 210.0f, env.ctx->translator); }, &description), 8000);
     QCOMPARE(description, u"Unerwarteter Feldtyp"_s);
     QCOMPARE(TestEnv::readFile(path), before);
     QCOMPARE(QDir(env.path(u"jobs"_s)).entryList(QDir::Files), QStringList({u"job.qvb"_s, u"link.qvb"_s}));
@@ -407,10 +407,10 @@ void TestRecordset::saveReplacesTheFileWhole()
 void TestRecordset::systemErrorsAreMapped()
 {
     TestEnv env;
-    cRecordset table = namesTable({u"eins"_s});
-    QCOMPARE(errorOf([&] { table.OpenFile(env.path(u"fehlt.qvb"_s), "qvb", 210.0f, *env.ctx); }), 53);
-    QCOMPARE(errorOf([&] { table.SaveFile(env.path(u"kein/Ordner.qvb"_s), "qvb", 210.0f, env.ctx->translator); }), 53);
-    QCOMPARE(errorOf([&] { table.OpenFile(env.path(), "qvb", 210.0f, *env.ctx); }), 8000); // a folder
+    Recordset table = namesTable({u"eins"_s});
+    QCOMPARE(errorOf([&] { table.openFile(env.path(u"fehlt.qvb"_s), "qvb", 210.0f, *env.ctx); }), 53);
+    QCOMPARE(errorOf([&] { table.saveFile(env.path(u"kein/Ordner.qvb"_s), "qvb", 210.0f, env.ctx->translator); }), 53);
+    QCOMPARE(errorOf([&] { table.openFile(env.path(), "qvb", 210.0f, *env.ctx); }), 8000); // a folder
 }
 
 void TestRecordset::fullDiskKeepsTheOldFile()
@@ -423,13 +423,13 @@ void TestRecordset::fullDiskKeepsTheOldFile()
     const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
 
     const QString path = mountPoint + u"/job.qvb"_s;
-    cRecordset small = namesTable({u"alt"_s});
-    small.SaveFile(path, "qvb", 210.0f, env.ctx->translator);
+    Recordset small = namesTable({u"alt"_s});
+    small.saveFile(path, "qvb", 210.0f, env.ctx->translator);
     const QByteArray old = TestEnv::readFile(path);
 
-    cRecordset large = namesTable(QStringList(5000, u"neu"_s)); // 120 kB on a 64 kB disk
+    Recordset large = namesTable(QStringList(5000, u"neu"_s)); // 120 kB on a 64 kB disk
     QString description;
-    QCOMPARE(errorOf([&] { large.SaveFile(path, "qvb", 210.0f, env.ctx->translator); }, &description), 112);
+    QCOMPARE(errorOf([&] { large.saveFile(path, "qvb", 210.0f, env.ctx->translator); }, &description), 112);
     QVERIFY(!description.isEmpty());
     QCOMPARE(TestEnv::readFile(path), old);
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList(u"job.qvb"_s));
@@ -437,65 +437,65 @@ void TestRecordset::fullDiskKeepsTheOldFile()
 
 void TestRecordset::cursorMovesAndFieldAccess()
 {
-    cRecordset table = namesTable({u"a"_s, u"b"_s, u"c"_s});
-    QCOMPARE(table.Fields(u"NAME"_s), QVariant(u"a"_s)); // names without regard to case
-    QCOMPARE(table.Fields(u"fehlt"_s), QVariant());
-    table.MovePrevious();
-    QVERIFY(table.Bof());
-    QCOMPARE(table.AbsolutePosition(), 0);
-    table.MovePrevious(); // stays at Bof
-    QCOMPARE(table.AbsolutePosition(), 0);
-    table.setFields(u"Name"_s, u"x"_s);            // ignored outside the rows
-    QCOMPARE(table.Fields(u"Name"_s), QVariant()); // before the first row: the column's default (none)
+    Recordset table = namesTable({u"a"_s, u"b"_s, u"c"_s});
+    QCOMPARE(table.field(u"NAME"_s), QVariant(u"a"_s)); // names without regard to case
+    QCOMPARE(table.field(u"fehlt"_s), QVariant());
+    table.movePrevious();
+    QVERIFY(table.bof());
+    QCOMPARE(table.absolutePosition(), 0);
+    table.movePrevious(); // stays at Bof
+    QCOMPARE(table.absolutePosition(), 0);
+    table.setField(u"Name"_s, u"x"_s);            // ignored outside the rows
+    QCOMPARE(table.field(u"Name"_s), QVariant()); // before the first row: the column's default (none)
 
-    table.MoveLast();
-    QCOMPARE(table.AbsolutePosition(), 3);
-    table.MoveNext();
-    QVERIFY(table.Eof());
-    table.MoveNext(); // stays at Eof
-    QCOMPARE(table.AbsolutePosition(), 4);
+    table.moveLast();
+    QCOMPARE(table.absolutePosition(), 3);
+    table.moveNext();
+    QVERIFY(table.eof());
+    table.moveNext(); // stays at Eof
+    QCOMPARE(table.absolutePosition(), 4);
     QString description;
-    QCOMPARE(errorOf([&] { table.Fields(u"Name"_s); }, &description), 8000);
+    QCOMPARE(errorOf([&] { table.field(u"Name"_s); }, &description), 8000);
     QCOMPARE(description, u"End of File"_s);
-    table.Delete(); // nothing to delete at Eof
-    QCOMPARE(table.RecordCount(), 3);
+    table.deleteRow(); // nothing to delete at Eof
+    QCOMPARE(table.recordCount(), 3);
 
     table.setAbsolutePosition(2);
-    table.Delete();
-    QCOMPARE(table.RecordCount(), 2);
-    QCOMPARE(table.AbsolutePosition(), 2);
-    QCOMPARE(table.Fields(u"Name"_s), QVariant(u"c"_s)); // the following row moved up
-    QCOMPARE(table.Fields(u"Nr"_s), QVariant(3));
-    table.Delete();
-    QVERIFY(table.Eof());
+    table.deleteRow();
+    QCOMPARE(table.recordCount(), 2);
+    QCOMPARE(table.absolutePosition(), 2);
+    QCOMPARE(table.field(u"Name"_s), QVariant(u"c"_s)); // the following row moved up
+    QCOMPARE(table.field(u"Nr"_s), QVariant(3));
+    table.deleteRow();
+    QVERIFY(table.eof());
 
-    const cRecordsetColumn& nr = *table.columnList()->columns[1];
-    QCOMPARE(nr.GetValue(0), QVariant(1));
-    QCOMPARE(nr.GetValue(5), QVariant::fromValue<qint32>(0)); // missing rows give the type's zero
-    QCOMPARE(table.columnList()->columns[0]->GetValue(-1), QVariant(QString()));
+    const RecordsetColumn& nr = *table.columnList()->columns[1];
+    QCOMPARE(nr.value(0), QVariant(1));
+    QCOMPARE(nr.value(5), QVariant::fromValue<qint32>(0)); // missing rows give the type's zero
+    QCOMPARE(table.columnList()->columns[0]->value(-1), QVariant(QString()));
 }
 
 void TestRecordset::appendColumnAddNewAndDefaults()
 {
-    cRecordset table = namesTable({u"a"_s, u"b"_s});
-    table.AppendColumn(u"Neu"_s, RsType::Boolean, 0, true);
-    table.MoveLast();
-    QCOMPARE(table.Fields(u"Neu"_s), QVariant(true)); // existing rows get the default
+    Recordset table = namesTable({u"a"_s, u"b"_s});
+    table.appendColumn(u"Neu"_s, RsType::Boolean, 0, true);
+    table.moveLast();
+    QCOMPARE(table.field(u"Neu"_s), QVariant(true)); // existing rows get the default
 
     // The same name in another case changes type, size and default but keeps the values.
-    table.AppendColumn(u"nr"_s, RsType::Double, 8, -1);
+    table.appendColumn(u"nr"_s, RsType::Double, 8, -1);
     QCOMPARE(table.columnNames(), QStringList({u"Name"_s, u"Nr"_s, u"Neu"_s}));
-    QCOMPARE(table.columnList()->columns[1]->DataType, RsType::Double);
-    QCOMPARE(table.columnList()->columns[1]->DefinedSize, 8);
-    QCOMPARE(table.Fields(u"Nr"_s), QVariant(2));
+    QCOMPARE(table.columnList()->columns[1]->dataType, RsType::Double);
+    QCOMPARE(table.columnList()->columns[1]->definedSize, 8);
+    QCOMPARE(table.field(u"Nr"_s), QVariant(2));
 
-    table.AddNew(); // a new row holds no values, not the defaults
-    QCOMPARE(table.AbsolutePosition(), 3);
-    QCOMPARE(table.Fields(u"Nr"_s), QVariant());
-    QCOMPARE(table.Fields(u"Neu"_s), QVariant());
-    QCOMPARE(table.ColumnDefaultValue(u"Nr"_s), QVariant(-1));
+    table.addNew(); // a new row holds no values, not the defaults
+    QCOMPARE(table.absolutePosition(), 3);
+    QCOMPARE(table.field(u"Nr"_s), QVariant());
+    QCOMPARE(table.field(u"Neu"_s), QVariant());
+    QCOMPARE(table.columnDefaultValue(u"Nr"_s), QVariant(-1));
 
-    cRecordset types;
+    Recordset types;
     const QList<std::pair<int, QVariant>> typeDefaults = {{3, QVariant::fromValue<qint16>(0)},
                                                           {6, QVariant(0.0f)},
                                                           {7, QVariant()},
@@ -506,37 +506,37 @@ void TestRecordset::appendColumnAddNewAndDefaults()
                                                           {512, QVariant(0.0)}};
     for (const auto& [type, zero] : typeDefaults) {
         const QString name = u"T"_s + QString::number(type);
-        types.AppendColumn(name, type, 0);
-        QCOMPARE(types.ColumnDefaultValue(name).metaType(), zero.metaType());
-        QCOMPARE(types.ColumnDefaultValue(name), zero);
+        types.appendColumn(name, type, 0);
+        QCOMPARE(types.columnDefaultValue(name).metaType(), zero.metaType());
+        QCOMPARE(types.columnDefaultValue(name), zero);
     }
-    QCOMPARE(types.ColumnDefaultValue(u"fehlt"_s), QVariant());
+    QCOMPARE(types.columnDefaultValue(u"fehlt"_s), QVariant());
 }
 
 void TestRecordset::clonesShareTheRows()
 {
-    cRecordset table = namesTable({u"a"_s, u"b"_s, u"c"_s});
-    table.MoveLast();
-    const std::unique_ptr<cRecordset> clone = table.Clone();
-    QCOMPARE(clone->AbsolutePosition(), 1);
+    Recordset table = namesTable({u"a"_s, u"b"_s, u"c"_s});
+    table.moveLast();
+    const std::unique_ptr<Recordset> clone = table.clone();
+    QCOMPARE(clone->absolutePosition(), 1);
 
     clone->setAbsolutePosition(3);
-    clone->setFields(u"Name"_s, u"C"_s);
-    QCOMPARE(table.Fields(u"Name"_s), QVariant(u"C"_s));
+    clone->setField(u"Name"_s, u"C"_s);
+    QCOMPARE(table.field(u"Name"_s), QVariant(u"C"_s));
 
     clone->setAbsolutePosition(1);
-    clone->Delete(); // the other cursor keeps its position, so it now names what followed
-    QCOMPARE(table.AbsolutePosition(), 3);
-    QVERIFY(table.Eof());
-    table.MoveLast();
-    QCOMPARE(table.Fields(u"Name"_s), QVariant(u"C"_s));
-    table.AddNew();
-    QCOMPARE(clone->RecordCount(), 3);
+    clone->deleteRow(); // the other cursor keeps its position, so it now names what followed
+    QCOMPARE(table.absolutePosition(), 3);
+    QVERIFY(table.eof());
+    table.moveLast();
+    QCOMPARE(table.field(u"Name"_s), QVariant(u"C"_s));
+    table.addNew();
+    QCOMPARE(clone->recordCount(), 3);
 
-    cRecordset adopter;
-    adopter.Clone(table.columnList());
-    adopter.MoveFirst();
-    QCOMPARE(adopter.Fields(u"Name"_s), QVariant(u"b"_s));
+    Recordset adopter;
+    adopter.clone(table.columnList());
+    adopter.moveFirst();
+    QCOMPARE(adopter.field(u"Name"_s), QVariant(u"b"_s));
 }
 
 void TestRecordset::findSearchesForwardFromTheCurrentRow_data()
@@ -565,27 +565,27 @@ void TestRecordset::findSearchesForwardFromTheCurrentRow()
     QFETCH(int, start);
     QFETCH(QString, criterion);
     QFETCH(int, found);
-    cRecordset table = namesTable({u"a"_s, u"b"_s, u"=x"_s, u"d"_s, u"b"_s, QString()});
-    table.AppendColumn(u"Gerade"_s, RsType::Boolean, 0);
-    table.AppendColumn(u"Wann"_s, RsType::Date, 0);
-    for (int row = 1; row <= table.RecordCount(); ++row) {
+    Recordset table = namesTable({u"a"_s, u"b"_s, u"=x"_s, u"d"_s, u"b"_s, QString()});
+    table.appendColumn(u"Gerade"_s, RsType::Boolean, 0);
+    table.appendColumn(u"Wann"_s, RsType::Date, 0);
+    for (int row = 1; row <= table.recordCount(); ++row) {
         table.setAbsolutePosition(row);
-        table.setFields(u"Gerade"_s, row % 2 == 0);
-        table.setFields(u"Wann"_s, march15.addDays(row - 3));
+        table.setField(u"Gerade"_s, row % 2 == 0);
+        table.setField(u"Wann"_s, march15.addDays(row - 3));
     }
     table.setAbsolutePosition(start);
-    table.Find(criterion);
-    QCOMPARE(table.AbsolutePosition(), found);
+    table.find(criterion);
+    QCOMPARE(table.absolutePosition(), found);
 }
 
 void TestRecordset::findErrorsAndNoOps()
 {
-    cRecordset table = namesTable({u"a"_s, u"b"_s});
+    Recordset table = namesTable({u"a"_s, u"b"_s});
     table.setAbsolutePosition(2);
-    table.Find(u"Name"_s); // no equals sign: nothing happens
-    QCOMPARE(table.AbsolutePosition(), 2);
+    table.find(u"Name"_s); // no equals sign: nothing happens
+    QCOMPARE(table.absolutePosition(), 2);
     QString description;
-    QCOMPARE(errorOf([&] { table.Find(u"Fehlt=a"_s); }, &description), 8000);
+    QCOMPARE(errorOf([&] { table.find(u"Fehlt=a"_s); }, &description), 8000);
     QVERIFY(description.contains(u"Fehlt"_s));
 }
 
@@ -611,7 +611,7 @@ void TestRecordset::textForms()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
-    QCOMPARE(cRecordset::textForm(value), expected);
+    QCOMPARE(Recordset::textForm(value), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

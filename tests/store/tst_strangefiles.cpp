@@ -99,7 +99,7 @@ void TestStrangeFiles::jobFileIsRefusedWithItsName()
     const QString job = env.path(u"Auftrag.qvb"_s);
     MAKE_STRANGE(strange, job, jobLimit);
 
-    QVERIFY(!LoadBackupSet(*env.ctx, job, false, false, {}));
+    QVERIFY(!loadBackupSet(*env.ctx, job, false, false, {}));
     QVERIFY(anyBoxContains(env.ui, expectedReason(strange, job)));
     QVERIFY(env.ctx->job.table); // a new job took its place
 }
@@ -108,11 +108,11 @@ void TestStrangeFiles::definitionsFileIsRefusedWithItsName()
 {
     QFETCH(Strange, strange);
     TestEnv env;
-    env.ctx->AutoBackupFile = env.path(u"atb3.dta"_s);
-    MAKE_STRANGE(strange, env.ctx->AutoBackupFile, jobLimit);
+    env.ctx->autoBackupFile = env.path(u"atb3.dta"_s);
+    MAKE_STRANGE(strange, env.ctx->autoBackupFile, jobLimit);
 
-    QVERIFY(!LoadRecordSet(*env.ctx));
-    QVERIFY(anyBoxContains(env.ui, expectedReason(strange, env.ctx->AutoBackupFile)));
+    QVERIFY(!loadRecordset(*env.ctx));
+    QVERIFY(anyBoxContains(env.ui, expectedReason(strange, env.ctx->autoBackupFile)));
 }
 
 void TestStrangeFiles::olderDefinitionsFileIsTakenOverOnlyWhenItIsAFile()
@@ -123,8 +123,8 @@ void TestStrangeFiles::olderDefinitionsFileIsTakenOverOnlyWhenItIsAFile()
     QVERIFY(::mkfifo(QFile::encodeName(older).constData(), 0600) == 0);
 
     locateAutoBackupFile(*env.ctx);
-    QCOMPARE(env.ctx->AutoBackupFile, env.path(u"data/Quarvel Software/atb3.dta"_s));
-    QVERIFY(!QFileInfo::exists(env.ctx->AutoBackupFile));
+    QCOMPARE(env.ctx->autoBackupFile, env.path(u"data/Quarvel Software/atb3.dta"_s));
+    QVERIFY(!QFileInfo::exists(env.ctx->autoBackupFile));
     QVERIFY(QFileInfo::exists(older));
 }
 
@@ -137,8 +137,8 @@ void TestStrangeFiles::settingsHiveGivesTheDefaults()
     MAKE_STRANGE(strange, hive, hiveLimit);
 
     Registry registry(RegistryFiles{hive, env.path(u"settings/machine.reg"_s), {}});
-    QCOMPARE(registry.RegGetText(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s, u"vorgegeben"_s), u"vorgegeben"_s);
-    QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, RegKeys::Settings, u"Zahl"_s, 7), 7);
+    QCOMPARE(registry.textValue(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s, u"vorgegeben"_s), u"vorgegeben"_s);
+    QCOMPARE(registry.dwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"Zahl"_s, 7), 7);
 }
 
 void TestStrangeFiles::languageFileGivesTheGermanTexts()
@@ -150,7 +150,7 @@ void TestStrangeFiles::languageFileGivesTheGermanTexts()
 
     Translator translator(env.path(u"lang/"_s));
     translator.setLanguage(u"xx.txt"_s);
-    QCOMPARE(translator.Translate(u"Ziel"_s), u"Ziel"_s);
+    QCOMPARE(translator.translate(u"Ziel"_s), u"Ziel"_s);
     const QList<LanguageEntry> menu = translator.languageMenuEntries();
     QVERIFY(!menu.isEmpty());
 }
@@ -178,12 +178,12 @@ void TestStrangeFiles::languageSettingNamesOnlyAFileOfTheLanguageFolder()
     env.writeFile(u"lang/en.txt"_s, "English\nDestination\n");
     env.writeFile(u"lang/xx.txt"_s, "Testsprache\nTarget\n");
     QVERIFY(::symlink("/dev/zero", QFile::encodeName(env.path(u"lang/zero.txt"_s)).constData()) == 0);
-    env.ctx->registry.RegSetText(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s, setting);
+    env.ctx->registry.setTextValue(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s, setting);
 
     Translator translator(env.path(u"lang/"_s));
-    LoadLanguageSetting(env.ctx->registry, translator, QLocale(u"fr_FR"_s));
+    loadLanguageSetting(env.ctx->registry, translator, QLocale(u"fr_FR"_s));
     QCOMPARE(translator.language(), language);
-    QCOMPARE(translator.Translate(u"Ziel"_s), language.isEmpty()        ? u"Ziel"_s
+    QCOMPARE(translator.translate(u"Ziel"_s), language.isEmpty()        ? u"Ziel"_s
                                               : language == u"en.txt"_s ? u"Destination"_s
                                                                         : u"Target"_s);
 }

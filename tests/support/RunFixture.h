@@ -33,7 +33,7 @@ public:
 class NoMailer final : public LogMailer {
 public:
     int mails = 0;
-    void subSendEmail(const QString&, const QString&, const QString&) override { ++mails; }
+    void sendMail(const QString&, const QString&, const QString&) override { ++mails; }
 };
 
 inline const QDateTime oldTime(QDate(2023, 5, 1), QTime(8, 0, 0));
@@ -80,22 +80,22 @@ struct Fixture {
         for (const QString& file : {u"src/a.txt"_s, u"src/Docs/b.txt"_s, u"src/Docs/Deep/c.dat"_s})
             setModified(env.path(file), oldTime, 123456789);
         QDir().mkpath(dst);
-        LoadBackupSet(ctx(), QString(), true, true, QString());
+        loadBackupSet(ctx(), QString(), true, true, QString());
     }
 
     AppContext& ctx() { return *env.ctx; }
-    cRecordset& table() { return *env.ctx->job.table; }
+    Recordset& table() { return *env.ctx->job.table; }
 
     qint32 addItem(const QString& from, const QString& to, bool subfolders = true, bool versioned = false,
                    bool preservePath = true)
     {
         JobItem item;
-        item.BackupFrom = from;
-        item.BackupTo = to;
-        item.IncludeSubFolders = subfolders;
-        item.Checked = true;
-        item.bOption1 = versioned;
-        item.bPreservePath = preservePath;
+        item.backupFrom = from;
+        item.backupTo = to;
+        item.includeSubFolders = subfolders;
+        item.checked = true;
+        item.keepVersions = versioned;
+        item.preservePath = preservePath;
         return JobItems::addItem(table(), item);
     }
     qint32 addSourceItem() { return addItem(src, dst); }
@@ -108,7 +108,7 @@ struct Fixture {
     {
         env.ui.runMessages.clear();
         BackupRun backupRun(ctx(), printer, mailer);
-        backupRun.subMakeBackupNow(jobFile);
+        backupRun.makeBackupNow(jobFile);
         return backupRun.exitCode();
     }
 

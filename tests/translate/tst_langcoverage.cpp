@@ -39,7 +39,7 @@ QString unescape(const QString& body)
     return text;
 }
 
-// The literals passed to tr(...) or Translate(...) as u"..."_s or QStringLiteral("...").
+// The literals passed to tr(...) or translate(...) as u"..."_s or QStringLiteral("...").
 QList<Literal> translatedLiterals(const QString& source, const QString& fileName)
 {
     static const QRegularExpression call(
@@ -131,7 +131,7 @@ void TestLangCoverage::everyTranslatedLiteralHasAMasterLine()
         const QString relative = path.mid(qsizetype(sizeof(QV_SOURCE_DIR)));
         for (const Literal& literal : translatedLiterals(QString::fromUtf8(file.readAll()), relative)) {
             ++found;
-            if (!literal.text.isEmpty() && !translator.Translate(literal.text).contains(u"@@"_s))
+            if (!literal.text.isEmpty() && !translator.translate(literal.text).contains(u"@@"_s))
                 missing << literal.place + u": \""_s + literal.text + u'"';
         }
     }

@@ -20,8 +20,8 @@ class TestTranslateForm : public QObject {
 
 private slots:
     void translatesEveryCaptionAndKeepsAccessKeysUnique();
-    void subMneMonicValidate_data();
-    void subMneMonicValidate();
+    void checkAccessKey_data();
+    void checkAccessKey();
 };
 
 void TestTranslateForm::translatesEveryCaptionAndKeepsAccessKeysUnique()
@@ -62,7 +62,7 @@ void TestTranslateForm::translatesEveryCaptionAndKeepsAccessKeysUnique()
     dialog->setWindowTitle(u"Testfenster"_s);
     auto* dialogLabel = new QLabel(u"Hinweis"_s, dialog);
 
-    TranslateForm(&window, translator);
+    translateForm(&window, translator);
 
     QCOMPARE(window.windowTitle(), u"Test window"_s);
     QCOMPARE(fileMenu->title(), u"&File"_s);
@@ -84,7 +84,7 @@ void TestTranslateForm::translatesEveryCaptionAndKeepsAccessKeysUnique()
     QCOMPARE(dialogLabel->text(), u"Hinweis"_s);
 }
 
-void TestTranslateForm::subMneMonicValidate_data()
+void TestTranslateForm::checkAccessKey_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("others");
@@ -102,7 +102,7 @@ void TestTranslateForm::subMneMonicValidate_data()
     QTest::addRow("trailing &") << u"Ende&"_s << QStringList() << u"Ende&"_s;
 }
 
-void TestTranslateForm::subMneMonicValidate()
+void TestTranslateForm::checkAccessKey()
 {
     QFETCH(QString, caption);
     QFETCH(QStringList, others);
@@ -112,7 +112,7 @@ void TestTranslateForm::subMneMonicValidate()
     auto* control = new QPushButton(caption, &window);
     for (const QString& other : others)
         new QLabel(other, &window);
-    ::subMneMonicValidate(&window, control);
+    ::checkAccessKey(&window, control);
     QCOMPARE(control->text(), expected);
 }
 

@@ -135,7 +135,7 @@ void TestTranslator::translate()
     TestEnv env;
     Translator translator(writeLanguagePair(env));
     translator.setLanguage(language);
-    QCOMPARE(translator.Translate(text, args), expected);
+    QCOMPARE(translator.translate(text, args), expected);
 }
 
 void TestTranslator::readsUtf16AndWindows1252Files_data()
@@ -162,7 +162,7 @@ void TestTranslator::readsUtf16AndWindows1252Files()
     env.writeFile(u"lang/fr.txt"_s, language);
     Translator translator(env.path(u"lang/"_s));
     translator.setLanguage(u"fr.txt"_s);
-    QCOMPARE(translator.Translate(u"\u00D6ffnen"_s), u"Ouvrir \u00E0"_s);
+    QCOMPARE(translator.translate(u"\u00D6ffnen"_s), u"Ouvrir \u00E0"_s);
     const QList<LanguageEntry> entries = translator.languageMenuEntries();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0].fileName, u"fr.txt"_s);
@@ -174,15 +174,15 @@ void TestTranslator::changingTheLanguageReloadsTheDictionary()
     TestEnv env;
     Translator translator(writeLanguagePair(env));
     translator.setLanguage(u"xx.txt"_s);
-    QCOMPARE(translator.Translate(u"Ziel"_s), u"Target"_s);
+    QCOMPARE(translator.translate(u"Ziel"_s), u"Target"_s);
 
     translator.setLanguage(u"ORIGIN.TXT"_s);
     QCOMPARE(translator.language(), QString());
-    QCOMPARE(translator.Translate(u"Ziel"_s), u"Ziel"_s);
+    QCOMPARE(translator.translate(u"Ziel"_s), u"Ziel"_s);
 
     env.writeFile(u"lang/yy.txt"_s, "Andere\n&Datei\nDuplikat\nZiel Y\n");
     translator.setLanguage(u"yy.txt"_s);
-    QCOMPARE(translator.Translate(u"Ziel"_s), u"Ziel Y"_s);
+    QCOMPARE(translator.translate(u"Ziel"_s), u"Ziel Y"_s);
 }
 
 void TestTranslator::defaultLanguage_data()
@@ -210,7 +210,7 @@ void TestTranslator::defaultLanguage()
     for (const QString& file : files)
         env.writeFile(u"lang/"_s + file, "Sprache\n");
     Translator translator(env.path(u"lang/"_s));
-    QCOMPARE(translator.DefaultLanguage(QLocale(locale)), expected);
+    QCOMPARE(translator.defaultLanguage(QLocale(locale)), expected);
 }
 
 void TestTranslator::languageMenuListsTheFilesWithTheCurrentChecked()
@@ -239,20 +239,20 @@ void TestTranslator::languageSettingIsStoredAndRead()
     Translator translator(writeLanguagePair(env));
     const QLocale french(u"fr_FR"_s);
 
-    LoadLanguageSetting(registry, translator, french);
+    loadLanguageSetting(registry, translator, french);
     QCOMPARE(translator.language(), u"en.txt"_s); // no setting: the locale's default
 
-    SetLanguage(registry, translator, u"xx.txt"_s);
-    QCOMPARE(translator.Translate(u"Ziel"_s), u"Target"_s);
+    applyLanguage(registry, translator, u"xx.txt"_s);
+    QCOMPARE(translator.translate(u"Ziel"_s), u"Target"_s);
     env.restartContext();
-    QCOMPARE(env.ctx->registry.RegGetText(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s), u"xx.txt"_s);
+    QCOMPARE(env.ctx->registry.textValue(RegRoot::CurrentUser, RegKeys::App, u"Sprache"_s), u"xx.txt"_s);
     Translator restarted(env.path(u"lang/"_s));
-    LoadLanguageSetting(env.ctx->registry, restarted, french);
+    loadLanguageSetting(env.ctx->registry, restarted, french);
     QCOMPARE(restarted.language(), u"xx.txt"_s);
 
     // An empty setting is German, whatever the locale.
-    SetLanguage(env.ctx->registry, restarted, QString());
-    LoadLanguageSetting(env.ctx->registry, restarted, french);
+    applyLanguage(env.ctx->registry, restarted, QString());
+    loadLanguageSetting(env.ctx->registry, restarted, french);
     QCOMPARE(restarted.language(), QString());
 }
 

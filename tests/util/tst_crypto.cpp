@@ -1,6 +1,6 @@
 #include "platform/ErrnoMap.h"
+#include "util/Crypto.h"
 #include "util/QvError.h"
-#include "util/cCrypto.h"
 
 #include <QTest>
 
@@ -16,7 +16,7 @@ struct QueuedSalts {
     std::shared_ptr<std::deque<QByteArray>> salts = std::make_shared<std::deque<QByteArray>>();
     std::shared_ptr<int> draws = std::make_shared<int>(0);
 
-    cCrypto::RandomSource source() const
+    Crypto::RandomSource source() const
     {
         return [salts = salts, draws = draws](char* buffer, qsizetype size) {
             ++*draws;
@@ -31,8 +31,8 @@ struct QueuedSalts {
 
 QByteArray withSeparator(qsizetype at)
 {
-    QByteArray salt(cCrypto::SaltLength, 'a');
-    salt.replace(at, 3, cCrypto::Separator);
+    QByteArray salt(Crypto::SaltLength, 'a');
+    salt.replace(at, 3, Crypto::Separator);
     return salt;
 }
 } // namespace
@@ -77,11 +77,11 @@ void TestCrypto::knownAnswers()
 
     QueuedSalts random;
     random.salts->push_back(salt);
-    cCrypto crypto(random.source());
-    crypto.StartSession();
-    QCOMPARE(crypto.EncryptString(text, password), salt + '\0' + cCrypto::Separator + cipher);
-    QCOMPARE(crypto.DecryptString(cipher, password, salt + '\0'), text);
-    crypto.EndSession();
+    Crypto crypto(random.source());
+    crypto.startSession();
+    QCOMPARE(crypto.encryptString(text, password), salt + '\0' + Crypto::Separator + cipher);
+    QCOMPARE(crypto.decryptString(cipher, password, salt + '\0'), text);
+    crypto.endSession();
 }
 
 void TestCrypto::roundTripWithFreshSalts_data()
@@ -95,36 +95,36 @@ void TestCrypto::roundTripWithFreshSalts_data()
 void TestCrypto::roundTripWithFreshSalts()
 {
     QFETCH(QString, text);
-    cCrypto crypto;
-    crypto.StartSession();
-    const QByteArray first = crypto.EncryptString(text, u"pw"_s);
-    const QByteArray second = crypto.EncryptString(text, u"pw"_s);
+    Crypto crypto;
+    crypto.startSession();
+    const QByteArray first = crypto.encryptString(text, u"pw"_s);
+    const QByteArray second = crypto.encryptString(text, u"pw"_s);
     const qsizetype textBytes = text.toUtf8().size();
-    QCOMPARE(first.size(), cCrypto::SaltLength + 1 + 3 + textBytes);
-    QCOMPARE(first.at(cCrypto::SaltLength), '\0');
+    QCOMPARE(first.size(), Crypto::SaltLength + 1 + 3 + textBytes);
+    QCOMPARE(first.at(Crypto::SaltLength), '\0');
     QVERIFY(first != second); // 88 random bits each
 
     for (const QByteArray& whole : {first, second}) {
         QByteArray salt;
         QByteArray cipher;
-        QVERIFY(cCrypto::splitEncrypted(whole, salt, cipher));
-        QCOMPARE(salt.size(), cCrypto::SaltLength + 1);
+        QVERIFY(Crypto::splitEncrypted(whole, salt, cipher));
+        QCOMPARE(salt.size(), Crypto::SaltLength + 1);
         QCOMPARE(cipher.size(), textBytes);
-        QCOMPARE(crypto.DecryptString(cipher, u"pw"_s, salt), text);
+        QCOMPARE(crypto.decryptString(cipher, u"pw"_s, salt), text);
     }
 }
 
 void TestCrypto::wrongPasswordGivesOtherText()
 {
-    cCrypto crypto;
-    crypto.StartSession();
+    Crypto crypto;
+    crypto.startSession();
     QByteArray salt;
     QByteArray cipher;
-    QVERIFY(cCrypto::splitEncrypted(crypto.EncryptString(u"Hallo Welt"_s, u"richtig"_s), salt, cipher));
-    const QString other = crypto.DecryptString(cipher, u"falsch"_s, salt);
+    QVERIFY(Crypto::splitEncrypted(crypto.encryptString(u"Hallo Welt"_s, u"richtig"_s), salt, cipher));
+    const QString other = crypto.decryptString(cipher, u"falsch"_s, salt);
     QVERIFY(other != u"Hallo Welt"_s);
     // A salt cut short by damage still decrypts to something, without reading past it.
-    QVERIFY(crypto.DecryptString(cipher, u"richtig"_s, salt.left(2)) != u"Hallo Welt"_s);
+    QVERIFY(crypto.decryptString(cipher, u"richtig"_s, salt.left(2)) != u"Hallo Welt"_s);
 }
 
 void TestCrypto::saltWithSeparatorIsNeverUsed_data()
@@ -132,7 +132,7 @@ void TestCrypto::saltWithSeparatorIsNeverUsed_data()
     QTest::addColumn<qsizetype>("at");
     QTest::addRow("at the start") << qsizetype(0);
     QTest::addRow("in the middle") << qsizetype(4);
-    QTest::addRow("at the end") << cCrypto::SaltLength - 3;
+    QTest::addRow("at the end") << Crypto::SaltLength - 3;
 }
 
 void TestCrypto::saltWithSeparatorIsNeverUsed()
@@ -144,15 +144,15 @@ void TestCrypto::saltWithSeparatorIsNeverUsed()
     random.salts->push_back(withSeparator(at));
     random.salts->push_back(clean);
 
-    cCrypto crypto(random.source());
-    crypto.StartSession();
-    const QByteArray whole = crypto.EncryptString(u"Text"_s, u"pw"_s);
+    Crypto crypto(random.source());
+    crypto.startSession();
+    const QByteArray whole = crypto.encryptString(u"Text"_s, u"pw"_s);
     QCOMPARE(*random.draws, 3);
-    QVERIFY(whole.startsWith(QByteArray(clean + '\0' + cCrypto::Separator)));
+    QVERIFY(whole.startsWith(QByteArray(clean + '\0' + Crypto::Separator)));
     QByteArray salt;
     QByteArray cipher;
-    QVERIFY(cCrypto::splitEncrypted(whole, salt, cipher));
-    QCOMPARE(crypto.DecryptString(cipher, u"pw"_s, salt), u"Text"_s);
+    QVERIFY(Crypto::splitEncrypted(whole, salt, cipher));
+    QCOMPARE(crypto.decryptString(cipher, u"pw"_s, salt), u"Text"_s);
 }
 
 void TestCrypto::brokenRandomSourceFails()
@@ -160,20 +160,20 @@ void TestCrypto::brokenRandomSourceFails()
     // A source that never stops producing the separator ends in an error, not an endless loop.
     QueuedSalts stuck;
     stuck.salts->push_back(withSeparator(2));
-    cCrypto stuckCrypto(stuck.source());
-    stuckCrypto.StartSession();
+    Crypto stuckCrypto(stuck.source());
+    stuckCrypto.startSession();
     try {
-        stuckCrypto.EncryptString(u"Text"_s, u"pw"_s);
+        stuckCrypto.encryptString(u"Text"_s, u"pw"_s);
         QFAIL("no error");
     } catch (const QvError& e) {
         QCOMPARE(e.number(), QvErr::FailedStep);
         QCOMPARE(e.description(), u"Dll gab Fehler aus. SALT konnte nicht berechnet werden!"_s);
     }
 
-    cCrypto failing([](char*, qsizetype) { return ErrnoMap::toErrorNumber(ENOSPC); });
-    failing.StartSession();
+    Crypto failing([](char*, qsizetype) { return ErrnoMap::toErrorNumber(ENOSPC); });
+    failing.startSession();
     try {
-        failing.EncryptString(u"Text"_s, u"pw"_s);
+        failing.encryptString(u"Text"_s, u"pw"_s);
         QFAIL("no error");
     } catch (const QvError& e) {
         QCOMPARE(e.number(), ErrnoMap::toErrorNumber(ENOSPC));
@@ -183,29 +183,29 @@ void TestCrypto::brokenRandomSourceFails()
 
 void TestCrypto::callsOutsideSessionThrow()
 {
-    cCrypto crypto;
-    QVERIFY_THROWS_EXCEPTION(QvError, crypto.EncryptString(u"a"_s, u"pw"_s));
-    QVERIFY_THROWS_EXCEPTION(QvError, crypto.DecryptString("x", u"pw"_s, QByteArray(12, '\0')));
-    crypto.StartSession();
-    const QByteArray whole = crypto.EncryptString(u"a"_s, u"pw"_s);
-    crypto.EndSession();
-    QVERIFY_THROWS_EXCEPTION(QvError, crypto.DecryptString(whole.right(1), u"pw"_s, whole.left(12)));
+    Crypto crypto;
+    QVERIFY_THROWS_EXCEPTION(QvError, crypto.encryptString(u"a"_s, u"pw"_s));
+    QVERIFY_THROWS_EXCEPTION(QvError, crypto.decryptString("x", u"pw"_s, QByteArray(12, '\0')));
+    crypto.startSession();
+    const QByteArray whole = crypto.encryptString(u"a"_s, u"pw"_s);
+    crypto.endSession();
+    QVERIFY_THROWS_EXCEPTION(QvError, crypto.decryptString(whole.right(1), u"pw"_s, whole.left(12)));
 }
 
 void TestCrypto::splitEncrypted()
 {
     QByteArray salt = "untouched";
     QByteArray cipher = "untouched";
-    QVERIFY(!cCrypto::splitEncrypted("no separator here", salt, cipher));
+    QVERIFY(!Crypto::splitEncrypted("no separator here", salt, cipher));
     QCOMPARE(salt, "untouched");
 
     // The cipher text may itself hold the separator: the first occurrence decides.
-    const QByteArray whole = "SALT" + cCrypto::Separator + "ab" + cCrypto::Separator + "cd";
-    QVERIFY(cCrypto::splitEncrypted(whole, salt, cipher));
+    const QByteArray whole = "SALT" + Crypto::Separator + "ab" + Crypto::Separator + "cd";
+    QVERIFY(Crypto::splitEncrypted(whole, salt, cipher));
     QCOMPARE(salt, "SALT");
-    QCOMPARE(cipher, "ab" + cCrypto::Separator + "cd");
+    QCOMPARE(cipher, "ab" + Crypto::Separator + "cd");
 
-    QVERIFY(cCrypto::splitEncrypted(cCrypto::Separator, salt, cipher));
+    QVERIFY(Crypto::splitEncrypted(Crypto::Separator, salt, cipher));
     QVERIFY(salt.isEmpty() && cipher.isEmpty());
 }
 

@@ -39,9 +39,9 @@ void TestInteractiveProgram::jobOpensTheMainWindow()
 {
     TestEnv env;
     const QString jobFile = env.path(u"Täglich.qvb"_s);
-    QVERIFY(LoadBackupSet(*env.ctx, {}, true, false, {}));
-    JobItems::addItem(*env.ctx->job.table, {.BackupFrom = u"/home/a"_s, .BackupTo = u"/media/b"_s, .Checked = true});
-    QVERIFY(SaveBackupSet(*env.ctx, jobFile));
+    QVERIFY(loadBackupSet(*env.ctx, {}, true, false, {}));
+    JobItems::addItem(*env.ctx->job.table, {.backupFrom = u"/home/a"_s, .backupTo = u"/media/b"_s, .checked = true});
+    QVERIFY(saveBackupSet(*env.ctx, jobFile));
 
     QProcess program;
     program.setProcessEnvironment(environment(true));

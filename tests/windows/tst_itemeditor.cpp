@@ -1,10 +1,10 @@
 #include "ModalDriver.h"
 #include "TestEnv.h"
 #include "store/JobItems.h"
+#include "store/Recordset.h"
 #include "store/Registry.h"
-#include "store/cRecordset.h"
+#include "windows/ui/ItemEditorDialog.h"
 #include "windows/ui/RecordBinding.h"
-#include "windows/ui/frmBackupHinzufuegen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +32,7 @@ private:
     std::unique_ptr<TestEnv> m_env;
 
     AppContext& ctx() { return *m_env->ctx; }
-    cRecordset& table() { return *ctx().job.table; }
+    Recordset& table() { return *ctx().job.table; }
     QString tmp(const QString& relative = {}) { return m_env->path(relative); }
     QString folder(const QString& relative)
     {
@@ -41,12 +41,12 @@ private:
     }
     qint32 addItem(const QString& from, const QString& to, qint32 zip = 0)
     {
-        return JobItems::addItem(table(), {.BackupFrom = from, .BackupTo = to, .Checked = true, .iZipFormat = zip});
+        return JobItems::addItem(table(), {.backupFrom = from, .backupTo = to, .checked = true, .zipFormat = zip});
     }
     JobItem item(qint32 id)
     {
         for (const JobItem& each : JobItems::readItems(table())) {
-            if (each.IdBackup == id)
+            if (each.idBackup == id)
                 return each;
         }
         return {};
@@ -59,17 +59,17 @@ private:
     }
 
     // The callers' protocol: fill, remember the destination, arrange, clear the flags, show.
-    std::unique_ptr<frmBackupHinzufuegen> openEditor(qint32 id, QTreeWidget* list = nullptr)
+    std::unique_ptr<ItemEditorDialog> openEditor(qint32 id, QTreeWidget* list = nullptr)
     {
-        auto editor = std::make_unique<frmBackupHinzufuegen>(ctx());
+        auto editor = std::make_unique<ItemEditorDialog>(ctx());
         editor->selectTab(u"allgemein"_s);
-        editor->moListView = list;
-        subLoadFormFromRecord(ctx(), editor.get(), table(), id);
+        editor->m_listView = list;
+        loadFormFromRecord(ctx(), editor.get(), table(), id);
         editor->setItemNumber(id);
-        editor->msOldDestPath = editor->destination();
-        editor->subArrangeForm();
-        editor->miBefehl = 0;
-        editor->mblnDataChanged = false;
+        editor->m_oldDestination = editor->destination();
+        editor->arrangeWindow();
+        editor->m_command = 0;
+        editor->m_dataChanged = false;
         editor->show();
         return editor;
     }
@@ -150,7 +150,7 @@ private slots:
             QVERIFY(editor->source().isEmpty());
         }
         QVERIFY(m_env->ui.boxes.isEmpty());
-        QVERIFY(!ctx().job.mblnChanged);
+        QVERIFY(!ctx().job.changed);
     }
 
     void saveChecks_data()
@@ -246,12 +246,12 @@ private slots:
         for (int i = 0; i < boxes.size(); ++i)
             QVERIFY2(shown[i].startsWith(expand(boxes[i])), qPrintable(shown[i]));
         QCOMPARE(editor->isVisible(), !saved);
-        QCOMPARE(ctx().job.mblnChanged, saved);
+        QCOMPARE(ctx().job.changed, saved);
         if (saved) {
             QCOMPARE(editor->result(), int(QDialog::Accepted));
             QCOMPARE(editor->source(), expand(source).trimmed());
             QCOMPARE(editor->destination(), expand(savedDestination));
-            QCOMPARE(ctx().registry.RegGetText(RegRoot::CurrentUser, RegKeys::App, u"lastpath"_s),
+            QCOMPARE(ctx().registry.textValue(RegRoot::CurrentUser, RegKeys::App, u"lastpath"_s),
                      expand(savedDestination));
         } else {
             QCOMPARE(currentTab(editor.get()), u"allgemein"_s);
@@ -326,12 +326,12 @@ private slots:
         QCOMPARE(m_env->ui.boxes.first().buttons, vb::YesNo | vb::Question);
 
         // The edited item itself is written by the caller through the record binding.
-        subSaveFormToRecord(editor.get(), table());
-        QCOMPARE(item(edited).BackupTo, newTo);
+        saveFormToRecord(editor.get(), table());
+        QCOMPARE(item(edited).backupTo, newTo);
         const bool yes = answer == vb::Yes;
-        QCOMPARE(item(second).BackupTo, yes ? newTo : oldTo.toUpper());
-        QCOMPARE(item(third).BackupTo, yes ? newTo : oldTo);
-        QCOMPARE(item(elsewhere).BackupTo, newTo);
+        QCOMPARE(item(second).backupTo, yes ? newTo : oldTo.toUpper());
+        QCOMPARE(item(third).backupTo, yes ? newTo : oldTo);
+        QCOMPARE(item(elsewhere).backupTo, newTo);
     }
 
     void noDestinationQuestionWithoutOtherItemsOrForANewItem()
@@ -340,7 +340,7 @@ private slots:
         const QString oldTo = folder(u"Alt"_s) + u'/';
         addItem(source, oldTo);
         auto editor = openEditor(0);
-        editor->msOldDestPath = oldTo;
+        editor->m_oldDestination = oldTo;
         typeInto(editor.get(), u"txtFields0"_s, source);
         typeInto(editor.get(), u"txtFields1"_s, folder(u"Neu"_s) + u'/');
         clickSave(editor.get());
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(tickedKeys(tree), QStringList({u"*Fotos"_s, u"*Musik"_s, u"*notiz.txt"_s}));
 
         tick(tree, u"*Fotos"_s, false);
-        QVERIFY(editor->mblnDataChanged);
+        QVERIFY(editor->m_dataChanged);
         QCOMPARE(exclusionRows(id), QStringList({u"*Fotos"_s}));
 
         // Expanding loads the level with the folder's own tick.
@@ -489,14 +489,14 @@ private slots:
         control<QTabWidget>(editor.get(), u"TabStrip"_s)->setCurrentIndex(1);
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Accepted));
-        QCOMPARE(editor->miBefehl, 3);
-        QVERIFY(ctx().job.mblnChanged);
+        QCOMPARE(editor->m_command, 3);
+        QVERIFY(ctx().job.changed);
 
         // The caller stores it and opens it again with its number; now the tree is there.
-        subSaveFormToRecord(editor.get(), table());
-        const qint32 id = table().Fields(JobColumn::IdBackup).toInt();
+        saveFormToRecord(editor.get(), table());
+        const qint32 id = table().field(JobColumn::IdBackup).toInt();
         QCOMPARE(id, 2);
-        QCOMPARE(item(id).BackupFrom, source);
+        QCOMPARE(item(id).backupFrom, source);
         auto again = openEditor(id);
         again->selectTab(u"dateien"_s);
         QCOMPARE(control<QTreeWidget>(again.get(), u"tvFiles"_s)->topLevelItemCount(), 1);
@@ -505,21 +505,21 @@ private slots:
     void recordBindingRoundTrip()
     {
         addItem(u"/a"_s, u"/b/"_s);
-        const qint32 id = JobItems::addItem(table(), {.BackupFrom = u"/quelle"_s,
-                                                      .BackupTo = u"/ziel/"_s,
-                                                      .IncludeSubFolders = true,
-                                                      .Checked = false,
-                                                      .bOption1 = true,
-                                                      .sOption1 = u"Profil"_s,
-                                                      .iOption1 = 0,
-                                                      .bPreservePath = false,
-                                                      .bEncrypted = true,
-                                                      .iZipFormat = 1});
+        const qint32 id = JobItems::addItem(table(), {.backupFrom = u"/quelle"_s,
+                                                      .backupTo = u"/ziel/"_s,
+                                                      .includeSubFolders = true,
+                                                      .checked = false,
+                                                      .keepVersions = true,
+                                                      .specialSourceInfo = u"Profil"_s,
+                                                      .specialSourceKind = 0,
+                                                      .preservePath = false,
+                                                      .encrypted = true,
+                                                      .zipFormat = 1});
         JobItems::removeItem(table(), 1); // numbers with a gap: the next new one is highest + 1
 
-        frmBackupHinzufuegen editor(ctx());
-        subLoadFormFromRecord(ctx(), &editor, table(), id);
-        QCOMPARE(table().Fields(JobColumn::IdBackup).toInt(), id); // the record set stands on the row
+        ItemEditorDialog editor(ctx());
+        loadFormFromRecord(ctx(), &editor, table(), id);
+        QCOMPARE(table().field(JobColumn::IdBackup).toInt(), id); // the record set stands on the row
         QCOMPARE(editor.source(), u"/quelle"_s);
         QCOMPARE(editor.destination(), u"/ziel/"_s);
         QCOMPARE(control<QLineEdit>(&editor, u"txtAdditionalSourceInformation"_s)->text(), u"Profil"_s);
@@ -533,38 +533,38 @@ private slots:
         editor.setSource(u"/anders"_s);
         control<QCheckBox>(&editor, u"chkZipFiles"_s)->setChecked(false);
         control<QCheckBox>(&editor, u"chkAktiv"_s)->setChecked(true);
-        table().MoveFirst();
-        subSaveFormToRecord(&editor, table());
+        table().moveFirst();
+        saveFormToRecord(&editor, table());
         JobItem saved = item(id);
-        QCOMPARE(saved.BackupFrom, u"/anders"_s);
-        QCOMPARE(saved.iZipFormat, 0);
-        QVERIFY(saved.Checked && saved.bEncrypted && !saved.bPreservePath);
+        QCOMPARE(saved.backupFrom, u"/anders"_s);
+        QCOMPARE(saved.zipFormat, 0);
+        QVERIFY(saved.checked && saved.encrypted && !saved.preservePath);
         QCOMPARE(JobItems::readItems(table()).size(), 1);
 
         // A new row: text boxes empty, check boxes the columns' defaults; saved under highest + 1.
-        subLoadFormFromRecord(ctx(), &editor, table(), 0);
+        loadFormFromRecord(ctx(), &editor, table(), 0);
         QVERIFY(editor.source().isEmpty());
         QCOMPARE(control<QLabel>(&editor, u"lblId"_s)->text(), u"0"_s);
         QVERIFY(control<QCheckBox>(&editor, u"chkCreateWholePath"_s)->isChecked()); // bPreservePath: true
         QVERIFY(!control<QCheckBox>(&editor, u"chkZipFiles"_s)->isChecked());
         editor.setSource(u"/neu"_s);
-        subSaveFormToRecord(&editor, table());
-        QCOMPARE(table().Fields(JobColumn::IdBackup).toInt(), id + 1);
-        QCOMPARE(item(id + 1).BackupFrom, u"/neu"_s);
-        QVERIFY(item(id + 1).bPreservePath);
+        saveFormToRecord(&editor, table());
+        QCOMPARE(table().field(JobColumn::IdBackup).toInt(), id + 1);
+        QCOMPARE(item(id + 1).backupFrom, u"/neu"_s);
+        QVERIFY(item(id + 1).preservePath);
         QVERIFY(m_env->ui.boxes.isEmpty());
     }
 
     void recordBindingProblems()
     {
         addItem(u"/a"_s, u"/b/"_s);
-        frmBackupHinzufuegen editor(ctx());
+        ItemEditorDialog editor(ctx());
         editor.setSource(u"unverändert"_s);
-        subLoadFormFromRecord(ctx(), &editor, table(), 99);
+        loadFormFromRecord(ctx(), &editor, table(), 99);
         QCOMPARE(editor.source(), u"unverändert"_s);
 
         QWidget noId;
-        subLoadFormFromRecord(ctx(), &noId, table(), 1);
+        loadFormFromRecord(ctx(), &noId, table(), 1);
 
         QCOMPARE(m_env->ui.boxes.size(), 2);
         QCOMPARE(m_env->ui.boxes[0].text, u"Datensatz konnte nicht gefunden werden: 99"_s);
@@ -610,7 +610,7 @@ private slots:
         QFETCH(QString, shownSource);
         folder(u"Daten"_s);
         m_env->writeFile(u"Daten/brief.txt"_s, "x");
-        ctx().registry.RegSetDword(RegRoot::CurrentUser, RegKeys::Settings, u"EncryptFilesToFTP"_s, 0);
+        ctx().registry.setDwordValue(RegRoot::CurrentUser, RegKeys::Settings, u"EncryptFilesToFTP"_s, 0);
         const auto expand = [this](QString text) { return text.replace(u'$', tmp()); };
 
         auto editor = openEditor(0);
@@ -619,7 +619,7 @@ private slots:
         editor->setSource(expand(source));
         editor->setDestination(expand(destination));
         control<QLineEdit>(editor.get(), u"txtSpecialSource"_s)->setText(QString::number(specialSource));
-        editor->subArrangeForm();
+        editor->arrangeWindow();
 
         auto* versions = control<QCheckBox>(editor.get(), u"chkVersioniertSichern"_s);
         auto* wholePath = control<QCheckBox>(editor.get(), u"chkCreateWholePath"_s);
@@ -665,10 +665,10 @@ private slots:
         control<QAction>(editor.get(), u"down"_s)->trigger();
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Accepted));
-        QCOMPARE(editor->miBefehl, 2);
+        QCOMPARE(editor->m_command, 2);
         editor = openEditor(ids[1], &list);
         control<QAction>(editor.get(), u"up"_s)->trigger();
-        QCOMPARE(editor->miBefehl, 1);
+        QCOMPARE(editor->m_command, 1);
         QVERIFY(editor->source().isEmpty());
 
         // A save that is refused keeps the dialog open and asks for nothing.
@@ -677,7 +677,7 @@ private slots:
         control<QLineEdit>(editor.get(), u"txtFields1"_s)->clear();
         control<QAction>(editor.get(), u"up"_s)->trigger();
         QVERIFY(editor->isVisible());
-        QCOMPARE(editor->miBefehl, 0);
+        QCOMPARE(editor->m_command, 0);
     }
 
     void pathButtonsAndMenus()
@@ -700,7 +700,7 @@ private slots:
         QCOMPARE(editor->source(), chosen);
         QCOMPARE(control<QLineEdit>(editor.get(), u"txtSpecialSource"_s)->text(), u"0"_s);
         QVERIFY(!control<QLineEdit>(editor.get(), u"txtFields0"_s)->isReadOnly());
-        QVERIFY(editor->mblnDataChanged);
+        QVERIFY(editor->m_dataChanged);
 
         // A single file through the file dialog of the UI port.
         m_env->ui.queueFile(tmp(u"Gewählt/x.txt"_s));
@@ -728,7 +728,7 @@ private slots:
         auto editor = openEditor(0);
         editor->setGeometry(120, 80, 640, 500);
         QTest::mouseClick(control<QPushButton>(editor.get(), u"cmdClose"_s), Qt::LeftButton);
-        QVERIFY(ctx().registry.RegGetDword(RegRoot::CurrentUser, RegKeys::Forms, u"frmBackupHinzufuegen.w"_s) > 0);
+        QVERIFY(ctx().registry.dwordValue(RegRoot::CurrentUser, RegKeys::Forms, u"frmBackupHinzufuegen.w"_s) > 0);
         auto again = openEditor(0);
         QCOMPARE(again->geometry(), QRect(120, 80, 640, 500));
     }
@@ -745,7 +745,7 @@ private slots:
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(box, &drop);
         QCOMPARE(box->text(), u"/media/stick/Backup"_s);
-        QVERIFY(editor->mblnDataChanged);
+        QVERIFY(editor->m_dataChanged);
     }
 
 private:

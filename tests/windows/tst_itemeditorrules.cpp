@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 #include "store/JobItems.h"
-#include "store/cRecordset.h"
+#include "store/Recordset.h"
 #include "util/QvError.h"
 #include "windows/DestinationChange.h"
 #include "windows/ItemEditorPaths.h"
@@ -20,22 +20,22 @@ class tst_itemeditorrules : public QObject {
 
 private:
     // A job with items 1 and 2 and the given exclusion rows (row id, key).
-    static std::unique_ptr<cRecordset> job(const QList<std::pair<qint32, QString>>& rows = {})
+    static std::unique_ptr<Recordset> job(const QList<std::pair<qint32, QString>>& rows = {})
     {
-        auto table = std::make_unique<cRecordset>();
+        auto table = std::make_unique<Recordset>();
         JobItems::appendJobColumns(*table);
-        JobItems::addItem(*table, {.BackupFrom = u"/daten"_s, .BackupTo = u"/ziel/"_s});
-        JobItems::addItem(*table, {.BackupFrom = u"/daten"_s, .BackupTo = u"/ziel/"_s});
+        JobItems::addItem(*table, {.backupFrom = u"/daten"_s, .backupTo = u"/ziel/"_s});
+        JobItems::addItem(*table, {.backupFrom = u"/daten"_s, .backupTo = u"/ziel/"_s});
         for (const auto& [rowId, key] : rows) {
-            table->AddNew();
-            table->setFields(JobColumn::IdBackup, rowId);
-            table->setFields(JobColumn::BackupFrom, key);
+            table->addNew();
+            table->setField(JobColumn::IdBackup, rowId);
+            table->setField(JobColumn::BackupFrom, key);
         }
-        table->MoveFirst();
+        table->moveFirst();
         return table;
     }
 
-    static QStringList rowsOf(const cRecordset& table, qint32 item)
+    static QStringList rowsOf(const Recordset& table, qint32 item)
     {
         return JobItems::exclusionRows(table, JobItems::itemExclusionRowId(item));
     }
@@ -47,31 +47,31 @@ private slots:
                           {-101, u"*Fotos/2019/a.jpg"_s},
                           {-101, u"*Fotos/20190"_s},
                           {-102, u"*Fotos/2019/b.jpg"_s}});
-        table->MoveLast();
-        const qint32 position = table->AbsolutePosition();
+        table->moveLast();
+        const qint32 position = table->absolutePosition();
 
-        ItemExclusionRows::subAddAsExcludedCurrent(*table, u"*Musik"_s, 1);
-        ItemExclusionRows::subAddAsExcludedCurrent(*table, u"*Musik"_s, 1); // already there: no second row
+        ItemExclusionRows::addItemExclusion(*table, u"*Musik"_s, 1);
+        ItemExclusionRows::addItemExclusion(*table, u"*Musik"_s, 1); // already there: no second row
         QCOMPARE(rowsOf(*table, 1),
                  QStringList({u"*Fotos/2019"_s, u"*Fotos/2019/a.jpg"_s, u"*Fotos/20190"_s, u"*Musik"_s}));
 
         // Below the key means below it as a folder: "*Fotos/20190" is a sibling, not a child.
-        ItemExclusionRows::subRemoveFromExcludedCurrent_SubFiles(*table, u"*Fotos/2019"_s, 1);
+        ItemExclusionRows::removeItemExclusionBelow(*table, u"*Fotos/2019"_s, 1);
         QCOMPARE(rowsOf(*table, 1), QStringList({u"*Fotos/2019"_s, u"*Fotos/20190"_s, u"*Musik"_s}));
-        ItemExclusionRows::subRemoveFromExcludedCurrent(*table, u"*Fotos/2019"_s, 1);
+        ItemExclusionRows::removeItemExclusion(*table, u"*Fotos/2019"_s, 1);
         QCOMPARE(rowsOf(*table, 1), QStringList({u"*Fotos/20190"_s, u"*Musik"_s}));
-        ItemExclusionRows::subRemoveFromExcludedCurrent(*table, u"*Fehlt"_s, 1);
+        ItemExclusionRows::removeItemExclusion(*table, u"*Fehlt"_s, 1);
         QCOMPARE(rowsOf(*table, 1).size(), 2);
 
         // The other item's rows and the caller's cursor stay as they were.
         QCOMPARE(rowsOf(*table, 2), QStringList({u"*Fotos/2019/b.jpg"_s}));
-        QCOMPARE(table->AbsolutePosition(), position);
+        QCOMPARE(table->absolutePosition(), position);
     }
 
     void removeTakesOnlyTheFirstOfTwinRows()
     {
         auto table = job({{-101, u"*Fotos"_s}, {-101, u"*Fotos"_s}});
-        ItemExclusionRows::subRemoveFromExcludedCurrent(*table, u"*Fotos"_s, 1);
+        ItemExclusionRows::removeItemExclusion(*table, u"*Fotos"_s, 1);
         QCOMPARE(rowsOf(*table, 1), QStringList({u"*Fotos"_s}));
     }
 
@@ -105,18 +105,18 @@ private slots:
     void destinationChange()
     {
         auto table = job();
-        JobItems::addItem(*table, {.BackupFrom = u"/c"_s, .BackupTo = u"/ZIEL/"_s});
-        JobItems::addItem(*table, {.BackupFrom = u"/d"_s, .BackupTo = u"/anders/"_s});
-        table->AddNew(); // the properties row never counts
-        table->setFields(JobColumn::IdBackup, JobItems::PropertiesRowId);
-        table->setFields(JobColumn::BackupTo, u"/ziel/"_s);
+        JobItems::addItem(*table, {.backupFrom = u"/c"_s, .backupTo = u"/ZIEL/"_s});
+        JobItems::addItem(*table, {.backupFrom = u"/d"_s, .backupTo = u"/anders/"_s});
+        table->addNew(); // the properties row never counts
+        table->setField(JobColumn::IdBackup, JobItems::PropertiesRowId);
+        table->setField(JobColumn::BackupTo, u"/ziel/"_s);
 
         const QList<qint32> others = DestinationChange::otherItemsWithDestination(*table, u"/ziel/"_s, 1);
         QCOMPARE(others, QList<qint32>({2, 3}));
         DestinationChange::retarget(*table, others, u"/neu/"_s);
         QStringList destinations;
         for (const JobItem& item : JobItems::readItems(*table))
-            destinations << item.BackupTo;
+            destinations << item.backupTo;
         QCOMPARE(destinations, QStringList({u"/ziel/"_s, u"/neu/"_s, u"/neu/"_s, u"/anders/"_s}));
     }
 

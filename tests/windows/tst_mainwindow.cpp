@@ -4,15 +4,15 @@
 #include "app/StartUp.h"
 #include "app/ui/InteractiveApp.h"
 #include "engine/BackupRun.h"
+#include "engine/BackupSet.h"
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
 #include "platform/SessionControl.h"
-#include "engine/BackupSet.h"
 #include "store/JobItems.h"
+#include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/ItemEditing.h"
-#include "windows/ui/frmBackupHinzufuegen.h"
-#include "windows/ui/frmMain.h"
-#include "windows/ui/frmMainEasyMode.h"
+#include "windows/ui/ItemEditorDialog.h"
+#include "windows/ui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,15 +60,15 @@ struct Fixture {
     NoMailer mailer;
     NoSession session;
     BackupRun run{*env.ctx, printer, mailer};
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<MainWindow> window;
 
     Fixture()
     {
-        LoadBackupSet(*env.ctx, {}, true, false, {});
-        window = std::make_unique<frmMain>(*env.ctx, run, session);
+        loadBackupSet(*env.ctx, {}, true, false, {});
+        window = std::make_unique<MainWindow>(*env.ctx, run, session);
     }
     AppContext& ctx() { return *env.ctx; }
-    cRecordset& table() { return *env.ctx->job.table; }
+    Recordset& table() { return *env.ctx->job.table; }
     QString folder(const QString& relative)
     {
         QDir().mkpath(env.path(relative));
@@ -76,8 +76,8 @@ struct Fixture {
     }
     qint32 addItem(const QString& from, const QString& to, bool checked = true)
     {
-        const qint32 id = JobItems::addItem(table(), {.BackupFrom = from, .BackupTo = to, .Checked = checked});
-        window->subRefreshList();
+        const qint32 id = JobItems::addItem(table(), {.backupFrom = from, .backupTo = to, .checked = checked});
+        window->refreshList();
         return id;
     }
     template <typename T> T* control(const QString& name) const
@@ -101,7 +101,7 @@ struct Fixture {
     {
         QList<bool> checked;
         for (const JobItem& item : JobItems::readItems(*env.ctx->job.table))
-            checked << item.Checked;
+            checked << item.checked;
         return checked;
     }
 };
@@ -152,7 +152,7 @@ void TestMainWindow::addEditAndRemoveItems()
     f.window->show();
 
     int shown = 0;
-    f.window->itemEditing().setShowEditor([&](frmBackupHinzufuegen& editor) {
+    f.window->itemEditing().setShowEditor([&](ItemEditorDialog& editor) {
         ++shown;
         QCOMPARE(editor.windowTitle(), u"Element hinzufügen"_s);
         editor.show();
@@ -164,15 +164,15 @@ void TestMainWindow::addEditAndRemoveItems()
     QCOMPARE(shown, 1);
     QList<JobItem> items = JobItems::readItems(f.table());
     QCOMPARE(items.size(), 1);
-    QCOMPARE(items[0].BackupFrom, source);
-    QCOMPARE(items[0].BackupTo, destination + u'/');
-    QVERIFY(items[0].Checked);
-    QVERIFY(f.ctx().job.mblnChanged);
+    QCOMPARE(items[0].backupFrom, source);
+    QCOMPARE(items[0].backupTo, destination + u'/');
+    QVERIFY(items[0].checked);
+    QVERIFY(f.ctx().job.changed);
     QCOMPARE(f.column(0), QStringList{source});
-    QCOMPARE(f.list()->currentItem()->data(0, Qt::UserRole).toInt(), items[0].IdBackup);
+    QCOMPARE(f.list()->currentItem()->data(0, Qt::UserRole).toInt(), items[0].idBackup);
 
     // Closing the editor adds nothing.
-    f.window->itemEditing().setShowEditor([](frmBackupHinzufuegen& editor) {
+    f.window->itemEditing().setShowEditor([](ItemEditorDialog& editor) {
         editor.show();
         clickIn(&editor, u"cmdClose"_s);
     });
@@ -180,7 +180,7 @@ void TestMainWindow::addEditAndRemoveItems()
     QCOMPARE(JobItems::readItems(f.table()).size(), 1);
 
     // Editing changes the selected item; a double click opens it too.
-    f.window->itemEditing().setShowEditor([&](frmBackupHinzufuegen& editor) {
+    f.window->itemEditing().setShowEditor([&](ItemEditorDialog& editor) {
         QCOMPARE(editor.windowTitle(), u"Element bearbeiten"_s);
         QCOMPARE(editor.source(), source);
         editor.show();
@@ -190,23 +190,23 @@ void TestMainWindow::addEditAndRemoveItems()
     f.click(u"cmdEdit"_s);
     items = JobItems::readItems(f.table());
     QCOMPARE(items.size(), 1);
-    QCOMPARE(items[0].BackupTo, otherDestination + u'/');
+    QCOMPARE(items[0].backupTo, otherDestination + u'/');
     QCOMPARE(f.column(1), QStringList{otherDestination + u'/'});
 
     // Removing asks first.
-    f.ctx().job.mblnChanged = false;
+    f.ctx().job.changed = false;
     f.env.ui.queueAnswer(vb::No);
     f.click(u"cmdDelete"_s);
     QCOMPARE(JobItems::readItems(f.table()).size(), 1);
     QCOMPARE(f.env.ui.boxes.last().title, u"Eintrag entfernen"_s);
     QCOMPARE(f.env.ui.boxes.last().text, u"Möchten Sie den Eintrag %1 aus dem Backup entfernen?"_s.arg(source));
     QCOMPARE(f.env.ui.boxes.last().buttons, vb::YesNo | vb::Exclamation);
-    QVERIFY(!f.ctx().job.mblnChanged);
+    QVERIFY(!f.ctx().job.changed);
     f.env.ui.queueAnswer(vb::Yes);
     f.click(u"cmdDelete"_s);
     QVERIFY(JobItems::readItems(f.table()).isEmpty());
     QCOMPARE(f.list()->topLevelItemCount(), 0);
-    QVERIFY(f.ctx().job.mblnChanged);
+    QVERIFY(f.ctx().job.changed);
 }
 
 void TestMainWindow::editorNavigatesToTheNextItem()
@@ -220,7 +220,7 @@ void TestMainWindow::editorNavigatesToTheNextItem()
     f.list()->setCurrentItem(f.list()->topLevelItem(0));
 
     QStringList opened;
-    f.window->itemEditing().setShowEditor([&](frmBackupHinzufuegen& editor) {
+    f.window->itemEditing().setShowEditor([&](ItemEditorDialog& editor) {
         opened << QDir(editor.source()).dirName();
         editor.show();
         if (opened.size() == 1) {
@@ -233,7 +233,7 @@ void TestMainWindow::editorNavigatesToTheNextItem()
     f.env.ui.queueAnswer(vb::No); // keep the other items' destination
     f.click(u"cmdEdit"_s);
     QCOMPARE(opened, (QStringList{u"A"_s, u"B"_s}));
-    QCOMPARE(JobItems::readItems(f.table())[0].BackupTo, changed + u'/');
+    QCOMPARE(JobItems::readItems(f.table())[0].backupTo, changed + u'/');
     QCOMPARE(f.list()->currentItem()->text(0), f.env.path(u"B"_s));
 }
 
@@ -251,14 +251,14 @@ void TestMainWindow::checkBoxesAndKeys()
     list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     QCOMPARE(f.checkedColumn(), (QList<bool>{false, true, false}));
     QCOMPARE(list->currentItem(), list->topLevelItem(0));
-    QVERIFY(f.ctx().job.mblnChanged);
+    QVERIFY(f.ctx().job.changed);
 
     // Space and Insert toggle the selected item and move on.
-    f.ctx().job.mblnChanged = false;
+    f.ctx().job.changed = false;
     QTest::keyClick(list, Qt::Key_Space);
     QCOMPARE(f.checkedColumn(), (QList<bool>{true, true, false}));
     QCOMPARE(list->currentItem(), list->topLevelItem(1));
-    QVERIFY(f.ctx().job.mblnChanged);
+    QVERIFY(f.ctx().job.changed);
     QTest::keyClick(list, Qt::Key_Insert);
     QCOMPARE(f.checkedColumn(), (QList<bool>{true, false, false}));
     QCOMPARE(list->currentItem(), list->topLevelItem(2));
@@ -301,7 +301,7 @@ void TestMainWindow::toggleAllAndTheEmptyJob()
     f.action(u"mnuAlleAktivieren"_s)->trigger();
     QCOMPARE(f.checkedColumn(), (QList<bool>{true, true}));
     QCOMPARE(f.list()->topLevelItem(1)->checkState(0), Qt::Checked);
-    QVERIFY(f.ctx().job.mblnChanged);
+    QVERIFY(f.ctx().job.changed);
 }
 
 void TestMainWindow::closeAsksAboutUnsavedChanges_data()
@@ -322,11 +322,11 @@ void TestMainWindow::closeAsksAboutUnsavedChanges()
     Fixture f;
     const QString jobFile = f.env.path(u"Auftrag.qvb"_s);
     f.addItem(u"/a"_s, u"/z"_s);
-    QVERIFY(SaveBackupSet(f.ctx(), jobFile));
+    QVERIFY(saveBackupSet(f.ctx(), jobFile));
     f.addItem(u"/b"_s, u"/z"_s);
-    f.ctx().job.mblnChanged = true;
+    f.ctx().job.changed = true;
     f.window->show();
-    QSignalSpy ended(f.window.get(), &frmMain::programEnded);
+    QSignalSpy ended(f.window.get(), &MainWindow::programEnded);
 
     f.env.ui.queueAnswer(answer);
     QCOMPARE(f.window->close(), closed);
@@ -336,11 +336,11 @@ void TestMainWindow::closeAsksAboutUnsavedChanges()
     QCOMPARE(ended.size(), closed ? 1 : 0);
     QCOMPARE(f.window->isVisible(), !closed);
     Registry& registry = f.ctx().registry;
-    QCOMPARE(registry.RegGetText(registry.settingsRoot(), RegKeys::App, u"lastfile"_s), closed ? jobFile : QString());
-    QCOMPARE(registry.RegGetDword(registry.settingsRoot(), RegKeys::Settings, u"Width"_s, -1) > 0, closed);
+    QCOMPARE(registry.textValue(registry.settingsRoot(), RegKeys::App, u"lastfile"_s), closed ? jobFile : QString());
+    QCOMPARE(registry.dwordValue(registry.settingsRoot(), RegKeys::Settings, u"Width"_s, -1) > 0, closed);
 
-    cRecordset saved;
-    saved.OpenFile(jobFile, "qvb"_ba, BackupSet::FileVersion, f.ctx());
+    Recordset saved;
+    saved.openFile(jobFile, "qvb"_ba, BackupSet::FileVersion, f.ctx());
     QCOMPARE(JobItems::readItems(saved).size(), itemsInFile);
 }
 
@@ -348,10 +348,10 @@ void TestMainWindow::languageSwitchStopsWhenTheCloseIsCancelled()
 {
     Fixture f;
     f.addItem(u"/a"_s, u"/z"_s);
-    f.ctx().job.mblnChanged = true;
+    f.ctx().job.changed = true;
     f.window->show();
-    QSignalSpy restart(f.window.get(), &frmMain::restartRequested);
-    QSignalSpy ended(f.window.get(), &frmMain::programEnded);
+    QSignalSpy restart(f.window.get(), &MainWindow::restartRequested);
+    QSignalSpy ended(f.window.get(), &MainWindow::programEnded);
     auto* languages = f.control<QMenu>(u"mnuSprache"_s);
     emit languages->aboutToShow();
     QAction* english = nullptr;
@@ -365,7 +365,7 @@ void TestMainWindow::languageSwitchStopsWhenTheCloseIsCancelled()
     QCOMPARE(restart.size(), 0);
     QVERIFY(f.window->isVisible());
     Registry& registry = f.ctx().registry;
-    QCOMPARE(registry.RegGetText(registry.settingsRoot(), RegKeys::App, u"Sprache"_s), u"en.txt"_s);
+    QCOMPARE(registry.textValue(registry.settingsRoot(), RegKeys::App, u"Sprache"_s), u"en.txt"_s);
 
     f.env.ui.queueAnswer(vb::No);
     english->trigger();
@@ -385,7 +385,7 @@ void TestMainWindow::desktopShortcut()
     QVERIFY(QDir(desktop).isEmpty());
 
     const QString jobFile = f.folder(u"Jobs"_s) + u"/Mein Auftrag.qvb"_s;
-    QVERIFY(SaveBackupSet(f.ctx(), jobFile));
+    QVERIFY(saveBackupSet(f.ctx(), jobFile));
     shortcut->trigger();
     QCOMPARE(f.env.ui.boxes.last().text, u"Die Verknüpfung zu diesem Backup-Auftrag wurde auf dem Desktop erstellt."_s);
     QCOMPARE(f.env.ui.boxes.last().buttons, vb::Information);
@@ -395,7 +395,7 @@ void TestMainWindow::desktopShortcut()
     QVERIFY(launcher.contains(u"\nName=Mein Auftrag\n"_s));
 
     // A job on the desktop itself: success without a launcher.
-    QVERIFY(SaveBackupSet(f.ctx(), desktop + u"/Hier.qvb"_s));
+    QVERIFY(saveBackupSet(f.ctx(), desktop + u"/Hier.qvb"_s));
     const int boxes = int(f.env.ui.boxes.size());
     shortcut->trigger();
     QCOMPARE(f.env.ui.boxes.size(), boxes + 1);
@@ -449,7 +449,7 @@ void TestMainWindow::droppedFoldersShareTheFirstEditorsValues()
     };
 
     int shown = 0;
-    f.window->itemEditing().setShowEditor([&](frmBackupHinzufuegen& editor) {
+    f.window->itemEditing().setShowEditor([&](ItemEditorDialog& editor) {
         ++shown;
         QCOMPARE(editor.source(), folders[0]);
         editor.show();
@@ -459,7 +459,7 @@ void TestMainWindow::droppedFoldersShareTheFirstEditorsValues()
     QCOMPARE(shown, 1);
     QVERIFY(JobItems::readItems(f.table()).isEmpty());
 
-    f.window->itemEditing().setShowEditor([&](frmBackupHinzufuegen& editor) {
+    f.window->itemEditing().setShowEditor([&](ItemEditorDialog& editor) {
         ++shown;
         editor.show();
         typeInto(&editor, u"txtFields1"_s, destination);
@@ -471,10 +471,10 @@ void TestMainWindow::droppedFoldersShareTheFirstEditorsValues()
     const QList<JobItem> items = JobItems::readItems(f.table());
     QCOMPARE(items.size(), 3);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        QCOMPARE(items[i].BackupFrom, folders[i]);
-        QCOMPARE(items[i].BackupTo, destination + u'/');
-        QCOMPARE(items[i].iZipFormat, 1);
-        QCOMPARE(items[i].IdBackup, qint32(i + 1));
+        QCOMPARE(items[i].backupFrom, folders[i]);
+        QCOMPARE(items[i].backupTo, destination + u'/');
+        QCOMPARE(items[i].zipFormat, 1);
+        QCOMPARE(items[i].idBackup, qint32(i + 1));
     }
     QCOMPARE(f.list()->topLevelItemCount(), 3);
 }
@@ -485,21 +485,21 @@ void TestMainWindow::switchingToEasyModeAndBack()
     Registry& registry = f.ctx().registry;
     f.window->showWindow();
     f.click(u"cmdEasy"_s);
-    QCOMPARE(registry.RegGetDword(registry.settingsRoot(), RegKeys::Product, u"easymode"_s, -1), 1);
-    frmMainEasyMode* easy = f.window->easyModeWindow();
+    QCOMPARE(registry.dwordValue(registry.settingsRoot(), RegKeys::Product, u"easymode"_s, -1), 1);
+    EasyModeWindow* easy = f.window->easyModeWindow();
     QVERIFY(easy && easy->isVisible());
     QVERIFY(!f.window->isVisible());
 
     clickIn(easy, u"cmdProfessional"_s);
-    QCOMPARE(registry.RegGetDword(registry.settingsRoot(), RegKeys::Product, u"easymode"_s, -1), 0);
+    QCOMPARE(registry.dwordValue(registry.settingsRoot(), RegKeys::Product, u"easymode"_s, -1), 0);
     QVERIFY(!easy->isVisible());
     QVERIFY(f.window->isVisible());
 
     // Closing the easy-mode window asks about changes; Cancel keeps it, No discards them and ends the program.
     f.action(u"mnuEasyMode"_s)->trigger();
     f.addItem(u"/a"_s, u"/z"_s);
-    f.ctx().job.mblnChanged = true;
-    QSignalSpy ended(f.window.get(), &frmMain::programEnded);
+    f.ctx().job.changed = true;
+    QSignalSpy ended(f.window.get(), &MainWindow::programEnded);
     f.env.ui.queueAnswer(vb::Cancel);
     QVERIFY(!easy->close());
     QVERIFY(easy->isVisible());
@@ -527,12 +527,12 @@ void TestMainWindow::runAndSpaceCalculationFromTheWindow()
     QCOMPARE(f.control<QPushButton>(u"cmdQuit"_s)->text(), u"S&chliessen"_s);
     QVERIFY(f.control<QPushButton>(u"cmdHinzu"_s)->isEnabled());
     QVERIFY(f.action(u"mnuBackupStarten"_s)->isEnabled());
-    QVERIFY(!f.ctx().run.BackupRunning);
+    QVERIFY(!f.ctx().run.backupRunning);
 
     f.action(u"mnuSpeicherplatz"_s)->trigger();
     QVERIFY2(f.env.ui.runMessages.last().text.startsWith(u"Die Sicherung benötigt"_s),
              qPrintable(f.env.ui.runMessages.last().text));
-    QCOMPARE(f.ctx().run.RunMode, 0);
+    QCOMPARE(f.ctx().run.runMode, 0);
 }
 
 void TestMainWindow::openingFolders()
@@ -585,16 +585,16 @@ void TestMainWindow::interactiveStartShowsTheWindows()
 {
     TestEnv env;
     const QString jobFile = env.path(u"Täglich.qvb"_s);
-    QVERIFY(LoadBackupSet(*env.ctx, {}, true, false, {}));
-    JobItems::addItem(*env.ctx->job.table, {.BackupFrom = u"/home/a"_s, .BackupTo = u"/media/b"_s, .Checked = true});
-    QVERIFY(SaveBackupSet(*env.ctx, jobFile));
+    QVERIFY(loadBackupSet(*env.ctx, {}, true, false, {}));
+    JobItems::addItem(*env.ctx->job.table, {.backupFrom = u"/home/a"_s, .backupTo = u"/media/b"_s, .checked = true});
+    QVERIFY(saveBackupSet(*env.ctx, jobFile));
 
     SystemClock clock;
     InteractiveApp app(clock, RegistryFiles::standard(), env.ctx->programFolder,
                        [](AppContext&) -> std::unique_ptr<LogMailer> { return std::make_unique<NoMailer>(); });
 
     // A named job opens the main window with that job.
-    StartOutcome outcome = StartUp(app.context()).Main(u"\""_s + jobFile + u'"');
+    StartOutcome outcome = StartUp(app.context()).run(u"\""_s + jobFile + u'"');
     QCOMPARE(int(outcome.role), int(StartRole::Interactive));
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -602,7 +602,7 @@ void TestMainWindow::interactiveStartShowsTheWindows()
             if (QTest::currentTestFailed())
                 QApplication::closeAllWindows(); // a failed check must not leave the program's loop running
         });
-        frmMain* window = app.mainWindow();
+        MainWindow* window = app.mainWindow();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), u"Quarvel Backup - Täglich"_s);
         QCOMPARE(window->findChild<QTreeWidget*>(u"lvwMain"_s)->topLevelItemCount(), 1);
@@ -615,7 +615,7 @@ void TestMainWindow::interactiveStartShowsTheWindows()
 
     // Without a job on the command line the easy-mode window opens (its setting defaults to on), the main
     // window loaded behind it with the last job.
-    outcome = StartUp(app.context()).Main(QString());
+    outcome = StartUp(app.context()).run(QString());
     QVERIFY(outcome.easyMode);
     seen = false;
     QTimer::singleShot(0, [&] {
@@ -623,7 +623,7 @@ void TestMainWindow::interactiveStartShowsTheWindows()
             if (QTest::currentTestFailed())
                 QApplication::closeAllWindows(); // a failed check must not leave the program's loop running
         });
-        frmMain* window = app.mainWindow();
+        MainWindow* window = app.mainWindow();
         QVERIFY(!window->isVisible());
         QVERIFY(window->easyModeWindow() && window->easyModeWindow()->isVisible());
         QCOMPARE(window->windowTitle(), u"Quarvel Backup - Täglich"_s);

@@ -62,32 +62,32 @@ void TestWindowRules::mainWindowSettings()
     TestEnv env;
     Registry& registry = env.ctx->registry;
     const MainWindowSettings defaults = MainWindowSettings::read(registry);
-    QCOMPARE(defaults.Width, 9915);
-    QCOMPARE(defaults.Height, 8055);
+    QCOMPARE(defaults.width, 9915);
+    QCOMPARE(defaults.height, 8055);
     QCOMPARE(defaults.windowState, int(MainWindowSettings::Normal));
-    QCOMPARE(defaults.ColumnHeader1, 6000);
+    QCOMPARE(defaults.columnHeader1, 6000);
     QCOMPARE(defaults.firstColumnWidth(10000), 6000);
     QCOMPARE(defaults.firstColumnWidth(5000), 5000 - 1440); // the second column stays visible
     QCOMPARE(defaults.firstColumnWidth(1000), 0);
 
     MainWindowSettings maximised = defaults;
     maximised.windowState = MainWindowSettings::Maximized;
-    maximised.Width = 12000;
-    maximised.ColumnHeader2 = 3000;
+    maximised.width = 12000;
+    maximised.columnHeader2 = 3000;
     maximised.store(registry);
     const MainWindowSettings read = MainWindowSettings::read(registry);
     QCOMPARE(read.windowState, int(MainWindowSettings::Maximized));
-    QCOMPARE(read.Width, 12000);
-    QCOMPARE(read.ColumnHeader2, 3000);
+    QCOMPARE(read.width, 12000);
+    QCOMPARE(read.columnHeader2, 3000);
 
     // A minimised window keeps the state stored before; a stored minimised state opens normal.
     MainWindowSettings minimised = read;
     minimised.windowState = MainWindowSettings::Minimized;
-    minimised.Height = 7000;
+    minimised.height = 7000;
     minimised.store(registry);
     QCOMPARE(MainWindowSettings::read(registry).windowState, int(MainWindowSettings::Maximized));
-    QCOMPARE(MainWindowSettings::read(registry).Height, 7000);
-    registry.RegSetDword(registry.settingsRoot(), RegKeys::Settings, u"WindowState"_s, 1);
+    QCOMPARE(MainWindowSettings::read(registry).height, 7000);
+    registry.setDwordValue(registry.settingsRoot(), RegKeys::Settings, u"WindowState"_s, 1);
     QCOMPARE(MainWindowSettings::read(registry).windowState, int(MainWindowSettings::Normal));
 }
 
@@ -102,7 +102,7 @@ void TestWindowRules::formPlacement()
     QVERIFY(!placement.maximized);
 
     storeFormPlacement(registry, u"frmAufraeumen"_s, QRect(100, 50, 640, 480), FormPlacement::State::Normal);
-    QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, RegKeys::Forms, u"frmAufraeumen.w"_s), 640 * 15);
+    QCOMPARE(registry.dwordValue(RegRoot::CurrentUser, RegKeys::Forms, u"frmAufraeumen.w"_s), 640 * 15);
     placement = loadFormPlacement(registry, u"frmAufraeumen"_s, designed, screen);
     QCOMPARE(placement.normal, QRect(100, 50, 640, 480));
 
@@ -112,7 +112,7 @@ void TestWindowRules::formPlacement()
     placement = loadFormPlacement(registry, u"frmAufraeumen"_s, designed, screen);
     QVERIFY(placement.maximized);
     QCOMPARE(placement.normal, QRect(100, 50, 640, 480));
-    QCOMPARE(registry.RegGetDword(RegRoot::CurrentUser, RegKeys::Forms, u"frmAufraeumen.maximized"_s), -1);
+    QCOMPARE(registry.dwordValue(RegRoot::CurrentUser, RegKeys::Forms, u"frmAufraeumen.maximized"_s), -1);
 
     // A window that lay on a larger screen comes back to the corner.
     storeFormPlacement(registry, u"frmLoeschen"_s, QRect(2500, 100, 300, 200), FormPlacement::State::Normal);
@@ -151,9 +151,9 @@ void TestWindowRules::itemFolders()
     QDir().mkpath(root + u"/Ziel2"_s);
 
     JobItem item;
-    item.BackupFrom = root + u'/' + source;
-    item.BackupTo = root + u'/' + destination;
-    item.bPreservePath = wholePath;
+    item.backupFrom = root + u'/' + source;
+    item.backupTo = root + u'/' + destination;
+    item.preservePath = wholePath;
     QCOMPARE(sourceFolderOf(item), root + u'/' + sourceFolder);
     QCOMPARE(backupFolderOf(item), root + u'/' + QString(backupFolder).replace(u"ROOT$"_s, u"ROOT$"_s + root));
 }
@@ -177,8 +177,8 @@ void TestWindowRules::launcherExecLine()
     QFETCH(QString, job);
     QFETCH(QString, exec);
     DesktopLauncher launcher;
-    launcher.Path = program;
-    launcher.Arguments = {u"/start"_s, job};
+    launcher.path = program;
+    launcher.arguments = {u"/start"_s, job};
     QCOMPARE(launcher.execLine(), exec);
 }
 
@@ -186,50 +186,50 @@ void TestWindowRules::launcherFileAndErrors()
 {
     TestEnv env;
     DesktopLauncher launcher;
-    launcher.Path = u"/usr/bin/qvsafe"_s;
-    launcher.Arguments = {u"/start"_s, uR"(C:\Jobs\Daily.qvb)"_s};
-    launcher.Name = u"Daily"_s;
-    launcher.Description = u"Daily"_s;
-    launcher.IconName = u"io.github.quarvel.qvsafe"_s;
+    launcher.path = u"/usr/bin/qvsafe"_s;
+    launcher.arguments = {u"/start"_s, uR"(C:\Jobs\Daily.qvb)"_s};
+    launcher.name = u"Daily"_s;
+    launcher.description = u"Daily"_s;
+    launcher.iconName = u"io.github.quarvel.qvsafe"_s;
     try {
-        launcher.SaveLink(true);
+        launcher.saveLink(true);
         QFAIL("an empty file name was accepted");
     } catch (const QvError& error) {
         QCOMPARE(error.number(), 52);
     }
 
-    launcher.FileName = env.path(u"Daily.desktop"_s);
-    launcher.SaveLink(false);
-    const QString content = QString::fromUtf8(TestEnv::readFile(launcher.FileName));
+    launcher.fileName = env.path(u"Daily.desktop"_s);
+    launcher.saveLink(false);
+    const QString content = QString::fromUtf8(TestEnv::readFile(launcher.fileName));
     QVERIFY(content.startsWith(u"[Desktop Entry]\nType=Application\n"_s));
     QVERIFY(content.contains(u"\nName=Daily\n"_s));
     // The backslashes are escaped once for the quoted argument and once for the key's value.
     QVERIFY2(content.contains(uR"(Exec=/usr/bin/qvsafe /start "C:\\\\Jobs\\\\Daily.qvb")"_s), qPrintable(content));
     QVERIFY(content.contains(u"\nIcon=io.github.quarvel.qvsafe\n"_s));
-    QVERIFY(QFileInfo(launcher.FileName).permissions() & QFile::ExeOwner);
+    QVERIFY(QFileInfo(launcher.fileName).permissions() & QFile::ExeOwner);
 
     try {
-        launcher.SaveLink(false);
+        launcher.saveLink(false);
         QFAIL("an existing launcher was overwritten");
     } catch (const QvError& error) {
         QCOMPARE(error.number(), 58);
     }
-    launcher.Name = u"Täglich"_s;
-    launcher.SaveLink(true); // replaced
-    QVERIFY(TestEnv::readFile(launcher.FileName).contains("Name=T\xc3\xa4glich\n"));
+    launcher.name = u"Täglich"_s;
+    launcher.saveLink(true); // replaced
+    QVERIFY(TestEnv::readFile(launcher.fileName).contains("Name=T\xc3\xa4glich\n"));
 }
 
 void TestWindowRules::shortcutFailureIsShown()
 {
     TestEnv env;
     env.writeFile(u"keinOrdner"_s, "a file where the folder should be");
-    QVERIFY(!CreateShortcut(*env.ctx, env.path(u"keinOrdner/sub"_s), u"/usr/bin/qvsafe"_s, u"Daily"_s,
+    QVERIFY(!createShortcut(*env.ctx, env.path(u"keinOrdner/sub"_s), u"/usr/bin/qvsafe"_s, u"Daily"_s,
                             {u"/start"_s, u"/x.qvb"_s}, ShortcutLocation::Folder));
     QCOMPARE(env.ui.boxes.size(), 1);
     QVERIFY(env.ui.boxes[0].text.startsWith(u"Fehler beim Erstellen der Verknüpfung: Daily "_s));
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
 
-    QVERIFY(CreateShortcut(*env.ctx, env.path(u"Ordner/"_s), u"/usr/bin/qvsafe"_s, u"Daily"_s, {u"/start"_s},
+    QVERIFY(createShortcut(*env.ctx, env.path(u"Ordner/"_s), u"/usr/bin/qvsafe"_s, u"Daily"_s, {u"/start"_s},
                            ShortcutLocation::Folder));
     QVERIFY(QFile::exists(env.path(u"Ordner/Daily.desktop"_s)));
 }

@@ -103,46 +103,46 @@ void DemoHome::writeFiles() const
 
 QString DemoHome::saveJob(AppContext& ctx) const
 {
-    LoadBackupSet(ctx, {}, true, false, {});
-    cRecordset& table = *ctx.job.table;
+    loadBackupSet(ctx, {}, true, false, {});
+    Recordset& table = *ctx.job.table;
     const QString disk = m_root + u"/media/anna/BACKUP/"_s + name("Backup", "Sicherung") + u'/';
     const QString nas = m_root + u"/mnt/nas/"_s + name("Projects", "Projekte") + u"/[dddd]/"_s;
 
     JobItem documents;
-    documents.BackupFrom = home() + u'/' + name("Documents", "Dokumente") + u'/';
-    documents.BackupTo = disk;
-    documents.IncludeSubFolders = true;
-    documents.Checked = true;
-    documents.bOption1 = true;
+    documents.backupFrom = home() + u'/' + name("Documents", "Dokumente") + u'/';
+    documents.backupTo = disk;
+    documents.includeSubFolders = true;
+    documents.checked = true;
+    documents.keepVersions = true;
     const qint32 documentsId = JobItems::addItem(table, documents);
     JobItems::setExclusionRows(table, JobItems::itemExclusionRowId(documentsId), {u'*' + name("Archive", "Archiv")});
 
     JobItem pictures = documents;
-    pictures.BackupFrom = home() + u'/' + name("Pictures", "Bilder") + u'/';
-    pictures.bOption1 = false;
+    pictures.backupFrom = home() + u'/' + name("Pictures", "Bilder") + u'/';
+    pictures.keepVersions = false;
     JobItems::addItem(table, pictures);
 
     JobItem projects = documents;
-    projects.BackupFrom = home() + u'/' + name("Projects", "Projekte") + u"/*.odt"_s;
-    projects.BackupTo = nas;
-    projects.IncludeSubFolders = false;
-    projects.bPreservePath = false;
-    projects.iZipFormat = 1;
+    projects.backupFrom = home() + u'/' + name("Projects", "Projekte") + u"/*.odt"_s;
+    projects.backupTo = nas;
+    projects.includeSubFolders = false;
+    projects.preservePath = false;
+    projects.zipFormat = 1;
     JobItems::addItem(table, projects);
 
     JobItem music = pictures;
-    music.BackupFrom = home() + u'/' + name("Music", "Musik") + u'/';
-    music.Checked = false;
+    music.backupFrom = home() + u'/' + name("Music", "Musik") + u'/';
+    music.checked = false;
     JobItems::addItem(table, music);
 
     JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, {u"*.tmp"_s, u"*/.cache/*"_s});
-    subSetTaskProperty(table, u"CHK"_s, u"1"_s);
-    subSetTaskProperty(table, u"SYNC"_s, u"1"_s);
+    setTaskProperty(table, u"CHK"_s, u"1"_s);
+    setTaskProperty(table, u"SYNC"_s, u"1"_s);
 
-    const QString folder = DefaultJobFolder(ctx);
+    const QString folder = defaultJobFolder(ctx);
     QDir().mkpath(folder);
     const QString jobFile = folder + name("My files", "Meine Dateien") + u".qvb"_s;
-    if (!SaveBackupSet(ctx, jobFile))
+    if (!saveBackupSet(ctx, jobFile))
         throw QvError(QvErr::FailedStep, u"Cannot save "_s + jobFile);
     return jobFile;
 }

@@ -1,17 +1,17 @@
 #include "ScreenshotTour.h"
 
 #include "app/UnavailableLogMailer.h"
+#include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
-#include "notify/ui/frmAutoBackupMessages.h"
-#include "windows/ui/frmBackupOptions.h"
-#include "windows/ui/frmTaskOptionen.h"
-#include "engine/AppContext.h"
+#include "notify/ui/MessageWindow.h"
 #include "store/ui/WidgetsUi.h"
+#include "windows/ui/BackupOptionsDialog.h"
+#include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/ItemEditing.h"
-#include "windows/ui/frmBackupHinzufuegen.h"
-#include "windows/ui/frmMain.h"
-#include "windows/ui/frmMainEasyMode.h"
+#include "windows/ui/ItemEditorDialog.h"
+#include "windows/ui/JobOptionsDialog.h"
+#include "windows/ui/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,7 +36,7 @@ void settle()
 }
 } // namespace
 
-ScreenshotTour::ScreenshotTour(AppContext& ctx, frmMain& main, QString folder)
+ScreenshotTour::ScreenshotTour(AppContext& ctx, MainWindow& main, QString folder)
     : m_ctx(ctx), m_main(main), m_folder(std::move(folder)), m_prefix(QLocale::system().name().left(2)),
       m_suffix(qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s) + u'x')
 {
@@ -77,7 +77,7 @@ void ScreenshotTour::mainWindow()
 // The editor as the main window's "B&earbeiten" opens it, on the first item; closed without saving.
 void ScreenshotTour::itemEditor()
 {
-    m_main.itemEditing().setShowEditor([this](frmBackupHinzufuegen& editor) {
+    m_main.itemEditing().setShowEditor([this](ItemEditorDialog& editor) {
         editor.show();
         save(&editor, u"item-general"_s);
         editor.selectTab(u"dateien"_s);
@@ -91,7 +91,7 @@ void ScreenshotTour::itemEditor()
 
 void ScreenshotTour::jobSettings()
 {
-    frmTaskOptionen dialog(m_ctx, &m_main);
+    JobOptionsDialog dialog(m_ctx, &m_main);
     dialog.show();
     save(&dialog, u"job-settings"_s);
     dialog.reject();
@@ -99,7 +99,7 @@ void ScreenshotTour::jobSettings()
 
 void ScreenshotTour::options()
 {
-    frmBackupOptions dialog(m_ctx, &m_main);
+    BackupOptionsDialog dialog(m_ctx, &m_main);
     dialog.show();
     const std::pair<QString, QString> tabs[] = {{u"allgemein"_s, u"options-general"_s},
                                                 {u"experteneinstellungen"_s, u"options-expert"_s},
@@ -123,16 +123,16 @@ void ScreenshotTour::easyMode()
 // of the message window.
 void ScreenshotTour::messageWindow(const QString& jobFile)
 {
-    frmAutoBackupMessages messages(m_ctx);
+    MessageWindow messages(m_ctx);
     auto* ui = dynamic_cast<WidgetsUi*>(&m_ctx.ui);
     if (ui)
-        ui->setRunMessageSink([&messages](const RunMessage& message) { messages.subAddMessage(message); });
+        ui->setRunMessageSink([&messages](const RunMessage& message) { messages.addMessage(message); });
     QPrinterLogPrinter printer;
     UnavailableLogMailer mailer(m_ctx);
     BackupRun run(m_ctx, printer, mailer);
-    messages.subRunStarted();
-    run.subMakeBackupNow(jobFile);
-    messages.subRunEnded();
+    messages.runStarted();
+    run.makeBackupNow(jobFile);
+    messages.runEnded();
     if (ui)
         ui->setRunMessageSink({});
     messages.resize(messages.sizeHint().expandedTo(QSize(720, 360)));

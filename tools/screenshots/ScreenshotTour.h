@@ -4,14 +4,14 @@
 
 class AppContext;
 class QWidget;
-class frmMain;
+class MainWindow;
 
 // Opens the program's windows one after the other on the current job and saves a picture of each:
 // <folder>/<language>-<window>-<scale>x.png, language from the system locale ("en", "de"), scale from
 // QT_SCALE_FACTOR. Ends with a real backup run of the job whose messages fill the message window.
 class ScreenshotTour {
 public:
-    ScreenshotTour(AppContext& ctx, frmMain& main, QString folder);
+    ScreenshotTour(AppContext& ctx, MainWindow& main, QString folder);
 
     // Takes every picture; false when one could not be saved (the reason is on standard error).
     bool run();
@@ -26,7 +26,7 @@ private:
     void messageWindow(const QString& jobFile);
 
     AppContext& m_ctx;
-    frmMain& m_main;
+    MainWindow& m_main;
     QString m_folder;
     QString m_prefix;
     QString m_suffix;

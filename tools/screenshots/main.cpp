@@ -8,7 +8,7 @@
 #include "app/ui/InteractiveApp.h"
 #include "platform/AppFolders.h"
 #include "util/QvError.h"
-#include "windows/ui/frmMain.h"
+#include "windows/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const StartOutcome outcome = StartUp(ctx).Main(u"/edit \""_s + jobFile + u'"');
+    const StartOutcome outcome = StartUp(ctx).run(u"/edit \""_s + jobFile + u'"');
     if (outcome.role != StartRole::Interactive) {
         std::fprintf(stderr, "the program did not start its windows\n");
         return 1;
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     bool ok = false;
     QTimer::singleShot(0, [&] {
         ok = ScreenshotTour(ctx, *program.mainWindow(), folder).run();
-        ctx.job.mblnChanged = false; // the pictures changed nothing worth a question
+        ctx.job.changed = false; // the pictures changed nothing worth a question
         program.mainWindow()->closeProgram();
     });
     program.run(outcome);

@@ -3,21 +3,21 @@
 #include "app/ui/JobRunLock.h"
 #include "app/ui/RunWindows.h"
 #include "app/ui/SilentRunDisplay.h"
-#include "app/ui/frmSilentBackup.h"
+#include "app/ui/SilentRunWindow.h"
 #include "engine/BackupRun.h"
 #include "engine/LogMailer.h"
 #include "engine/ShowMessage.h"
+#include "notify/ui/MessageWindow.h"
 #include "notify/ui/TrayIcon.h"
-#include "notify/ui/frmAutoBackupMessages.h"
 #include "platform/LogonRegistration.h"
 #include "scheduler/AutoBackupStartUpPass.h"
 #include "scheduler/CommandServer.h"
 #include "scheduler/SilentBackupChannel.h"
+#include "store/ui/WidgetsUi.h"
 #include "util/ConsoleUi.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 #include "util/ui/BringToFront.h"
-#include "store/ui/WidgetsUi.h"
 #include "windows/ProgramWindowChannel.h"
 
 #include <QApplication>
@@ -54,8 +54,7 @@ BackgroundInstance::BackgroundInstance(const Clock& clock, RegistryFiles registr
             m_messageSink(message);
         if (message.buttons & vb::EndOfRunMessage) {
             const RunState& run = m_ctx->run;
-            m_tray->notifyRunEnded(message.text,
-                                   !run.RunSucceeded || run.glngBackupErrors > 0 || run.giAnzFailureFiles > 0);
+            m_tray->notifyRunEnded(message.text, !run.runSucceeded || run.backupErrors > 0 || run.failedFiles > 0);
         }
     });
     m_tray = std::make_unique<TrayIcon>(*m_ctx);
@@ -109,25 +108,25 @@ void BackgroundInstance::runJob(const QString& jobFile)
             if (m_display)
                 m_display->runJob(jobFile);
             else
-                m_run->subMakeBackupNow(jobFile);
+                m_run->makeBackupNow(jobFile);
             return 0;
         });
     } catch (const QvError& error) {
-        ShowProcedureError(*m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+        showProcedureError(*m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
     }
 }
 
 void BackgroundInstance::trayLeftClicked()
 {
-    if (frmSilentBackup* window = m_display->window(); window && m_ctx->run.BackupRunning)
-        BringToFront(window);
+    if (SilentRunWindow* window = m_display->window(); window && m_ctx->run.backupRunning)
+        bringToFront(window);
 }
 
 void BackgroundInstance::trayDoubleClicked()
 {
-    frmSilentBackup* window = m_display->window();
-    if (window && m_ctx->run.BackupRunning && window->visibilityTest() != frmSilentBackup::FullyVisible)
-        BringToFront(window);
+    SilentRunWindow* window = m_display->window();
+    if (window && m_ctx->run.backupRunning && window->visibilityTest() != SilentRunWindow::FullyVisible)
+        bringToFront(window);
     else
         openProgramWindow();
 }
@@ -150,8 +149,8 @@ void BackgroundInstance::quitFromMenu()
     LogonRegistration::removeAll(ctx.programTitle);
     m_quitRequested = true;
     // A run in progress stops at its next check; the instance ends when it has.
-    if (ctx.run.BackupRunning)
-        m_run->CancelBackup();
+    if (ctx.run.backupRunning)
+        m_run->cancelBackup();
     m_loop.quit();
 }
 

@@ -40,13 +40,13 @@ QString yesNo(AppContext& ctx, bool value)
 
 void printJob(AppContext& ctx, const QString& jobFile)
 {
-    print(ctx.tr(u"Auftrag %1 gespeichert und neu geladen: %2"_s, {JobTitle(jobFile), jobFile}));
+    print(ctx.tr(u"Auftrag %1 gespeichert und neu geladen: %2"_s, {titleOfJob(jobFile), jobFile}));
     for (const JobItem& item : JobItems::readItems(*ctx.job.table)) {
-        print(ctx.tr(u"Element %1: %2 -> %3"_s, {QString::number(item.IdBackup), item.BackupFrom, item.BackupTo}));
+        print(ctx.tr(u"Element %1: %2 -> %3"_s, {QString::number(item.idBackup), item.backupFrom, item.backupTo}));
         print(u"    "_s +
               ctx.tr(u"Aktiv: %1, Unterverzeichnisse: %2, historisiert: %3, gepackt: %4, ganzer Pfad: %5"_s,
-                     {yesNo(ctx, item.Checked), yesNo(ctx, item.IncludeSubFolders), yesNo(ctx, item.bOption1),
-                      yesNo(ctx, item.iZipFormat == 1), yesNo(ctx, item.bPreservePath)}));
+                     {yesNo(ctx, item.checked), yesNo(ctx, item.includeSubFolders), yesNo(ctx, item.keepVersions),
+                      yesNo(ctx, item.zipFormat == 1), yesNo(ctx, item.preservePath)}));
     }
     print(ctx.tr(u"Ausgeschlossen: %1"_s,
                  {JobItems::exclusionRows(*ctx.job.table, JobItems::JobExclusionRowId).join(u", "_s)}));
@@ -62,9 +62,8 @@ void printTree(AppContext& ctx, const QString& target)
         files << it.next().mid(target.size());
     files.sort();
     for (const QString& file : files)
-        print(
-            u"    "_s + file +
-            (fctIsHistorisizedItem_WithoutCheck(file) ? u"    <- "_s + ctx.tr(u"historisierte Version"_s) : QString()));
+        print(u"    "_s + file +
+              (isHistorizedCopyName(file) ? u"    <- "_s + ctx.tr(u"historisierte Version"_s) : QString()));
 }
 
 void printLogs(AppContext& ctx, const QString& logFolder)
@@ -103,8 +102,8 @@ int runBackup(AppContext& ctx, const QString& jobFile)
     QPrinterLogPrinter printer;
     UnavailableLogMailer mailer(ctx);
     BackupRun run(ctx, printer, mailer);
-    ctx.run.SilentMode = true; // like "/start": no questions, messages on the console
-    run.subMakeBackupNow(jobFile);
+    ctx.run.silentMode = true; // like "/start": no questions, messages on the console
+    run.makeBackupNow(jobFile);
     return run.exitCode();
 }
 } // namespace
@@ -123,7 +122,7 @@ int runDemo(const QString& folder, const QString& programFolder)
                    RegistryFiles{root + u"settings/user.reg"_s, root + u"settings/machine.reg"_s,
                                  root + u"settings/machine-user.reg"_s},
                    programFolder);
-    LoadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+    loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
     if (!prepareDemoFolder(root)) {
         print(ctx.tr(u"Der Ordner %1 wurde nicht von der Vorführung angelegt und bleibt unverändert; wählen Sie einen "
                      u"neuen oder leeren Ordner."_s,
@@ -145,24 +144,24 @@ int runDemo(const QString& folder, const QString& programFolder)
         return 1;
     }
 
-    LoadBackupSet(ctx, QString(), true, true, QString());
-    cRecordset& table = *ctx.job.table;
+    loadBackupSet(ctx, QString(), true, true, QString());
+    Recordset& table = *ctx.job.table;
     JobItem folderItem;
-    folderItem.BackupFrom = source;
-    folderItem.BackupTo = target;
-    folderItem.IncludeSubFolders = true;
-    folderItem.Checked = true;
-    folderItem.bOption1 = true;
+    folderItem.backupFrom = source;
+    folderItem.backupTo = target;
+    folderItem.includeSubFolders = true;
+    folderItem.checked = true;
+    folderItem.keepVersions = true;
     JobItems::addItem(table, folderItem);
     JobItem fileItem;
-    fileItem.BackupFrom = source + u"Notizen.txt"_s;
-    fileItem.BackupTo = target + u"Einzeln/"_s;
-    fileItem.Checked = true;
-    fileItem.bPreservePath = false;
+    fileItem.backupFrom = source + u"Notizen.txt"_s;
+    fileItem.backupTo = target + u"Einzeln/"_s;
+    fileItem.checked = true;
+    fileItem.preservePath = false;
     JobItems::addItem(table, fileItem);
     JobItems::setExclusionRows(table, JobItems::JobExclusionRowId, {u"*.tmp"_s});
-    ctx.job.mblnChanged = true;
-    if (!SaveBackupSet(ctx, jobFile) || !LoadBackupSet(ctx, jobFile, false, false, QString()))
+    ctx.job.changed = true;
+    if (!saveBackupSet(ctx, jobFile) || !loadBackupSet(ctx, jobFile, false, false, QString()))
         return 1;
     printJob(ctx, jobFile);
 

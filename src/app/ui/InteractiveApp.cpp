@@ -4,10 +4,10 @@
 #include "app/ui/RunWindows.h"
 #include "engine/BackupRun.h"
 #include "engine/LogMailer.h"
-#include "windows/ui/frmBackupOptions.h"
 #include "util/ui/BringToFront.h"
-#include "windows/ui/frmMain.h"
-#include "windows/ui/frmMainEasyMode.h"
+#include "windows/ui/BackupOptionsDialog.h"
+#include "windows/ui/EasyModeWindow.h"
+#include "windows/ui/MainWindow.h"
 
 #include <QApplication>
 
@@ -19,7 +19,8 @@ InteractiveApp::InteractiveApp(const Clock& clock, RegistryFiles registryFiles, 
       m_run(std::make_unique<BackupRun>(m_ctx, m_printer, *m_mailer))
 {
     m_ui.setTranslator(m_ctx.translator);
-    m_ui.setEncryptionPasswordDialog([this] { return frmBackupOptions::fctGetPasswort(m_ctx, m_ui.dialogParent()); });
+    m_ui.setEncryptionPasswordDialog(
+        [this] { return BackupOptionsDialog::askFilePassword(m_ctx, m_ui.dialogParent()); });
     m_runWindows = std::make_unique<RunWindows>(m_ctx, m_ui, *m_run);
     m_ui.setRunMessageSink([this](const RunMessage& message) { m_runWindows->addMessage(message); });
     // The program ends when its windows say so, not when the last visible one closes (the main window stays
@@ -30,16 +31,16 @@ InteractiveApp::InteractiveApp(const Clock& clock, RegistryFiles registryFiles, 
 
 InteractiveApp::~InteractiveApp()
 {
-    frmBackupOptions::unloadShared();
+    BackupOptionsDialog::unloadShared();
 }
 
 int InteractiveApp::run(const StartOutcome& outcome)
 {
     m_restart = false;
-    m_main = std::make_unique<frmMain>(m_ctx, *m_run, m_session);
+    m_main = std::make_unique<MainWindow>(m_ctx, *m_run, m_session);
     m_ui.addProgressView(m_main->progressView());
-    QObject::connect(m_main.get(), &frmMain::programEnded, &m_loop, &QEventLoop::quit);
-    QObject::connect(m_main.get(), &frmMain::restartRequested, &m_loop, [this] {
+    QObject::connect(m_main.get(), &MainWindow::programEnded, &m_loop, &QEventLoop::quit);
+    QObject::connect(m_main.get(), &MainWindow::restartRequested, &m_loop, [this] {
         m_restart = true;
         m_loop.quit();
     });
@@ -55,7 +56,7 @@ int InteractiveApp::run(const StartOutcome& outcome)
     m_loop.exec();
 
     m_ui.removeProgressView(m_main->progressView());
-    frmBackupOptions::unloadShared(); // rebuilt in the new language after a restart
+    BackupOptionsDialog::unloadShared(); // rebuilt in the new language after a restart
     m_main.reset();
     return 0;
 }
@@ -71,7 +72,7 @@ bool InteractiveApp::bringWindowForward()
     if (!m_main)
         return false;
     QWidget* window = nullptr;
-    if (frmMainEasyMode* easyMode = m_main->easyModeWindow(); easyMode && easyMode->isVisible())
+    if (EasyModeWindow* easyMode = m_main->easyModeWindow(); easyMode && easyMode->isVisible())
         window = easyMode;
     else if (m_main->isVisible())
         window = m_main.get();
@@ -79,6 +80,6 @@ bool InteractiveApp::bringWindowForward()
         return false;
     if (QWidget* dialog = QApplication::activeModalWidget())
         window = dialog;
-    BringToFront(window);
+    bringToFront(window);
     return true;
 }

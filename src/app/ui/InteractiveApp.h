@@ -13,7 +13,7 @@
 class BackupRun;
 class RunWindows;
 class LogMailer;
-class frmMain;
+class MainWindow;
 struct StartOutcome;
 
 // The interactive program: the widgets' UI port, the program's context on it, and the main window (or the
@@ -27,7 +27,7 @@ public:
     ~InteractiveApp();
 
     AppContext& context() { return m_ctx; }
-    frmMain* mainWindow() const { return m_main.get(); }
+    MainWindow* mainWindow() const { return m_main.get(); }
 
     // Shows the windows the start decided on (the main window, the easy-mode window, the item editor of "/add")
     // and works until the program ends. Answers the exit code.
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<BackupRun> m_run;
     std::unique_ptr<RunWindows> m_runWindows;
     LogindSessionControl m_session;
-    std::unique_ptr<frmMain> m_main;
+    std::unique_ptr<MainWindow> m_main;
     QEventLoop m_loop;
     bool m_restart = false;
     ProgramWindowServer m_windowServer{[this] { return bringWindowForward(); }};

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 int runLockedJob(AppContext& ctx, const QString& jobFile, const std::function<int()>& run)
 {
-    if (ctx.run.BackupRunning)
+    if (ctx.run.backupRunning)
         return run();
     const std::optional<QString> key = ExclusiveFileLock::identityKey(u"job"_s, jobFile);
     if (!key)

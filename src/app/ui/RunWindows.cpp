@@ -1,25 +1,25 @@
 #include "app/ui/RunWindows.h"
 
-#include "engine/BackupRun.h"
-#include "engine/ui/frmCancelBackup.h"
-#include "notify/ui/frmAutoBackupMessages.h"
-#include "restore/ui/frmPasswort.h"
 #include "engine/AppContext.h"
-#include "util/ui/BringToFront.h"
+#include "engine/BackupRun.h"
+#include "engine/ui/CancelBackupDialog.h"
+#include "notify/ui/MessageWindow.h"
+#include "restore/ui/FilePasswordDialog.h"
 #include "store/ui/WidgetsUi.h"
+#include "util/ui/BringToFront.h"
 
 #include <QCoreApplication>
 
 RunWindows::RunWindows(AppContext& ctx, WidgetsUi& ui, BackupRun& run)
-    : m_ui(ui), m_messages(std::make_unique<frmAutoBackupMessages>(ctx))
+    : m_ui(ui), m_messages(std::make_unique<MessageWindow>(ctx))
 {
-    m_messages->setCancelRun([&run] { run.CancelBackup(); });
+    m_messages->setCancelRun([&run] { run.cancelBackup(); });
     m_messages->setStoredFiles(&run.storedFiles());
     ui.setFilePasswordDialog([&ctx, &ui](const QString& file, const QString& question) {
-        return frmPasswort::fctGetPasswort(ctx, ui.dialogParent(), file, question);
+        return FilePasswordDialog::askFilePassword(ctx, ui.dialogParent(), file, question);
     });
     ui.setCancelCopyDialog([&ctx, &ui](const QString& destinationFile) {
-        return frmCancelBackup::askCancelCopy(ctx, ui.dialogParent(), destinationFile);
+        return CancelBackupDialog::askCancelCopy(ctx, ui.dialogParent(), destinationFile);
     });
     ui.setRunMessagesWait([this] { return waitWhileMessagesShown(); });
     ui.addProgressView(this);
@@ -44,20 +44,20 @@ RunWindows::~RunWindows()
 
 void RunWindows::addMessage(const RunMessage& message)
 {
-    m_messages->subAddMessage(message);
+    m_messages->addMessage(message);
 }
 
 void RunWindows::showMessageWindow()
 {
-    BringToFront(m_messages.get());
+    bringToFront(m_messages.get());
 }
 
 void RunWindows::runStarted()
 {
-    m_messages->subRunStarted();
+    m_messages->runStarted();
 }
 
 void RunWindows::runFinished()
 {
-    m_messages->subRunEnded();
+    m_messages->runEnded();
 }

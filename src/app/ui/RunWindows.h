@@ -7,7 +7,7 @@
 class AppContext;
 class BackupRun;
 class WidgetsUi;
-class frmAutoBackupMessages;
+class MessageWindow;
 struct RunMessage;
 
 // The windows a run opens in a windowed instance: the message window that gathers the run's messages, the
@@ -19,7 +19,7 @@ public:
     RunWindows(AppContext& ctx, WidgetsUi& ui, BackupRun& run);
     ~RunWindows() override;
 
-    frmAutoBackupMessages& messageWindow() { return *m_messages; }
+    MessageWindow& messageWindow() { return *m_messages; }
     void addMessage(const RunMessage& message);
     void showMessageWindow();
     // Waits while the message window is open; true when it was.
@@ -30,5 +30,5 @@ public:
 
 private:
     WidgetsUi& m_ui;
-    std::unique_ptr<frmAutoBackupMessages> m_messages;
+    std::unique_ptr<MessageWindow> m_messages;
 };

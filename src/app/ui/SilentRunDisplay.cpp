@@ -1,9 +1,9 @@
 #include "app/ui/SilentRunDisplay.h"
 
-#include "app/ui/frmSilentBackup.h"
+#include "app/ui/SilentRunWindow.h"
+#include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "notify/ui/TrayIcon.h"
-#include "engine/AppContext.h"
 #include "store/ui/WidgetsUi.h"
 
 #include <QScopeGuard>
@@ -21,21 +21,21 @@ SilentRunDisplay::~SilentRunDisplay()
 
 void SilentRunDisplay::runJob(const QString& jobFile)
 {
-    if (m_ctx.run.BackupRunning) {
-        m_run.subMakeBackupNow(jobFile); // queued behind the run in progress
+    if (m_ctx.run.backupRunning) {
+        m_run.makeBackupNow(jobFile); // queued behind the run in progress
         return;
     }
     begin();
     const auto ending = qScopeGuard([this] { end(); });
-    m_run.subMakeBackupNow(jobFile);
+    m_run.makeBackupNow(jobFile);
 }
 
 void SilentRunDisplay::begin()
 {
-    m_window = std::make_unique<frmSilentBackup>(m_ctx, [this] { m_run.CancelBackup(); });
+    m_window = std::make_unique<SilentRunWindow>(m_ctx, [this] { m_run.cancelBackup(); });
     m_views.addProgressView(m_window.get());
     // A service started with "/silent" runs without anybody to see the window.
-    if (!(m_ctx.ServiceMode && m_ctx.run.SilentSwitch)) {
+    if (!(m_ctx.serviceMode && m_ctx.run.silentSwitch)) {
         m_window->placeBottomRight();
         m_window->show();
     }

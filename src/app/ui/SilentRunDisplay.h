@@ -7,7 +7,7 @@ class AppContext;
 class BackupRun;
 class TrayIcon;
 class WidgetsUi;
-class frmSilentBackup;
+class SilentRunWindow;
 
 // The displays of runs in a process without main window: the small progress window, shown at the bottom
 // right for the time of a run and the runs queued behind it, and the animated tray icon.
@@ -22,7 +22,7 @@ public:
     void runJob(const QString& jobFile);
 
     // The small progress window while a run is in progress, else null.
-    frmSilentBackup* window() const { return m_window.get(); }
+    SilentRunWindow* window() const { return m_window.get(); }
 
 private:
     void begin();
@@ -32,5 +32,5 @@ private:
     BackupRun& m_run;
     WidgetsUi& m_views;
     TrayIcon* m_tray;
-    std::unique_ptr<frmSilentBackup> m_window;
+    std::unique_ptr<SilentRunWindow> m_window;
 };

@@ -5,7 +5,7 @@
 #include "engine/BackupRun.h"
 #include "engine/LogMailer.h"
 #include "engine/ShowMessage.h"
-#include "notify/ui/frmAutoBackupMessages.h"
+#include "notify/ui/MessageWindow.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
@@ -49,9 +49,9 @@ int WindowedOneShot::run(const QString& jobFile)
         m_display->runJob(jobFile);
         exitCode = m_run->exitCode();
     } catch (const QvError& error) {
-        ShowProcedureError(m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+        showProcedureError(m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
     }
-    frmAutoBackupMessages& messages = m_runWindows->messageWindow();
+    MessageWindow& messages = m_runWindows->messageWindow();
     EventYield::waitWhile([&messages] { return messages.isVisible(); });
     return exitCode;
 }

@@ -26,27 +26,27 @@ void fillPopupMenu(QMenu& menu, const PopupMenuSpec& spec)
     }
 }
 
-QString ShowPopupMenu(const QString& p_sMenuItems, int& p_iUsersChoice, int p_iMenuAlignment,
-                      bool p_blnReturnDefaultMenu, int p_X, int p_Y, QWidget* p_frmOwner)
+QString showPopupMenu(const QString& menuItems, int& usersChoice, int menuAlignment, bool returnDefaultMenu, int p_X,
+                      int p_Y, QWidget* owner)
 {
-    p_iUsersChoice = 0;
-    const PopupMenuSpec spec(p_sMenuItems);
-    if (p_blnReturnDefaultMenu) {
-        p_iUsersChoice = spec.defaultEntry();
-        return spec.resultFor(p_iUsersChoice);
+    usersChoice = 0;
+    const PopupMenuSpec spec(menuItems);
+    if (returnDefaultMenu) {
+        usersChoice = spec.defaultEntry();
+        return spec.resultFor(usersChoice);
     }
 
-    QMenu menu(p_frmOwner);
+    QMenu menu(owner);
     fillPopupMenu(menu, spec);
-    QPoint position = (p_X < 0 || p_Y < 0 || !p_frmOwner) ? QCursor::pos() : p_frmOwner->mapToGlobal(QPoint(p_X, p_Y));
+    QPoint position = (p_X < 0 || p_Y < 0 || !owner) ? QCursor::pos() : owner->mapToGlobal(QPoint(p_X, p_Y));
     const int width = menu.sizeHint().width();
-    if (p_iMenuAlignment == PopupAlign::Centre)
+    if (menuAlignment == PopupAlign::Centre)
         position.rx() -= width / 2;
-    else if (p_iMenuAlignment == PopupAlign::Right)
+    else if (menuAlignment == PopupAlign::Right)
         position.rx() -= width;
     const QAction* chosen = menu.exec(position);
     if (!chosen)
         return QString();
-    p_iUsersChoice = chosen->data().toInt();
-    return spec.resultFor(p_iUsersChoice);
+    usersChoice = chosen->data().toInt();
+    return spec.resultFor(usersChoice);
 }

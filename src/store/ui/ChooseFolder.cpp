@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-QString ChooseFolder(StoreContext& ctx, QWidget* owner, const QString& title, const QString& startFolder)
+QString chooseFolder(StoreContext& ctx, QWidget* owner, const QString& title, const QString& startFolder)
 {
     for (;;) {
         QFileDialog dialog(owner, title);

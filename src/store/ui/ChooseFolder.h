@@ -7,4 +7,4 @@ class QWidget;
 
 // The program's folder dialog: lets the user pick a file-system folder, starting at startFolder when it
 // exists. Returns the chosen folder (without a trailing "/"), or "" when the user cancelled.
-QString ChooseFolder(StoreContext& ctx, QWidget* owner, const QString& title, const QString& startFolder);
+QString chooseFolder(StoreContext& ctx, QWidget* owner, const QString& title, const QString& startFolder);

@@ -125,7 +125,7 @@ void translateMenu(const QList<QAction*>& actions, Translator& translator)
 {
     for (QAction* action : actions) {
         if (!action->text().isEmpty())
-            action->setText(translator.Translate(action->text()));
+            action->setText(translator.translate(action->text()));
         if (QMenu* menu = action->menu())
             translateMenu(menu->actions(), translator);
     }
@@ -134,18 +134,18 @@ void translateMenu(const QList<QAction*>& actions, Translator& translator)
 void translateControl(QWidget* widget, Translator& translator)
 {
     if (const std::optional<QString> caption = captionOf(widget); caption && !caption->isEmpty())
-        setCaption(widget, translator.Translate(*caption));
+        setCaption(widget, translator.translate(*caption));
     if ((qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget)) && !widget->toolTip().isEmpty())
-        widget->setToolTip(translator.Translate(widget->toolTip()));
+        widget->setToolTip(translator.translate(widget->toolTip()));
 }
 
 void translateTabs(QTabBar* tabBar, Translator& translator)
 {
     for (int tab = 0; tab < tabBar->count(); ++tab) {
         if (!tabBar->tabText(tab).isEmpty())
-            tabBar->setTabText(tab, translator.Translate(tabBar->tabText(tab)));
+            tabBar->setTabText(tab, translator.translate(tabBar->tabText(tab)));
         if (!tabBar->tabToolTip(tab).isEmpty())
-            tabBar->setTabToolTip(tab, translator.Translate(tabBar->tabToolTip(tab)));
+            tabBar->setTabToolTip(tab, translator.translate(tabBar->tabToolTip(tab)));
     }
 }
 
@@ -154,19 +154,19 @@ void translateHeaders(QWidget* widget, Translator& translator)
     if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
         QTreeWidgetItem* header = tree->headerItem();
         for (int column = 0; header && column < header->columnCount(); ++column)
-            header->setText(column, translator.Translate(header->text(column)));
+            header->setText(column, translator.translate(header->text(column)));
     } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
         for (int column = 0; column < table->columnCount(); ++column) {
             if (QTableWidgetItem* item = table->horizontalHeaderItem(column))
-                item->setText(translator.Translate(item->text()));
+                item->setText(translator.translate(item->text()));
         }
     }
 }
 } // namespace
 
-void TranslateForm(QWidget* window, Translator& translator)
+void translateForm(QWidget* window, Translator& translator)
 {
-    window->setWindowTitle(translator.Translate(window->windowTitle()));
+    window->setWindowTitle(translator.translate(window->windowTitle()));
     for (QMenuBar* menuBar : ownWidgets<QMenuBar>(window))
         translateMenu(menuBar->actions(), translator);
     const QList<QWidget*> widgets = ownWidgets<QWidget>(window);
@@ -179,11 +179,11 @@ void TranslateForm(QWidget* window, Translator& translator)
     }
     for (QWidget* widget : widgets) {
         if (captionOf(widget))
-            subMneMonicValidate(window, widget);
+            checkAccessKey(window, widget);
     }
 }
 
-void subMneMonicValidate(QWidget* window, QWidget* control)
+void checkAccessKey(QWidget* window, QWidget* control)
 {
     const std::optional<QString> caption = captionOf(control);
     if (!caption)

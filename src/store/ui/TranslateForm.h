@@ -6,8 +6,8 @@ class Translator;
 // Translates the captions of a window when it opens: its title, labels, buttons (push and tool buttons also
 // their tool tips), check boxes, radio buttons, group boxes, the menu bar's menus and actions, tab texts and
 // tool tips, and the column headers of tree and table widgets. Then makes the access keys unique again.
-void TranslateForm(QWidget* window, Translator& translator);
+void translateForm(QWidget* window, Translator& translator);
 
 // Gives control an access letter that no other control of window uses: the letter after its first "&",
 // else the next free letter A-Z of its caption (wrapping around), else its first letter after all.
-void subMneMonicValidate(QWidget* window, QWidget* control);
+void checkAccessKey(QWidget* window, QWidget* control);

@@ -59,7 +59,7 @@ int escapeAnswer(int buttons)
 
 QString WidgetsUi::tr(const QString& text) const
 {
-    return m_translator ? m_translator->Translate(text) : text;
+    return m_translator ? m_translator->translate(text) : text;
 }
 
 QWidget* WidgetsUi::dialogParent() const

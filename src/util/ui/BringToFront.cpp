@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-void BringToFront(QWidget* window)
+void bringToFront(QWidget* window)
 {
     if (window->isMinimized())
         window->showNormal();

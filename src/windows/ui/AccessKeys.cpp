@@ -12,6 +12,6 @@ void validateAccessKeys(QWidget* window)
         if (widget->window() != window)
             continue;
         if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget) || qobject_cast<QGroupBox*>(widget))
-            subMneMonicValidate(window, widget);
+            checkAccessKey(window, widget);
     }
 }

@@ -4,9 +4,9 @@
 #include "engine/ShowMessage.h"
 #include "store/JobItems.h"
 #include "windows/ItemToAdd.h"
+#include "windows/ui/ItemEditorDialog.h"
 #include "windows/ui/MainListView.h"
 #include "windows/ui/RecordBinding.h"
-#include "windows/ui/frmBackupHinzufuegen.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,16 +19,16 @@ enum Request { Nothing = 0, Previous = 1, Next = 2, Again = 3 };
 
 ItemEditing::ItemEditing(AppContext& ctx, QWidget* owner, MainListView* list, RefreshList refresh)
     : m_ctx(ctx), m_owner(owner), m_list(list), m_refresh(std::move(refresh)),
-      m_show([](frmBackupHinzufuegen& editor) { editor.exec(); })
+      m_show([](ItemEditorDialog& editor) { editor.exec(); })
 {
 }
 
 ItemEditing::~ItemEditing() = default;
 
-frmBackupHinzufuegen& ItemEditing::editor()
+ItemEditorDialog& ItemEditing::editor()
 {
     if (!m_editor)
-        m_editor = std::make_unique<frmBackupHinzufuegen>(m_ctx, m_owner);
+        m_editor = std::make_unique<ItemEditorDialog>(m_ctx, m_owner);
     return *m_editor;
 }
 
@@ -40,11 +40,11 @@ void ItemEditing::setCheck(const QString& name, bool checked)
 
 void ItemEditing::load(const QString& caption, qint32 itemId)
 {
-    frmBackupHinzufuegen& form = editor();
+    ItemEditorDialog& form = editor();
     form.setWindowTitle(caption);
     form.selectTab(u"allgemein"_s);
-    form.moListView = m_list;
-    subLoadFormFromRecord(m_ctx, &form, *m_ctx.job.table, itemId);
+    form.m_listView = m_list;
+    loadFormFromRecord(m_ctx, &form, *m_ctx.job.table, itemId);
     if (itemId != 0)
         return;
     // A new item: active, an ordinary source, the destination used last.
@@ -60,21 +60,21 @@ void ItemEditing::load(const QString& caption, qint32 itemId)
 
 void ItemEditing::show(bool prefilled)
 {
-    frmBackupHinzufuegen& form = editor();
-    form.msOldDestPath = form.destination();
-    form.subArrangeForm();
-    form.miBefehl = Nothing;
+    ItemEditorDialog& form = editor();
+    form.m_oldDestination = form.destination();
+    form.arrangeWindow();
+    form.m_command = Nothing;
     // Values handed in (a dropped path, the command line) are the user's input: saving them must store them.
-    form.mblnDataChanged = prefilled;
+    form.m_dataChanged = prefilled;
     m_show(form);
 }
 
 qint32 ItemEditing::store()
 {
-    cRecordset& table = *m_ctx.job.table;
-    subSaveFormToRecord(m_editor.get(), table);
-    const qint32 itemId = table.Eof() ? 0 : table.Fields(JobColumn::IdBackup).toInt();
-    m_ctx.job.mblnChanged = true;
+    Recordset& table = *m_ctx.job.table;
+    saveFormToRecord(m_editor.get(), table);
+    const qint32 itemId = table.eof() ? 0 : table.field(JobColumn::IdBackup).toInt();
+    m_ctx.job.changed = true;
     m_refresh(itemId);
     return itemId;
 }
@@ -82,7 +82,7 @@ qint32 ItemEditing::store()
 void ItemEditing::followRequest(qint32 itemId)
 {
     while (itemId > 0) {
-        const int request = editor().miBefehl;
+        const int request = editor().m_command;
         qint32 nextId = 0;
         if (request == Again) {
             nextId = itemId;
@@ -128,7 +128,7 @@ bool ItemEditing::addPath(const QString& path, bool silent)
     if (silent && m_editor) {
         // The values of the last addition, with this source, as a new item.
         if (!JobItems::fitsField(path, JobItems::PathFieldWidth)) {
-            ShowMessage(m_ctx, {.text = m_ctx.tr(u"Der Pfad ist zu lang (höchstens %1 Bytes):[newline]%2"_s,
+            showMessage(m_ctx, {.text = m_ctx.tr(u"Der Pfad ist zu lang (höchstens %1 Bytes):[newline]%2"_s,
                                                  {QString::number(JobItems::PathFieldWidth), path}),
                                 .buttons = vb::Critical});
             return true;
@@ -150,7 +150,7 @@ bool ItemEditing::addPath(const QString& path, bool silent)
 void ItemEditing::addFromCommandLine(const ItemToAdd& item)
 {
     load(m_ctx.tr(u"Element hinzufügen"_s), 0);
-    frmBackupHinzufuegen& form = editor();
+    ItemEditorDialog& form = editor();
     form.setSource(item.source);
     form.setDestination(item.destination);
     setCheck(u"chkCreateWholePath"_s, item.keepWholePath);

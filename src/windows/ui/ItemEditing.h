@@ -8,7 +8,7 @@ class AppContext;
 class MainListView;
 class QWidget;
 struct ItemToAdd;
-class frmBackupHinzufuegen;
+class ItemEditorDialog;
 
 // The main window's use of the item editor, after the editor's callers' protocol: fill it from the job's row,
 // show it modally, store it unless it was closed with an empty source, then do what it asks for (open the
@@ -16,7 +16,7 @@ class frmBackupHinzufuegen;
 class ItemEditing {
 public:
     // Shows the editor modally; tests drive it in its place.
-    using ShowEditor = std::function<void(frmBackupHinzufuegen&)>;
+    using ShowEditor = std::function<void(ItemEditorDialog&)>;
     // Refreshes the list and selects the item with this number.
     using RefreshList = std::function<void(qint32)>;
 
@@ -36,7 +36,7 @@ public:
     void addFromCommandLine(const ItemToAdd& item);
 
 private:
-    frmBackupHinzufuegen& editor();
+    ItemEditorDialog& editor();
     // The callers' protocol up to showing the editor, for a new item (itemId 0) or a stored one.
     void load(const QString& caption, qint32 itemId);
     void show(bool prefilled);
@@ -51,5 +51,5 @@ private:
     MainListView* m_list;
     RefreshList m_refresh;
     ShowEditor m_show;
-    std::unique_ptr<frmBackupHinzufuegen> m_editor;
+    std::unique_ptr<ItemEditorDialog> m_editor;
 };

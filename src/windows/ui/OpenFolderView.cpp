@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-void OpenFolderView(AppContext& ctx, const QString& path)
+void openFolderView(AppContext& ctx, const QString& path)
 {
     if (isRemoteBackupPath(path)) {
         showNotYetAvailable(ctx);

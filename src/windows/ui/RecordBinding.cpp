@@ -1,8 +1,8 @@
 #include "windows/ui/RecordBinding.h"
 
-#include "engine/ShowMessage.h"
-#include "store/cRecordset.h"
 #include "engine/AppContext.h"
+#include "engine/ShowMessage.h"
+#include "store/Recordset.h"
 #include "util/QvError.h"
 
 #include <QCheckBox>
@@ -33,15 +33,15 @@ QLabel* idLabel(QWidget* form)
 }
 
 // Puts the record set on the first row whose idColumn reads idText; Eof when there is none.
-void findRow(cRecordset& rs, const QString& idColumn, const QString& idText)
+void findRow(Recordset& rs, const QString& idColumn, const QString& idText)
 {
-    rs.MoveFirst();
-    rs.Find(idColumn + u'=' + idText);
+    rs.moveFirst();
+    rs.find(idColumn + u'=' + idText);
 }
 
 void fillControl(QWidget* control, const QVariant& value, bool newRow)
 {
-    const QString text = newRow ? QString() : cRecordset::textForm(value);
+    const QString text = newRow ? QString() : Recordset::textForm(value);
     if (auto* box = qobject_cast<QLineEdit*>(control)) {
         box->setText(text);
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
@@ -57,12 +57,12 @@ void fillControl(QWidget* control, const QVariant& value, bool newRow)
 }
 
 // The value converted to the type of the column; none when the column is unknown or the value does not fit.
-QVariant valueForColumn(const cRecordset& rs, const QString& column, QVariant value)
+QVariant valueForColumn(const Recordset& rs, const QString& column, QVariant value)
 {
-    const cRecordsetColumn* found = rs.columnList()->find(column);
-    if (!found || !RsType::isKnown(found->DataType))
+    const RecordsetColumn* found = rs.columnList()->find(column);
+    if (!found || !RsType::isKnown(found->dataType))
         return {};
-    if (!value.convert(RsType::zeroValue(found->DataType).metaType()))
+    if (!value.convert(RsType::zeroValue(found->dataType).metaType()))
         return {};
     return value;
 }
@@ -75,12 +75,12 @@ void bindColumn(QWidget* control, const QString& column)
 }
 } // namespace RecordBinding
 
-void subLoadFormFromRecord(AppContext& ctx, QWidget* form, cRecordset& rs, int itemNumber)
+void loadFormFromRecord(AppContext& ctx, QWidget* form, Recordset& rs, int itemNumber)
 {
     QLabel* id = idLabel(form);
     const QString idColumn = id ? columnOf(id) : QString();
     if (idColumn.isEmpty()) {
-        ShowMessage(ctx,
+        showMessage(ctx,
                     {.text = ctx.tr(
                          u"Das Formular muss ein Label mit Namen lblId und dem entsprechenden Datenfeld enthalten!"_s),
                      .buttons = vb::Exclamation});
@@ -91,8 +91,8 @@ void subLoadFormFromRecord(AppContext& ctx, QWidget* form, cRecordset& rs, int i
         const bool newRow = itemNumber == 0;
         if (!newRow) {
             findRow(rs, idColumn, QString::number(itemNumber));
-            if (rs.Eof()) {
-                ShowMessage(ctx, {.text = ctx.tr(u"Datensatz konnte nicht gefunden werden: %1"_s,
+            if (rs.eof()) {
+                showMessage(ctx, {.text = ctx.tr(u"Datensatz konnte nicht gefunden werden: %1"_s,
                                                  {QString::number(itemNumber)}),
                                   .buttons = vb::Critical});
                 return;
@@ -101,18 +101,18 @@ void subLoadFormFromRecord(AppContext& ctx, QWidget* form, cRecordset& rs, int i
         for (QWidget* control : boundControls(form)) {
             controlName = control->objectName();
             const QString column = columnOf(control);
-            fillControl(control, newRow ? rs.ColumnDefaultValue(column) : rs.Fields(column), newRow);
+            fillControl(control, newRow ? rs.columnDefaultValue(column) : rs.field(column), newRow);
         }
         // The number label tells a new row by its "0".
         id->setText(QString::number(itemNumber));
     } catch (const QvError& error) {
-        ShowMessage(ctx,
+        showMessage(ctx,
                     {.text = controlName.isEmpty() ? error.description() : error.description() + u": "_s + controlName,
                      .buttons = vb::Critical});
     }
 }
 
-void subSaveFormToRecord(QWidget* form, cRecordset& rs)
+void saveFormToRecord(QWidget* form, Recordset& rs)
 {
     QLabel* id = idLabel(form);
     const QString idColumn = id ? columnOf(id) : QString();
@@ -123,10 +123,10 @@ void subSaveFormToRecord(QWidget* form, cRecordset& rs)
             findRow(rs, idColumn, id->text());
         } else {
             qint32 highest = 0;
-            for (auto cursor = rs.Clone(); !cursor->Eof(); cursor->MoveNext())
-                highest = std::max(highest, cursor->Fields(idColumn).toInt());
-            rs.AddNew();
-            rs.setFields(idColumn, valueForColumn(rs, idColumn, highest + 1));
+            for (auto cursor = rs.clone(); !cursor->eof(); cursor->moveNext())
+                highest = std::max(highest, cursor->field(idColumn).toInt());
+            rs.addNew();
+            rs.setField(idColumn, valueForColumn(rs, idColumn, highest + 1));
         }
         for (QWidget* control : boundControls(form)) {
             QVariant value;
@@ -138,7 +138,7 @@ void subSaveFormToRecord(QWidget* form, cRecordset& rs)
                 continue;
             const QString column = columnOf(control);
             if (const QVariant converted = valueForColumn(rs, column, value); converted.isValid())
-                rs.setFields(column, converted);
+                rs.setField(column, converted);
         }
     } catch (const QvError&) {
         // Saving the form leaves the row as far as it got.

@@ -4,7 +4,7 @@
 
 class AppContext;
 class QWidget;
-class cRecordset;
+class Recordset;
 
 // The record binding of forms that edit one row of a table (the item editor, the schedule editor): a control
 // takes part when it carries a column name in the property "qvColumn". The form needs a label named "lblId"
@@ -18,8 +18,8 @@ void bindColumn(QWidget* control, const QString& column);
 // Fills the form from the row numbered itemNumber, on which the record set then stands; 0 fills it as a new
 // row (text boxes and labels empty, check boxes the columns' defaults). Problems are reported through the
 // message call and leave the form unfilled.
-void subLoadFormFromRecord(AppContext& ctx, QWidget* form, cRecordset& rs, int itemNumber);
+void loadFormFromRecord(AppContext& ctx, QWidget* form, Recordset& rs, int itemNumber);
 
 // Writes the form's text boxes and check boxes into the row that lblId numbers, or into a new row numbered the
 // highest existing number + 1 when lblId is "0"; the record set then stands on that row. Errors are ignored.
-void subSaveFormToRecord(QWidget* form, cRecordset& rs);
+void saveFormToRecord(QWidget* form, Recordset& rs);
