@@ -43,7 +43,7 @@ QString unescape(const QString& body)
 QList<Literal> translatedLiterals(const QString& source, const QString& fileName)
 {
     static const QRegularExpression call(
-        uR"re(\b(?:tr|Translate)\(\s*(?:u"((?:[^"\\\n]|\\.)*)"_s|QStringLiteral\(\s*"((?:[^"\\\n]|\\.)*)"\s*\)))re"_s);
+        uR"re(\b(?:tr|[Tt]ranslate)\(\s*(?:u"((?:[^"\\\n]|\\.)*)"_s|QStringLiteral\(\s*"((?:[^"\\\n]|\\.)*)"\s*\)))re"_s);
     QList<Literal> literals;
     for (const QRegularExpressionMatch& match : call.globalMatch(source)) {
         const QString body = match.hasCaptured(1) ? match.captured(1) : match.captured(2);
