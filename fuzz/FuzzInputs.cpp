@@ -431,7 +431,7 @@ QString zipCheck(const QByteArray& data)
     writeFile(source, unpacked ? content : QByteArrayLiteral("Inhalt der Quelle\n"));
     if (small) {
         world.ctx.run = RunState();
-        world.ctx.run.runMode = 1;
+        world.ctx.run.runMode = RunMode::FullCheck;
         BackupFile file;
         file.setSourcePath(source);
         file.destPath = archive;

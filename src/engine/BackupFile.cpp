@@ -193,7 +193,7 @@ void BackupFile::checkFile(AppContext& ctx, bool throwError, bool fromMainWindow
     if (!QFileInfo::exists(destPath))
         problem = ctx.tr(u"Datei fehlt: [newline]%1"_s, {destPath});
 
-    if (problem.isEmpty() && (fromMainWindow || run.runMode == 1)) {
+    if (problem.isEmpty() && (fromMainWindow || run.runMode == RunMode::FullCheck)) {
         ZipComponent zip;
         bool packedCopy = false;
         if (destPath.endsWith(u".zip"_s, Qt::CaseInsensitive)) {

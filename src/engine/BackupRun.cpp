@@ -120,7 +120,7 @@ void BackupRun::cancelBackup()
 void BackupRun::calculateSpace()
 {
     RunState& run = m_ctx.run;
-    run.runMode = 3;
+    run.runMode = RunMode::SpaceCalculation;
     makeBackupNow(QString());
     if (!run.lastRunCancelled) {
         RunMessage entry; // an information entry of the message window
@@ -130,7 +130,7 @@ void BackupRun::calculateSpace()
         entry.buttons = vb::Information;
         m_ctx.ui.addRunMessage(entry);
     }
-    run.runMode = 0;
+    run.runMode = RunMode::Backup;
 }
 
 int BackupRun::exitCode() const
@@ -158,7 +158,7 @@ void BackupRun::makeBackupNow(const QString& jobFile)
     if (jobFile.isEmpty() || loadBackupSet(m_ctx, jobFile, false, false, QString()))
         startBackup();
 
-    if (run.runMode == 0) {
+    if (run.runMode == RunMode::Backup) {
         const QString title = titleOfJob(m_ctx.job.fileName.isEmpty() ? jobFile : m_ctx.job.fileName);
         MessageRequest request;
         request.text = (run.runSucceeded ? m_ctx.tr(u"Das Backup %1 wurde durchgeführt."_s, {title})
@@ -204,7 +204,7 @@ void BackupRun::readRunOptions()
     Recordset& table = *m_ctx.job.table;
     const QString nap = taskProperty(table, u"NAP"_s, u"2"_s);
     run.quickModeRun = nap == u"2"_s ? settings.isOn(Setting::QuickMode) : nap == u"1"_s;
-    run.deleteDestination = run.runMode == 0 && taskProperty(table, u"DELDEST"_s, u"0"_s) != u"0"_s;
+    run.deleteDestination = run.runMode == RunMode::Backup && taskProperty(table, u"DELDEST"_s, u"0"_s) != u"0"_s;
     run.synchronisation = taskProperty(table, u"SYNC"_s, u"0"_s) != u"0"_s;
     run.keepArchiveBit = taskProperty(table, u"ANZ"_s, u"0"_s) != u"0"_s;
     run.verifyRun = taskProperty(table, u"CHK"_s, u"0"_s) != u"0"_s;
@@ -229,7 +229,7 @@ void BackupRun::startBackup()
         afterScript = table.field(JobColumn::BackupTo).toString().trimmed();
     }
     run.loggingActive = false;
-    if (run.runMode == 0) {
+    if (run.runMode == RunMode::Backup) {
         if (!beforeScript.isEmpty()) {
             ShellOptions options;
             options.idlePriority = true;
@@ -262,7 +262,7 @@ void BackupRun::startBackup()
     m_ctx.ui.setFileText(m_ctx.tr(countingText));
     m_exclusions.prepareExcludedList(m_ctx);
     run.verifyList.reset();
-    if (run.runMode == 0 && run.verifyRun) {
+    if (run.runMode == RunMode::Backup && run.verifyRun) {
         try {
             run.verifyList = std::make_shared<VerifyList>();
         } catch (const QvError& error) {
@@ -283,7 +283,7 @@ void BackupRun::startBackup()
         m_ctx.ui.setProgress(ProgressBar::Total, active ? int(done * 100 / active) : 100);
     }
 
-    if (run.runMode == 0 && run.verifyRun) {
+    if (run.runMode == RunMode::Backup && run.verifyRun) {
         if (run.backupErrors == 0 && !run.cancelRequested)
             verifyLastBackup(m_ctx);
         run.verifyList.reset();
@@ -302,7 +302,7 @@ void BackupRun::startBackup()
         m_log.printIfWanted(m_ctx, m_printer);
         m_log.mailIfWanted(m_ctx, m_mailer);
     }
-    if (run.runMode == 0) {
+    if (run.runMode == RunMode::Backup) {
         if (run.loggingActive && taskProperty(table, u"LOGDELETE"_s, u"0"_s) == u"1"_s)
             QFile::remove(m_log.filePath());
         if (!afterScript.isEmpty())
@@ -419,7 +419,7 @@ void BackupRun::backUpItem(const JobItem& item)
             m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.backupFrom}));
         return;
     }
-    if (run.runMode != 3) {
+    if (run.runMode != RunMode::SpaceCalculation) {
         if (isRemoteBackupPath(destination) || isTapeDestination(destination)) {
             notYetSupported(
                 m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.backupTo}));
@@ -434,7 +434,7 @@ void BackupRun::backUpItem(const JobItem& item)
     backUpSource(itemId, source, destination, item.includeSubFolders, item.keepVersions, !item.preservePath,
                  item.encrypted, item.zipFormat != 0);
     // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
-    if (run.runMode == 0 && run.backedUpFiles != copiedBefore)
+    if (run.runMode == RunMode::Backup && run.backedUpFiles != copiedBefore)
         syncItem(itemId, destination, run.backedUpFiles - copiedBefore);
 }
 
@@ -492,7 +492,7 @@ bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& source,
 void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot)
 {
     RunState& run = m_ctx.run;
-    if (run.runMode != 0 || !(run.synchronisation || run.generationalItem))
+    if (run.runMode != RunMode::Backup || !(run.synchronisation || run.generationalItem))
         return;
     if (!listsNothing(source) || !holdsAnything(backupRoot))
         return;
@@ -526,7 +526,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     const bool folder = info.isDir();
     if (folder)
         source = withSlash(source);
-    if (run.runMode != 3) {
+    if (run.runMode != RunMode::SpaceCalculation) {
         if (folder && !sourceApartFromDestination(itemId, source, destination))
             return;
         if (folder)

@@ -301,7 +301,7 @@ bool copyMustStop(AppContext& ctx, const QString& destinationFile)
         return false;
     // Outside the backup mode a cancel aborts the copy; in the backup mode the user decides about the file
     // being written.
-    if (run.runMode == 0) {
+    if (run.runMode == RunMode::Backup) {
         switch (ctx.ui.askCancelCopy(destinationFile)) {
         case CancelCopyChoice::Continue:
             run.cancelRequested = false;

@@ -166,7 +166,7 @@ std::optional<qint64> numberedFirst(const QString& content)
 // by incrementVariableCounter, which the run sets at its start.
 bool advanceCounterNow(RunState& run, const QString& folder)
 {
-    if (run.runMode != 0)
+    if (run.runMode != RunMode::Backup)
         return false;
     if (run.incrementVariableCounter) {
         run.advancedCounterFolders.clear();
@@ -281,7 +281,7 @@ QString expandDestination(AppContext& ctx, const QString& destination, Expansion
             } else {        // first run of a month: one folder for the previous month
                 const QChar separator = folder.endsWith(u'\\') ? u'\\' : u'/';
                 path = folder + ctx.tr(u"Monatssicherungen"_s) + separator + u"[mm-1] - [mmmm-1]"_s;
-                if (ctx.run.runMode == 0) // checks and space calculations leave the rotation as it is
+                if (ctx.run.runMode == RunMode::Backup) // checks and space calculations leave the rotation as it is
                     writeCounterFile(folder, 0, month);
                 pos = folder.size();
             }

@@ -12,11 +12,15 @@ struct BackupPlace {
     QString sourceFolder; // ends with "/"
 };
 
+// What a run does: back up, check the backup with contents (MD5) or by names and sizes only, or add up the
+// space a backup would need.
+enum class RunMode { Backup, FullCheck, QuickCheck, SpaceCalculation };
+
 // The program-wide state of backup runs: mode flags, the job's options for the run, pause and cancel,
 // counters and the queue of jobs requested while a run is in progress.
 struct RunState {
     // Mode and flags
-    int runMode = 0; // 0 backup, 1 full check, 2 quick check, 3 space calculation
+    RunMode runMode = RunMode::Backup;
     bool backupRunning = false;
     bool cancelRequested = false;
     bool lastRunCancelled = false;

@@ -108,13 +108,13 @@ bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool vers
     const FolderSource folderSource{
         copiedFolder, storeDirect ? level + 1 : int(copiedFolder.split(u'/', Qt::SkipEmptyParts).size()) + 1};
 
-    if (run.runMode == 0 && run.deleteDestination && isFolder && level == (storeDirect ? 1 : 0)) {
+    if (run.runMode == RunMode::Backup && run.deleteDestination && isFolder && level == (storeDirect ? 1 : 0)) {
         m_ctx.ui.setStatusText(m_ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {destFolder}));
         removeDirectoryTree(m_ctx, destFolder, true);
     }
     if (isExcluded(from))
         return true;
-    if (run.runMode == 0) {
+    if (run.runMode == RunMode::Backup) {
         if (isFolder)
             removeLinkCopiesOnTheWay(level == 0 ? m_item.destinationRoot : folderOf(destFolder.chopped(1)), destFolder);
         // What a run of the item that ended before its time left in this folder goes.
@@ -218,14 +218,14 @@ bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool vers
     // An empty leaf folder (or one whose files were all skipped) is created; a pattern that matched nothing
     // creates nothing.
     const bool listingFoundSomething = anyEntry || (isFolder && pattern == u"*.*"_s);
-    if (run.runMode != 3 && !folderReady && !sawSubfolder && listingFoundSomething) {
+    if (run.runMode != RunMode::SpaceCalculation && !folderReady && !sawSubfolder && listingFoundSomething) {
         try {
             makeFolder(destFolder, folderSource);
         } catch (const QvError&) {
             return createDestinationRoot();
         }
     }
-    if (run.runMode == 0 && isFolder && (run.synchronisation || run.generationalItem))
+    if (run.runMode == RunMode::Backup && isFolder && (run.synchronisation || run.generationalItem))
         removeDeletedFiles(m_ctx, storeDirect, from, to);
     return true;
 }
@@ -318,7 +318,7 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
         return true;
     }
     bool unchanged = false;
-    if (run.runMode != 3 && m_item.onlyChangedFiles) {
+    if (run.runMode != RunMode::SpaceCalculation && m_item.onlyChangedFiles) {
         if (lookup.isLink)
             unchanged = isCurrentLinkCopy(source, place);
         else if (run.quickModeRun)
@@ -335,7 +335,7 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
             m_ctx.ui.setStatusText(m_ctx.tr(u"Durchsuche auf geänderte Dateien..."_s));
         return true;
     }
-    if (run.runMode != 3 && !folderReady) {
+    if (run.runMode != RunMode::SpaceCalculation && !folderReady) {
         try {
             makeFolder(destFolder, folders.source);
             folderReady = true;
@@ -348,13 +348,13 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
         return false;
     m_ctx.ui.setFileText(source.mid(m_item.sourceRoot.size()));
 
-    if (run.runMode == 3) {
+    if (run.runMode == RunMode::SpaceCalculation) {
         if (!lookup.isLink)
             run.totalBytes += static_cast<double>(fileSize(source));
         return true;
     }
     if (lookup.isLink)
-        return run.runMode == 0 ? backUpLink(source, place, versioned) : checkLink(source, place);
+        return run.runMode == RunMode::Backup ? backUpLink(source, place, versioned) : checkLink(source, place);
     BackupFile file;
     file.setSourcePath(source);
     file.destPath = place;
@@ -362,7 +362,7 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
     file.encrypted = encrypt;
     file.zipped = zip;
     file.encryptionPassword = run.encryptionPassword;
-    if (run.runMode == 1 || run.runMode == 2)
+    if (run.runMode == RunMode::FullCheck || run.runMode == RunMode::QuickCheck)
         return checkFile(file);
     return backUpFile(file);
 }

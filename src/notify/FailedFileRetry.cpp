@@ -14,7 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int FullCheck = 1;
 } // namespace
 
 FailedFileRetry::FailedFileRetry(AppContext& ctx, MessageList& list, Report report)
@@ -60,8 +59,8 @@ bool FailedFileRetry::retryFile(const QString& fileObject)
     }
     // The copy is checked in full, as the full check of a backup does.
     RunState& run = m_ctx.run;
-    const int runMode = run.runMode;
-    run.runMode = FullCheck;
+    const RunMode runMode = run.runMode;
+    run.runMode = RunMode::FullCheck;
     const auto restoreMode = qScopeGuard([&run, runMode] { run.runMode = runMode; });
     try {
         file.checkFile(m_ctx, true, true);

@@ -7,7 +7,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int SpaceCalculation = 3;
 
 bool isWarning(const RunMessage& message)
 {
@@ -26,7 +25,7 @@ int MessageRow::type() const
 }
 
 MessageAddOutcome MessageList::addMessage(const RunMessage& message, const MessageWindowRules::Settings& settings,
-                                          int runMode, bool runInProgress)
+                                          RunMode runMode, bool runInProgress)
 {
     const bool endOfRun = (message.buttons & vb::EndOfRunMessage) != 0;
     MessageRow row;
@@ -50,12 +49,12 @@ MessageAddOutcome MessageList::addMessage(const RunMessage& message, const Messa
     m_rows.append(row);
 
     MessageAddOutcome outcome;
-    if (runMode == SpaceCalculation) {
+    if (runMode == RunMode::SpaceCalculation) {
         outcome.window = MessageWindowRules::Window::Show;
         return outcome;
     }
-    outcome.stopVisible = runMode == 0 && runInProgress;
-    outcome.allProblemsVisible = runMode == 1 || runMode == 2;
+    outcome.stopVisible = runMode == RunMode::Backup && runInProgress;
+    outcome.allProblemsVisible = runMode == RunMode::FullCheck || runMode == RunMode::QuickCheck;
     const bool warning = isWarning(message);
     if (warning)
         ++m_warnings;

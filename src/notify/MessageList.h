@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RunState.h"
 #include "notify/MessageWindowRules.h"
 #include "util/UiPort.h"
 
@@ -38,7 +39,7 @@ public:
     // Adds a message of a run (or of the check wizard, or the space calculation) as the last row, counts it
     // as a warning when it is one, and answers whether the window shows or closes and which run buttons it
     // offers. runMode and runInProgress are the run's state at that moment.
-    MessageAddOutcome addMessage(const RunMessage& message, const MessageWindowRules::Settings& settings, int runMode,
+    MessageAddOutcome addMessage(const RunMessage& message, const MessageWindowRules::Settings& settings, RunMode runMode,
                                  bool runInProgress);
     // Adds an information row without counting it and without the show rules.
     void addInformation(const QString& text, const QDateTime& time);

@@ -354,7 +354,7 @@ void TestBackupRun::spaceCalculationWritesNothing()
     run.calculateSpace();
     const double expected = 5 + 6 + 9 + 3.5 * 1024 * 1024;
     QCOMPARE(f.ctx().run.totalBytes, 2 * expected);
-    QCOMPARE(f.ctx().run.runMode, 0);
+    QCOMPARE(f.ctx().run.runMode, RunMode::Backup);
     QCOMPARE(filesBelow(f.dst), QStringList());
     QVERIFY(!QFileInfo::exists(f.env.path(u"gibt-es-nicht"_s)));
     QCOMPARE(f.env.ui.runMessages.size(), 1);

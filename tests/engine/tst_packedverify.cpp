@@ -500,7 +500,7 @@ void TestPackedVerify::missingPasswordAfterABackupIsAnError()
 
     QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, true); }), QvErr::PasswordMissing);
     // The check asks; cancelling stops the check run.
-    env.ctx->run.runMode = 1;
+    env.ctx->run.runMode = RunMode::FullCheck;
     env.ui.queueInput(std::nullopt);
     QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, false, false); }), QvErr::UserCancelled);
     QVERIFY(env.ctx->run.cancelRequested);
@@ -519,11 +519,11 @@ void TestPackedVerify::quickCheckTestsExistenceOnly()
     BackupFile file;
     file.setSourcePath(env.path(u"src/a.txt"_s));
     file.destPath = env.path(u"dst/a.txt"_s);
-    env.ctx->run.runMode = 2;
+    env.ctx->run.runMode = RunMode::QuickCheck;
     QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), 0);
-    env.ctx->run.runMode = 1;
+    env.ctx->run.runMode = RunMode::FullCheck;
     QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
-    env.ctx->run.runMode = 2;
+    env.ctx->run.runMode = RunMode::QuickCheck;
     file.destPath = env.path(u"dst/missing.txt"_s);
     QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
 }

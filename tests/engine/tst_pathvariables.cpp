@@ -53,7 +53,7 @@ private:
     QString dest; // a destination folder ending with "/"
     QString counterFile() const { return dest + u"variables.backupinfo"_s; }
     void writeCounter(const QByteArray& content) const;
-    void startRun(int runMode = 0);
+    void startRun(RunMode runMode = RunMode::Backup);
 };
 
 void TestPathVariables::init()
@@ -77,7 +77,7 @@ void TestPathVariables::writeCounter(const QByteArray& content) const
     file.write(content);
 }
 
-void TestPathVariables::startRun(int runMode)
+void TestPathVariables::startRun(RunMode runMode)
 {
     env->ctx->run.runMode = runMode;
     env->ctx->run.incrementVariableCounter = true;
@@ -226,7 +226,7 @@ void TestPathVariables::counterAdvancesOncePerRun()
 void TestPathVariables::counterOnlyAdvancesInBackupRuns()
 {
     writeCounter("2\n");
-    for (int mode : {1, 2, 3}) {
+    for (RunMode mode : {RunMode::FullCheck, RunMode::QuickCheck, RunMode::SpaceCalculation}) {
         startRun(mode);
         QCOMPARE(expandDestinationVariables(*env->ctx, dest + u"[1-3]"_s), dest + u"2"_s);
         QVERIFY(env->ctx->run.incrementVariableCounter);
@@ -314,12 +314,12 @@ void TestPathVariables::generationalCheckRunKeepsRotation()
 {
     writeCounter("3\nmonth=4\n");
     env->clock.set(at(2024, 5, 2));
-    startRun(1);
+    startRun(RunMode::FullCheck);
     QCOMPARE(expandDestinationVariables(*env->ctx, dest + u"[generationalbackup]"_s),
              dest + u"Monatssicherungen/04 - April"_s);
     QCOMPARE(TestEnv::readFile(counterFile()), QByteArray("3\nmonth=4\n"));
     // The backup run later that day still makes the monthly folder.
-    startRun(0);
+    startRun(RunMode::Backup);
     QCOMPARE(expandDestinationVariables(*env->ctx, dest + u"[generationalbackup]"_s),
              dest + u"Monatssicherungen/04 - April"_s);
     QCOMPARE(TestEnv::readFile(counterFile()), QByteArray("0\nmonth=5\n"));

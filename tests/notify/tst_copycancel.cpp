@@ -19,19 +19,20 @@ private slots:
 
 void TestCopyCancel::cancelDialog_data()
 {
-    QTest::addColumn<int>("runMode");
+    QTest::addColumn<RunMode>("runMode");
     QTest::addColumn<int>("answer"); // CancelCopyChoice; -1: the dialog is not asked
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("cancelledAfter");
-    QTest::addRow("continue") << 0 << int(CancelCopyChoice::Continue) << 0 << false;
-    QTest::addRow("finish the file, then stop") << 0 << int(CancelCopyChoice::FinishFile) << 0 << true;
-    QTest::addRow("delete the file") << 0 << int(CancelCopyChoice::DeleteFile) << QvErr::UserCancelled << true;
-    QTest::addRow("a check aborts without asking") << 1 << -1 << QvErr::UserCancelled << true;
+    QTest::addRow("continue") << RunMode::Backup << int(CancelCopyChoice::Continue) << 0 << false;
+    QTest::addRow("finish the file, then stop") << RunMode::Backup << int(CancelCopyChoice::FinishFile) << 0 << true;
+    QTest::addRow("delete the file") << RunMode::Backup << int(CancelCopyChoice::DeleteFile) << QvErr::UserCancelled
+                                     << true;
+    QTest::addRow("a check aborts without asking") << RunMode::FullCheck << -1 << QvErr::UserCancelled << true;
 }
 
 void TestCopyCancel::cancelDialog()
 {
-    QFETCH(int, runMode);
+    QFETCH(RunMode, runMode);
     QFETCH(int, answer);
     QFETCH(int, error);
     QFETCH(bool, cancelledAfter);

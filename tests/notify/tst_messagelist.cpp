@@ -135,7 +135,7 @@ void TestMessageList::showCloseRules()
         MessageList list;
         QString letters;
         for (const RunMessage& m : run) {
-            switch (list.addMessage(m, s, 0, true).window) {
+            switch (list.addMessage(m, s, RunMode::Backup, true).window) {
             case MessageWindowRules::Window::Show:
                 letters += u'S';
                 break;
@@ -165,18 +165,18 @@ void TestMessageList::runButtonsAndSpaceCalculation()
     const MessageWindowRules::Settings onlyWorse{true, true, false};
     MessageList list;
 
-    MessageAddOutcome outcome = list.addMessage(message(u"b"_s, u"attention"_s), onlyWorse, 0, true);
+    MessageAddOutcome outcome = list.addMessage(message(u"b"_s, u"attention"_s), onlyWorse, RunMode::Backup, true);
     QVERIFY(outcome.stopVisible);
     QVERIFY(!outcome.allProblemsVisible);
-    outcome = list.addMessage(message(u"c"_s, u"attention"_s), onlyWorse, 1, true);
+    outcome = list.addMessage(message(u"c"_s, u"attention"_s), onlyWorse, RunMode::FullCheck, true);
     QVERIFY(!outcome.stopVisible);
     QVERIFY(outcome.allProblemsVisible);
     // An information flagged as a warning for silent mode counts.
-    list.addMessage(message(u"i"_s, u"information"_s, vb::Information, true), onlyWorse, 0, true);
+    list.addMessage(message(u"i"_s, u"information"_s, vb::Information, true), onlyWorse, RunMode::Backup, true);
     QCOMPARE(list.warningCount(), 3);
 
     // The space calculation shows its result at once, offers no run button and counts nothing.
-    outcome = list.addMessage(message(u"s"_s, u"stop"_s, vb::Critical), onlyWorse, 3, false);
+    outcome = list.addMessage(message(u"s"_s, u"stop"_s, vb::Critical), onlyWorse, RunMode::SpaceCalculation, false);
     QCOMPARE(outcome.window, MessageWindowRules::Window::Show);
     QVERIFY(!outcome.stopVisible);
     QVERIFY(!outcome.allProblemsVisible);
@@ -191,12 +191,12 @@ void TestMessageList::damagedFileObjectGivesNoFile()
     RunMessage m = failure(u"/src/a.txt"_s, u"/dst/a.txt"_s);
     m.backupFileObject.chop(3);
     m.taskFileName = u"/jobs/a.qvb"_s;
-    list.addMessage(m, {}, 0, true);
+    list.addMessage(m, {}, RunMode::Backup, true);
     QVERIFY(!list.row(0).hasFailedFile());
     QVERIFY(list.row(0).sourceFile.isEmpty());
     QCOMPARE(list.row(0).taskFileName, u"/jobs/a.qvb"_s);
 
-    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
+    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, RunMode::Backup, true);
     QCOMPARE(list.row(1).sourceFile, u"/src/a.txt"_s);
     QCOMPARE(list.row(1).destFile, u"/dst/a.txt"_s);
 }
@@ -242,7 +242,7 @@ struct RetryFixture {
     {
         FailedFileRetry retry(*env.ctx, list, [this](const RunMessage& m) {
             reported << m;
-            list.addMessage(m, {}, 0, false);
+            list.addMessage(m, {}, RunMode::Backup, false);
         });
         return retry.retryRows(rows, selectedKey, [] { return false; });
     }
@@ -252,12 +252,13 @@ struct RetryFixture {
 void TestMessageList::retrySolvesEveryRowOfTheFile()
 {
     RetryFixture f;
-    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
-    f.list.addMessage(failure(f.env.path(u"src/other.txt"_s), f.env.path(u"dst/other.txt"_s)), {}, 0, true);
-    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, RunMode::Backup, true);
+    f.list.addMessage(failure(f.env.path(u"src/other.txt"_s), f.env.path(u"dst/other.txt"_s)), {}, RunMode::Backup,
+                      true);
+    f.list.addMessage(failure(f.source, f.dest), {}, RunMode::Backup, true);
     f.list.addMessage(
-        message(u"Das Backup a wurde durchgeführt."_s, u"information"_s, vb::Information | vb::EndOfRunMessage), {}, 0,
-        true);
+        message(u"Das Backup a wurde durchgeführt."_s, u"information"_s, vb::Information | vb::EndOfRunMessage), {},
+        RunMode::Backup, true);
     const QString selected = f.list.row(0).key;
 
     QVERIFY(f.retry({0}, selected));
@@ -270,7 +271,7 @@ void TestMessageList::retrySolvesEveryRowOfTheFile()
 void TestMessageList::retryOfTheLastFailureLeavesTheInformationRow()
 {
     RetryFixture f;
-    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, RunMode::Backup, true);
     QVERIFY(f.retry({0}, f.list.row(0).key));
     QCOMPARE(texts(f.list), QStringList{informationText});
     QCOMPARE(f.list.row(0).iconWord, u"information"_s);
@@ -281,8 +282,8 @@ void TestMessageList::retryThatFailsAgainKeepsTheRow()
 {
     RetryFixture f;
     const QString missing = f.env.path(u"src/missing.txt"_s);
-    f.list.addMessage(failure(missing, f.env.path(u"dst/missing.txt"_s)), {}, 0, true);
-    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(missing, f.env.path(u"dst/missing.txt"_s)), {}, RunMode::Backup, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, RunMode::Backup, true);
 
     // Row 1 is solved although row 0 failed again; the new failure is reported as a row of its own.
     QVERIFY(!f.retry({1, 0}, f.list.row(0).key));
@@ -297,8 +298,8 @@ void TestMessageList::retryThatFailsAgainKeepsTheRow()
 void TestMessageList::tapeDestinationEndsTheRetry()
 {
     RetryFixture f;
-    f.list.addMessage(failure(f.env.path(u"src/t.txt"_s), u"\\\\.\\Tape0/t.txt"_s), {}, 0, true);
-    f.list.addMessage(failure(f.source, f.dest), {}, 0, true);
+    f.list.addMessage(failure(f.env.path(u"src/t.txt"_s), u"\\\\.\\Tape0/t.txt"_s), {}, RunMode::Backup, true);
+    f.list.addMessage(failure(f.source, f.dest), {}, RunMode::Backup, true);
     QVERIFY(!f.retry({0, 1}));
     QCOMPARE(f.list.rowCount(), 2);
     QVERIFY(!QFile::exists(f.dest));
@@ -309,9 +310,9 @@ void TestMessageList::removeFirstAbout()
 {
     MessageList list;
     const QDateTime now(QDate(2024, 3, 15), QTime(15, 0));
-    list.addMessage(failure(u"/src/A.txt"_s, u"/dst/A.txt"_s), {}, 0, true);
-    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
-    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, 0, true);
+    list.addMessage(failure(u"/src/A.txt"_s, u"/dst/A.txt"_s), {}, RunMode::Backup, true);
+    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, RunMode::Backup, true);
+    list.addMessage(failure(u"/src/a.txt"_s, u"/dst/a.txt"_s), {}, RunMode::Backup, true);
 
     // Names differing in case are different files.
     QVERIFY(list.removeFirstAbout(u"/src/a.txt"_s, informationText, now));

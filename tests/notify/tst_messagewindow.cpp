@@ -225,9 +225,9 @@ void TestMessageWindow::retryRemovesTheRowsOfTheFile()
 
     // "&Alle Probleme beheben" retries every row; the last solved row leaves the information row.
     f.window.closeWindow();
-    f.env.ctx->run.runMode = 2;
+    f.env.ctx->run.runMode = RunMode::QuickCheck;
     f.window.addMessage(failure(source, dest));
-    f.env.ctx->run.runMode = 0;
+    f.env.ctx->run.runMode = RunMode::Backup;
     QVERIFY(f.offered(u"cmdAlleProblemeBeheben"_s));
     QTest::mouseClick(f.button(u"cmdAlleProblemeBeheben"_s), Qt::LeftButton);
     QCOMPARE(f.texts(), QStringList{u"In dieser Ansicht sind keine Informationen verfügbar."_s});

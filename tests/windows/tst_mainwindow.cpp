@@ -532,7 +532,7 @@ void TestMainWindow::runAndSpaceCalculationFromTheWindow()
     f.action(u"mnuSpeicherplatz"_s)->trigger();
     QVERIFY2(f.env.ui.runMessages.last().text.startsWith(u"Die Sicherung benötigt"_s),
              qPrintable(f.env.ui.runMessages.last().text));
-    QCOMPARE(f.ctx().run.runMode, 0);
+    QCOMPARE(f.ctx().run.runMode, RunMode::Backup);
 }
 
 void TestMainWindow::openingFolders()

@@ -591,23 +591,23 @@ void MainWindow::changeLanguage(const QString& fileName)
 
 void MainWindow::startBackup()
 {
-    runWithProgress(0, [this] { m_run.makeBackupNow(QString()); });
+    runWithProgress(RunMode::Backup, [this] { m_run.makeBackupNow(QString()); });
 }
 
 void MainWindow::calculateSpace()
 {
-    runWithProgress(3, [this] { m_run.calculateSpace(); });
+    runWithProgress(RunMode::SpaceCalculation, [this] { m_run.calculateSpace(); });
 }
 
 void MainWindow::startBackupAndShutdown()
 {
     bool poweringOff = false;
-    runWithProgress(0, [this, &poweringOff] { poweringOff = backupThenShutdown(m_ctx, m_run, m_session); });
+    runWithProgress(RunMode::Backup, [this, &poweringOff] { poweringOff = backupThenShutdown(m_ctx, m_run, m_session); });
     if (poweringOff)
         closeProgram();
 }
 
-void MainWindow::runWithProgress(int runMode, const std::function<void()>& work)
+void MainWindow::runWithProgress(RunMode runMode, const std::function<void()>& work)
 {
     if (m_running)
         return;
@@ -634,7 +634,7 @@ void MainWindow::runWithProgress(int runMode, const std::function<void()>& work)
     }
     m_cmdQuit->setText(m_ctx.tr(u"&Abbrechen"_s));
     m_cmdQuit->setFocus();
-    if (runMode == 0) {
+    if (runMode == RunMode::Backup) {
         m_panel->startRun(int(active));
         m_listOrPanel->setCurrentWidget(m_panel);
     }
@@ -647,7 +647,7 @@ void MainWindow::runWithProgress(int runMode, const std::function<void()>& work)
     }
 
     m_statusTimer.stop();
-    if (runMode == 3)
+    if (runMode == RunMode::SpaceCalculation)
         statusBar()->clearMessage();
     m_listOrPanel->setCurrentWidget(m_list);
     m_cmdQuit->setText(m_ctx.tr(u"S&chliessen"_s));
@@ -665,7 +665,7 @@ void MainWindow::runWithProgress(int runMode, const std::function<void()>& work)
 
 void MainWindow::statusTimerTick()
 {
-    if (m_ctx.run.runMode == 3)
+    if (m_ctx.run.runMode == RunMode::SpaceCalculation)
         statusBar()->showMessage(formatSize(m_ctx.run.totalBytes));
     else
         m_panel->tick();

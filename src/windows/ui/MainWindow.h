@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RunState.h"
 #include "windows/ListSortState.h"
 #include "windows/MainWindowSettings.h"
 
@@ -109,7 +110,7 @@ private:
     void calculateSpace();
     // Runs work with the window in its run state: controls disabled but the cancel button, the progress
     // panel over the list (for a backup), the status timer going.
-    void runWithProgress(int runMode, const std::function<void()>& work);
+    void runWithProgress(RunMode runMode, const std::function<void()>& work);
     void statusTimerTick();
     void quitClicked();
 
