@@ -3,6 +3,7 @@
 #include "app/ServiceMode.h"
 #include "platform/AppFolders.h"
 #include "platform/LogonRegistration.h"
+#include "scheduler/AutoStartRegistration.h"
 #include "platform/ProcessControl.h"
 #include "scheduler/AutoBackupDefinitions.h"
 #include "engine/BackupSet.h"
@@ -87,6 +88,7 @@ StartOutcome StartUp::run(const QString& commandLine)
         return abandon();
     if (!step([&] { loadRecordset(ctx); }))
         return abandon();
+    registerAutoStart(ctx, QCoreApplication::applicationFilePath());
 
     if (cmd.silent) {
         ctx.run.silentMode = true;

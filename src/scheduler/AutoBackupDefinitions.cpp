@@ -1,5 +1,7 @@
 #include "scheduler/AutoBackupDefinitions.h"
 
+#include "scheduler/AutoStartRegistration.h"
+
 #include "engine/AppContext.h"
 #include "engine/IncompatibleFile.h"
 #include "engine/ShowMessage.h"
@@ -7,6 +9,7 @@
 #include "store/Recordset.h"
 #include "util/QvError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +97,7 @@ bool saveAutoBackups(AppContext& ctx)
     try {
         ctx.autoBackups->saveFile(ctx.autoBackupFile, definitionsFileId, AutoBackupDefinitions::FileVersion,
                                   ctx.translator);
+        registerAutoStart(ctx, QCoreApplication::applicationFilePath());
         return true;
     } catch (const QvError& error) {
         MessageRequest request;

@@ -50,8 +50,8 @@ void locateAutoBackupFile(AppContext& ctx);
 // false when the file could not be read.
 bool loadRecordset(AppContext& ctx);
 
-// Writes ctx.autoBackups to ctx.autoBackupFile; the previous file is replaced whole, so a failed save keeps
-// it. A failure is reported (the administrator-rights box) and returns false.
+// Writes ctx.autoBackups to ctx.autoBackupFile and registers the background instance's start at log-on; the
+// previous file is replaced whole, so a failed save keeps it. A failure is reported (the administrator-rights box) and returns false.
 bool saveAutoBackups(AppContext& ctx);
 
 // A job renamed from pathFrom to pathTo: reloads the definitions, points those of the old path

@@ -2,7 +2,7 @@
 #include "platform/DesktopLauncher.h"
 #include "store/JobItems.h"
 #include "util/QvError.h"
-#include "windows/ShellLink.h"
+#include "engine/ShellLink.h"
 #include "windows/FormPlacement.h"
 #include "windows/ItemFolders.h"
 #include "windows/ListSortState.h"

@@ -18,7 +18,7 @@
 #include "windows/ItemToAdd.h"
 #include "windows/MakerPages.h"
 #include "windows/NotYetAvailable.h"
-#include "windows/ShellLink.h"
+#include "engine/ShellLink.h"
 #include "windows/Twips.h"
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/AccessKeys.h"

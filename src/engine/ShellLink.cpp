@@ -1,4 +1,4 @@
-#include "windows/ShellLink.h"
+#include "engine/ShellLink.h"
 
 #include "engine/ShowMessage.h"
 #include "platform/AppFolders.h"
