@@ -3,7 +3,10 @@
 #include "engine/DontSayList.h"
 #include "engine/RunState.h"
 #include "platform/MediaPlaces.h"
+#include "platform/MountTable.h"
 #include "store/StoreContext.h"
+
+#include <functional>
 
 // What the program holds program-wide: the stored data's context, the run state, where disks come and go and
 // the files whose failures are not reported. Passed explicitly. Its messages go through showMessage.
@@ -13,6 +16,8 @@ public:
 
     RunState run;
     MediaPlaces media = MediaPlaces::system(); // where disks come and go (tests put their own)
+    // The file systems mounted now, read afresh at each call (tests give their own).
+    std::function<MountTable()> mounts = [] { return MountTable(); };
     DontSayList dontSay;                       // files whose failures are counted but not reported
 
 private:

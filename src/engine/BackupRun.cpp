@@ -3,7 +3,9 @@
 #include "engine/VerifyList.h"
 #include "store/EncryptionPassword.h"
 
+#include "engine/AppContext.h"
 #include "engine/BackupLog.h"
+#include "engine/BackupSet.h"
 #include "engine/DrivePath.h"
 #include "engine/FileCount.h"
 #include "engine/ItemPathRules.h"
@@ -15,16 +17,15 @@
 #include "engine/SizeText.h"
 #include "engine/SourceWalk.h"
 #include "engine/TapePath.h"
+#include "engine/VolumeLabel.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ExclusiveFileLock.h"
 #include "platform/FileSystemSync.h"
 #include "platform/MountTable.h"
 #include "platform/PathContainment.h"
 #include "platform/PathStatus.h"
-#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QDir>
@@ -377,12 +378,23 @@ bool BackupRun::destinationAvailable(const QString& destination)
     // is never written relative to the working folder. Below /media, /run/media, /mnt and the mount points of
     // fstab the medium must really be mounted: never write into the empty folder of an unplugged disk.
     QString problem = destinationProblem(m_ctx, destination);
-    if (problem.isEmpty() && !m_ctx.media.isMounted(destination, MountTable()))
+    if (problem.isEmpty() && !m_ctx.media.isMounted(destination, m_ctx.mounts()))
         problem = m_ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {m_ctx.media.rootOf(destination)});
     if (problem.isEmpty())
         return true;
     report(problem, vb::Critical);
     return false;
+}
+
+QString BackupRun::followVolumeLabel(const QString& destination)
+{
+    const LabelledDestination labelled = resolveVolumeLabel(destination, m_ctx.mounts());
+    if (!labelled.otherCarriers.isEmpty())
+        BackupLog::addMessageLine(
+            m_ctx.run, m_ctx.clock.now().time(),
+            m_ctx.tr(u"Mehrere Datenträger tragen den Namen %1: gesichert wird auf %2, nicht auf %3."_s,
+                     {volumeLabelOf(destination), labelled.destination, labelled.otherCarriers.join(u", "_s)}));
+    return labelled.destination;
 }
 
 void BackupRun::backUpItem(const JobItem& item)
@@ -405,7 +417,7 @@ void BackupRun::backUpItem(const JobItem& item)
     }
     QString source = expandSourceVariables(m_ctx, item.backupFrom);
     m_exclusions.setItemSourceFolder(source);
-    QString destination = expandDestinationVariables(m_ctx, item.backupTo);
+    QString destination = expandDestinationVariables(m_ctx, followVolumeLabel(item.backupTo));
     if (run.loggingActive)
         BackupLog::addItemLines(m_ctx, source, destination);
     m_ctx.ui.setItemPaths(source, destination);

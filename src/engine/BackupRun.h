@@ -42,6 +42,9 @@ private:
     void readRunOptions();
     void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
                       bool storeDirect, bool encrypt, bool zip);
+    // A destination "[LABEL]/path" with the label replaced by where that medium is mounted now; a second medium
+    // of the same name is named in the log.
+    QString followVolumeLabel(const QString& destination);
     bool destinationAvailable(const QString& destination);
     // A message of the run (the message window during a run, else a box).
     void report(const QString& text, int buttons);

@@ -11,7 +11,7 @@ DriveFullAnswer askDriveFull(AppContext& ctx, const QString& file, const QString
 {
     RunState& run = ctx.run;
     ++run.failedFiles;
-    const QString full = ctx.tr(u"Der Datenträger %1 ist voll."_s, {MountTable().mountPointOf(place)});
+    const QString full = ctx.tr(u"Der Datenträger %1 ist voll."_s, {ctx.mounts().mountPointOf(place)});
     const QString given = full + u" - "_s + ctx.tr(u"Der Pfad wurde nicht weiter gesichert."_s);
     if (run.silentSwitch) {
         MessageRequest request;

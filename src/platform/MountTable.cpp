@@ -192,15 +192,24 @@ QString MountTable::label(const QString& mountPoint) const
 
 QString MountTable::mountPointOfLabel(const QString& label) const
 {
+    return mountPointsOfLabel(label, Qt::CaseSensitive).value(0);
+}
+
+QStringList MountTable::mountPointsOfLabel(const QString& label, Qt::CaseSensitivity cs) const
+{
+    QStringList mountPoints;
     if (label.isEmpty())
-        return {};
+        return mountPoints;
+    QStringList devices;
     for (const auto& [device, linkLabel] : labelLinks()) {
-        if (linkLabel != label)
-            continue;
-        for (qsizetype i = m_mounts.size() - 1; i >= 0; --i) {
-            if (m_mounts[i].source.startsWith(u'/') && canonicalDevice(m_mounts[i].source) == device)
-                return m_mounts[i].mountPoint;
-        }
+        if (linkLabel.compare(label, cs) == 0)
+            devices.append(device);
     }
-    return {};
+    for (const Mount& mount : m_mounts) {
+        if (!mount.source.startsWith(u'/') || mountPoints.contains(mount.mountPoint) ||
+            mountAt(mount.mountPoint) != &mount || !devices.contains(canonicalDevice(mount.source)))
+            continue;
+        mountPoints.append(mount.mountPoint);
+    }
+    return mountPoints;
 }

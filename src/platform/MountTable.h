@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The mounted file systems as the kernel lists them in mountinfo, and their labels from the udev links in
 // /dev/disk/by-label. A snapshot: read again to see later mounts.
@@ -44,6 +45,9 @@ public:
     QString label(const QString& mountPoint) const;
     // The mount point of a mounted file system with this label (exact case); empty when none is mounted.
     QString mountPointOfLabel(const QString& label) const;
+    // The mount points of every mounted file system with this label, in the order they were mounted; a mount
+    // point that a later mount hides is left out.
+    QStringList mountPointsOfLabel(const QString& label, Qt::CaseSensitivity cs) const;
 
     const QList<Mount>& mounts() const { return m_mounts; }
 

@@ -5,6 +5,7 @@
 #include "engine/BackupSet.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/ShowMessage.h"
+#include "engine/VolumeLabel.h"
 #include "engine/ShutdownAfterBackup.h"
 #include "engine/SizeText.h"
 #include "engine/TapePath.h"
@@ -520,7 +521,9 @@ void MainWindow::openBackupFolder()
     // Backups on the FTP server and on tape are looked at in the restore wizard.
     if (isRemoteBackupPath(item->backupTo) || isTapeDestination(item->backupTo))
         return showNotYetAvailable(m_ctx);
-    openFolderView(m_ctx, backupFolderOf(*item));
+    JobItem onMedium = *item; // "[LABEL]/path" shown where that medium is mounted now
+    onMedium.backupTo = resolveVolumeLabel(item->backupTo, m_ctx.mounts()).destination;
+    openFolderView(m_ctx, backupFolderOf(onMedium));
 }
 
 void MainWindow::jobOptionsClicked()
