@@ -131,6 +131,7 @@ class TestRestoreWizard : public QObject {
 private slots:
     void tickedNodesComeBackIntoTheFolder();
     void dateRestoreGivesTheOlderVersion();
+    void contentSearchHitIsRestored();
     void noForAllKeepsEveryExistingFile();
     void cancelStopsBeforeTheNextFile();
     void menuAndEasyModeOpenTheWizard();
@@ -183,6 +184,32 @@ void TestRestoreWizard::dateRestoreGivesTheOlderVersion()
         QCOMPARE(filesBelow(target), QStringList{u"a.txt"_s});
         QCOMPARE(TestEnv::readFile(target + u"/a.txt"_s), QByteArray(expected));
     }
+}
+
+void TestRestoreWizard::contentSearchHitIsRestored()
+{
+    Fixture f;
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+
+    RestoreWizard wizard(f.ctx(), {});
+    wizard.show();
+    openTree(wizard, f.mirrored(QString()));
+    onNextModal(u"frmSuchen"_s, [](QDialog* dialog) {
+        control<QLineEdit>(*dialog, u"txtSuchen"_s)->setText(u"HARLIE"_s); // only in c.dat's content
+        control<QCheckBox>(*dialog, u"chkInhalt"_s)->setChecked(true);
+        control<QPushButton>(*dialog, u"cmdOK"_s)->click();
+    });
+    control<QPushButton>(wizard, u"cmdSuchen"_s)->click();
+    auto* tree = control<QTreeWidget>(wizard, u"tvwFiles"_s);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    tick(wizard, u"c.dat"_s);
+    const QString target = f.env.path(u"ziel"_s);
+    QDir().mkpath(target);
+    restoreInto(wizard, target);
+
+    QCOMPARE(filesBelow(target), QStringList{u"c.dat"_s});
+    QCOMPARE(TestEnv::readFile(target + u"/c.dat"_s), TestEnv::readFile(f.src + u"Docs/Deep/c.dat"_s));
 }
 
 void TestRestoreWizard::noForAllKeepsEveryExistingFile()
