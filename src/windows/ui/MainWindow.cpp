@@ -10,6 +10,7 @@
 #include "engine/SizeText.h"
 #include "engine/TapePath.h"
 #include "platform/DesktopLauncher.h"
+#include "restore/ui/RestoreWizard.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
@@ -260,7 +261,7 @@ void MainWindow::buildMenus()
     addAction(extras, u"mnuAufraeumen"_s, ctx.tr(u"&Aufräumen..."_s), QKeySequence(u"F8"_s),
               &MainWindow::notYetAvailable);
     addAction(extras, u"mnuRestore"_s, ctx.tr(u"&Wiederherstellungs-Assistent..."_s), QKeySequence(u"Ctrl+F5"_s),
-              &MainWindow::notYetAvailable);
+              &MainWindow::showRestoreWizard);
     addAction(extras, u"mnuCheck"_s, ctx.tr(u"&Datensicherung überprüfen..."_s), QKeySequence(u"F9"_s),
               &MainWindow::notYetAvailable);
     QMenu* administration = extras->addMenu(ctx.tr(u"&Verwaltungsfunktionen"_s));
@@ -685,6 +686,11 @@ void MainWindow::quitClicked()
 void MainWindow::notYetAvailable()
 {
     showNotYetAvailable(m_ctx);
+}
+
+void MainWindow::showRestoreWizard()
+{
+    RestoreWizard::showWizard(m_ctx, this, [this](const QString& folder) { openFolderView(m_ctx, folder); });
 }
 
 void MainWindow::showOptions()

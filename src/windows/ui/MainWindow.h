@@ -57,6 +57,8 @@ public:
 
     // The options dialog ("&Optionen...").
     void showOptions();
+    // The restore wizard ("&Wiederherstellungs-Assistent...").
+    void showRestoreWizard();
 
     // Closes the program as the window's close does; false when the user kept it open.
     bool closeProgram();
