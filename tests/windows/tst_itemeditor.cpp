@@ -68,7 +68,7 @@ private:
         editor->setItemNumber(id);
         editor->m_oldDestination = editor->destination();
         editor->arrangeWindow();
-        editor->m_command = 0;
+        editor->m_command = EditorCommand::Nothing;
         editor->m_dataChanged = false;
         editor->show();
         return editor;
@@ -489,7 +489,7 @@ private slots:
         control<QTabWidget>(editor.get(), u"TabStrip"_s)->setCurrentIndex(1);
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Accepted));
-        QCOMPARE(editor->m_command, 3);
+        QCOMPARE(editor->m_command, EditorCommand::Again);
         QVERIFY(ctx().job.changed);
 
         // The caller stores it and opens it again with its number; now the tree is there.
@@ -665,10 +665,10 @@ private slots:
         control<QAction>(editor.get(), u"down"_s)->trigger();
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Accepted));
-        QCOMPARE(editor->m_command, 2);
+        QCOMPARE(editor->m_command, EditorCommand::Next);
         editor = openEditor(ids[1], &list);
         control<QAction>(editor.get(), u"up"_s)->trigger();
-        QCOMPARE(editor->m_command, 1);
+        QCOMPARE(editor->m_command, EditorCommand::Previous);
         QVERIFY(editor->source().isEmpty());
 
         // A save that is refused keeps the dialog open and asks for nothing.
@@ -677,7 +677,7 @@ private slots:
         control<QLineEdit>(editor.get(), u"txtFields1"_s)->clear();
         control<QAction>(editor.get(), u"up"_s)->trigger();
         QVERIFY(editor->isVisible());
-        QCOMPARE(editor->m_command, 0);
+        QCOMPARE(editor->m_command, EditorCommand::Nothing);
     }
 
     void pathButtonsAndMenus()

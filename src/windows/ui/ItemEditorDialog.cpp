@@ -264,10 +264,10 @@ void ItemEditorDialog::buildBottomLine(QVBoxLayout* layout)
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(u"Toolbar"_s);
     actUp = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowUp), m_ctx.tr(u"Vorheriges Element"_s), this,
-                               [this] { toolbarClick(1); });
+                               [this] { toolbarClick(EditorCommand::Previous); });
     actUp->setObjectName(u"up"_s);
     actDown = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowDown), m_ctx.tr(u"Nächstes Element"_s), this,
-                                 [this] { toolbarClick(2); });
+                                 [this] { toolbarClick(EditorCommand::Next); });
     actDown->setObjectName(u"down"_s);
     line->addWidget(toolbar);
     line->addStretch();
@@ -621,14 +621,14 @@ bool ItemEditorDialog::saveItem()
     }
 }
 
-void ItemEditorDialog::toolbarClick(int command)
+void ItemEditorDialog::toolbarClick(EditorCommand command)
 {
     m_command = command;
     setUpdatesEnabled(false);
     const bool closed = saveItem() || isHidden();
     setUpdatesEnabled(true);
     if (!closed)
-        m_command = 0; // the dialog stays open: a later save must not move on
+        m_command = EditorCommand::Nothing; // the dialog stays open: a later save must not move on
 }
 
 void ItemEditorDialog::selectTab(const QString& key)
@@ -674,7 +674,7 @@ void ItemEditorDialog::loadTab(int index)
         const bool saved = saveItem();
         setUpdatesEnabled(true);
         if (saved)
-            m_command = 3;
+            m_command = EditorCommand::Again;
         return;
     }
     lblInfoIncludeExclude->hide();
