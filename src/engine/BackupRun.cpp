@@ -247,7 +247,7 @@ void BackupRun::startBackup()
     m_expandedDestinations.clear();
     run.jobSources.clear();
     for (const JobItem& item : items)
-        if (item.specialSourceKind == 0 && !item.backupFrom.contains(u'['))
+        if (!item.isSpecialSource() && !item.backupFrom.contains(u'['))
             run.jobSources.append(sourceFolderOrFile(item.backupFrom));
     m_versionedSources.clear(); // a folder that is itself an item with versions keeps them below other items too
     for (const JobItem& item : items)
@@ -352,7 +352,7 @@ void BackupRun::rememberBackupPlaces(const JobItem& current, const QString& sour
     run.jobSources.append(sourceFolderOrFile(source));
     run.backupPlaces.clear();
     for (const JobItem& item : std::as_const(m_items)) {
-        if (item.specialSourceKind != 0)
+        if (item.isSpecialSource())
             continue;
         // The destinations of the other items as far as they are known without asking anything: the same
         // text expands alike within a run, a text without variables is itself.
@@ -414,7 +414,7 @@ void BackupRun::backUpItem(const JobItem& item)
         return;
 
     const auto notYetSupported = [this](const QString& text) { report(text, vb::Exclamation); };
-    if (item.specialSourceKind != 0) {
+    if (item.isSpecialSource()) {
         notYetSupported(
             m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.backupFrom}));
         return;
@@ -432,7 +432,7 @@ void BackupRun::backUpItem(const JobItem& item)
     rememberBackupPlaces(item, source, destination);
     const qint64 copiedBefore = run.backedUpFiles;
     backUpSource(itemId, source, destination, item.includeSubFolders, item.keepVersions, !item.preservePath,
-                 item.encrypted, item.zipFormat != 0);
+                 item.encrypted, item.zipped());
     // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
     if (run.runMode == RunMode::Backup && run.backedUpFiles != copiedBefore)
         syncItem(itemId, destination, run.backedUpFiles - copiedBefore);

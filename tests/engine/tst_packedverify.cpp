@@ -34,7 +34,7 @@ qint32 addPackedItem(Fixture& f, bool encrypted, bool zipped, const QString& fro
     item.checked = true;
     item.keepVersions = versioned;
     item.encrypted = encrypted;
-    item.zipFormat = zipped ? 1 : 0;
+    item.zipFormat = zipped ? ZipFormat::Zipped : ZipFormat::Plain;
     return JobItems::addItem(f.table(), item);
 }
 
@@ -256,7 +256,7 @@ void TestPackedVerify::zipSourceIsPackedOnlyToEncrypt()
     zipOnly.backupFrom = zips;
     zipOnly.backupTo = f.dst + u"zipped/"_s;
     zipOnly.checked = true;
-    zipOnly.zipFormat = 1;
+    zipOnly.zipFormat = ZipFormat::Zipped;
     zipOnly.preservePath = false;
     JobItems::addItem(f.table(), zipOnly);
     JobItem encrypted = zipOnly;

@@ -39,7 +39,7 @@ private:
         QDir().mkpath(tmp(relative));
         return tmp(relative);
     }
-    qint32 addItem(const QString& from, const QString& to, qint32 zip = 0)
+    qint32 addItem(const QString& from, const QString& to, ZipFormat zip = ZipFormat::Plain)
     {
         return JobItems::addItem(table(), {.backupFrom = from, .backupTo = to, .checked = true, .zipFormat = zip});
     }
@@ -511,10 +511,10 @@ private slots:
                                                       .checked = false,
                                                       .keepVersions = true,
                                                       .specialSourceInfo = u"Profil"_s,
-                                                      .specialSourceKind = 0,
+                                                      .specialSourceKind = SpecialSource::None,
                                                       .preservePath = false,
                                                       .encrypted = true,
-                                                      .zipFormat = 1});
+                                                      .zipFormat = ZipFormat::Zipped});
         JobItems::removeItem(table(), 1); // numbers with a gap: the next new one is highest + 1
 
         ItemEditorDialog editor(ctx());
@@ -537,7 +537,7 @@ private slots:
         saveFormToRecord(&editor, table());
         JobItem saved = item(id);
         QCOMPARE(saved.backupFrom, u"/anders"_s);
-        QCOMPARE(saved.zipFormat, 0);
+        QCOMPARE(saved.zipFormat, ZipFormat::Plain);
         QVERIFY(saved.checked && saved.encrypted && !saved.preservePath);
         QCOMPARE(JobItems::readItems(table()).size(), 1);
 

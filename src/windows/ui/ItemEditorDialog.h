@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Exclusions.h"
+#include "store/JobItems.h"
 
 #include <QDialog>
 #include <QString>
@@ -82,7 +83,7 @@ private:
     void notAvailableYet();
     void setDestinationFromMenu(const QString& path);
     bool destinationShown() const;
-    int specialSource() const;
+    SpecialSource specialSource() const;
     void arrangeToolbar();
     void showTreeInfo(const QString& text);
     // Stops a save on a path box: selects the tab "allgemein" and the box's text.
