@@ -370,7 +370,7 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
 bool SourceWalk::checkFile(BackupFile& file)
 {
     try {
-        file.checkFile(m_ctx, false, false);
+        file.checkFile(m_ctx);
     } catch (const RunCancelledError&) {
     } catch (const QvError& error) {
         reportFailure(file, error.number(), error.description());
