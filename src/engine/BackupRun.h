@@ -2,6 +2,7 @@
 
 #include "engine/BackupLog.h"
 #include "engine/Exclusions.h"
+#include "engine/SourceWalk.h"
 #include "engine/StoredFilesList.h"
 #include "platform/ExclusiveFileLock.h"
 #include "store/JobItems.h"
@@ -40,8 +41,7 @@ private:
     void startBackup();
     void backUpItem(const JobItem& item);
     void readRunOptions();
-    void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
-                      bool storeDirect, bool encrypt, bool zip);
+    void backUpSource(qint32 itemId, QString source, const QString& destination, const SourceOptions& options);
     bool destinationAvailable(const QString& destination);
     // A message of the run (the message window during a run, else a box).
     void report(const QString& text, int buttons);
