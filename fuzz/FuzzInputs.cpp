@@ -438,7 +438,7 @@ QString zipCheck(const QByteArray& data)
         file.encryptionPassword = unpacked ? unpackedWith : ZipPassword;
         QString problem;
         try {
-            file.checkFile(world.ctx, true, true);
+            file.checkFile(world.ctx, {.throwError = true, .fromMainWindow = true});
         } catch (const QvError& error) {
             problem = error.description();
         }

@@ -33,7 +33,7 @@ bool addPathToBackup(AppContext& ctx, const CommandLine& commandLine)
     item.checked = true;
     item.preservePath = !commandLine.direct;
     item.encrypted = commandLine.encrypt;
-    item.zipFormat = commandLine.zip ? 1 : 0;
+    item.zipFormat = commandLine.zip ? ZipFormat::Zipped : ZipFormat::Plain;
     JobItems::addItem(*ctx.job.table, item);
     ctx.job.changed = true;
     return true;

@@ -180,8 +180,9 @@ QByteArray entryDigestOf(ZipComponent& zip, const QString& password)
 }
 } // namespace
 
-void BackupFile::checkFile(AppContext& ctx, bool throwError, bool fromMainWindow)
+void BackupFile::checkFile(AppContext& ctx, const FileCheckOptions& options)
 {
+    const bool fromMainWindow = options.fromMainWindow;
     RunState& run = ctx.run;
     ctx.ui.setStatusText(fromMainWindow ? destPath : ctx.tr(u"Überprüfen: %1"_s, {destPath}));
     EventYield::yieldIfDue();
@@ -241,7 +242,7 @@ void BackupFile::checkFile(AppContext& ctx, bool throwError, bool fromMainWindow
 
     if (problem.isEmpty() || run.cancelRequested)
         return;
-    if (throwError)
+    if (options.throwError)
         throw QvError(QvErr::VerifyProblem, problem);
     RunMessage message;
     message.time = ctx.clock.now();

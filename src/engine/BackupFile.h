@@ -5,6 +5,12 @@
 
 class AppContext;
 
+// How BackupFile::checkFile reports and asks.
+struct FileCheckOptions {
+    bool throwError = false;     // a problem is thrown as 8421 instead of added to the message window
+    bool fromMainWindow = false; // called after a backup, not by the check
+};
+
 // One file to back up, check or restore: where it comes from, where its copy lives in the backup, and how
 // it is stored there. Owns the temporary files made while it is backed up.
 class BackupFile {
@@ -43,7 +49,7 @@ public:
     // (throwError) or added to the message window. Called after a backup (fromMainWindow) a missing
     // password throws 0x813668B9; called by the check, the password is asked for, and cancelling throws 21540.
     // Throws QvError.
-    void checkFile(AppContext& ctx, bool throwError, bool fromMainWindow);
+    void checkFile(AppContext& ctx, const FileCheckOptions& options = {});
 
     // Gives the destination the source's times, mode, owner, ACL and extended attributes; ignores errors.
     static void copyFileAttributes(const QString& sourceFile, const QString& destFile);

@@ -248,7 +248,7 @@ void BackupRun::startBackup()
     m_expandedDestinations.clear();
     run.jobSources.clear();
     for (const JobItem& item : items)
-        if (item.specialSourceKind == 0 && !item.backupFrom.contains(u'['))
+        if (!item.isSpecialSource() && !item.backupFrom.contains(u'['))
             run.jobSources.append(sourceFolderOrFile(item.backupFrom));
     m_versionedSources.clear(); // a folder that is itself an item with versions keeps them below other items too
     for (const JobItem& item : items)
@@ -353,7 +353,7 @@ void BackupRun::rememberBackupPlaces(const JobItem& current, const QString& sour
     run.jobSources.append(sourceFolderOrFile(source));
     run.backupPlaces.clear();
     for (const JobItem& item : std::as_const(m_items)) {
-        if (item.specialSourceKind != 0)
+        if (item.isSpecialSource())
             continue;
         // The destinations of the other items as far as they are known without asking anything: the same
         // text expands alike within a run, a text without variables is itself.
@@ -426,7 +426,7 @@ void BackupRun::backUpItem(const JobItem& item)
         return;
 
     const auto notYetSupported = [this](const QString& text) { report(text, vb::Exclamation); };
-    if (item.specialSourceKind != 0) {
+    if (item.isSpecialSource()) {
         notYetSupported(
             m_ctx.tr(u"Diese Art von Quelle wird in dieser Version noch nicht unterstützt: %1"_s, {item.backupFrom}));
         return;
@@ -443,8 +443,12 @@ void BackupRun::backUpItem(const JobItem& item)
     m_enteredDestination = item.backupTo;
     rememberBackupPlaces(item, source, destination);
     const qint64 copiedBefore = run.backedUpFiles;
-    backUpSource(itemId, source, destination, item.includeSubFolders, item.keepVersions, !item.preservePath,
-                 item.encrypted, item.zipFormat != 0);
+    backUpSource(itemId, source, destination,
+                 {.subfolders = item.includeSubFolders,
+                  .versioned = item.keepVersions,
+                  .storeDirect = !item.preservePath,
+                  .encrypt = item.encrypted,
+                  .zip = item.zipped()});
     // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
     if (run.runMode == RunMode::Backup && run.backedUpFiles != copiedBefore)
         syncItem(itemId, destination, run.backedUpFiles - copiedBefore);
@@ -517,8 +521,7 @@ void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, co
            vb::Exclamation);
 }
 
-void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
-                             bool storeDirect, bool encrypt, bool zip)
+void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, const SourceOptions& options)
 {
     RunState& run = m_ctx.run;
     QString pattern = u"*.*"_s;
@@ -542,16 +545,17 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
         if (folder && !sourceApartFromDestination(itemId, source, destination))
             return;
         if (folder)
-            keepCopiesOfEmptySource(itemId, source, backupRootOf(destination, source, storeDirect));
+            keepCopiesOfEmptySource(itemId, source, backupRootOf(destination, source, options.storeDirect));
     }
     // The number of files the item's progress is measured against.
     if (!folder) {
         run.itemFilesExpected = 1;
-    } else if (subfolders) {
+    } else if (options.subfolders) {
         m_ctx.ui.setFileText(m_ctx.tr(countingText));
-        run.itemFilesExpected = countOfSubFiles(m_ctx, source, true, false, run.cancelRequested, pattern, true);
+        run.itemFilesExpected =
+            countOfSubFiles(m_ctx, source, pattern, run.cancelRequested, {.subfolders = true, .allowSaved = true});
     } else {
-        run.itemFilesExpected = countOfSubFiles(m_ctx, source, false, false, run.cancelRequested, pattern, false);
+        run.itemFilesExpected = countOfSubFiles(m_ctx, source, pattern, run.cancelRequested);
     }
     WalkItem walkItem;
     walkItem.sourceRoot = folder ? source : source.left(source.lastIndexOf(u'/') + 1);
@@ -560,7 +564,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     walkItem.onlyChangedFiles = m_ctx.job.onlyChangedFiles;
     walkItem.versionedSources = m_versionedSources;
     SourceWalk walk(m_ctx, m_exclusions, m_log, m_storedFiles, walkItem);
-    walk.backupPath(source, destination, subfolders, versioned, folder, storeDirect, pattern, encrypt, zip, 0);
+    walk.backupPath(source, destination, folder, pattern, options, 0);
     // Remembered under the same path that the count above reads.
     if (!run.cancelRequested && run.itemFilesWalked >= 1001)
         rememberFileCount(m_ctx, source, run.itemFilesWalked);

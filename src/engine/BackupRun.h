@@ -2,6 +2,7 @@
 
 #include "engine/BackupLog.h"
 #include "engine/Exclusions.h"
+#include "engine/SourceWalk.h"
 #include "engine/StoredFilesList.h"
 #include "platform/ExclusiveFileLock.h"
 #include "store/JobItems.h"
@@ -40,8 +41,7 @@ private:
     void startBackup();
     void backUpItem(const JobItem& item);
     void readRunOptions();
-    void backUpSource(qint32 itemId, QString source, const QString& destination, bool subfolders, bool versioned,
-                      bool storeDirect, bool encrypt, bool zip);
+    void backUpSource(qint32 itemId, QString source, const QString& destination, const SourceOptions& options);
     // A destination "[LABEL]/path" with the label replaced by where that medium is mounted now; a second medium
     // of the same name is named in the log.
     QString followVolumeLabel(const QString& destination);

@@ -44,11 +44,11 @@ struct Counter {
 };
 } // namespace
 
-qint64 countOfSubFiles(AppContext& ctx, const QString& folder, bool subfolders, bool countFolders, const bool& cancel,
-                       const QString& pattern, bool allowSaved)
+qint64 countOfSubFiles(AppContext& ctx, const QString& folder, const QString& pattern, const bool& cancel,
+                       const FileCountOptions& options)
 {
     Registry& registry = ctx.registry;
-    if (allowSaved) {
+    if (options.allowSaved) {
         const qint32 saved = registry.dwordValue(registry.settingsRoot(), RegKeys::FileCounter, folder, 0);
         if (saved != 0)
             return saved;
@@ -59,10 +59,10 @@ qint64 countOfSubFiles(AppContext& ctx, const QString& folder, bool subfolders, 
     std::optional<Like> compiled;
     if (!pattern.isEmpty() && pattern != u"*.*"_s)
         compiled = Like::compile(pattern, Qt::CaseInsensitive);
-    Counter counter{ctx, cancel, compiled, countFolders};
-    counter.count(base, subfolders);
-    const qint64 result = counter.files + (countFolders ? counter.folders : 0);
-    if (allowSaved && result > rememberedAbove)
+    Counter counter{ctx, cancel, compiled, options.countFolders};
+    counter.count(base, options.subfolders);
+    const qint64 result = counter.files + (options.countFolders ? counter.folders : 0);
+    if (options.allowSaved && result > rememberedAbove)
         rememberFileCount(ctx, folder, result);
     return result;
 }

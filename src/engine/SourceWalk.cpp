@@ -72,12 +72,13 @@ bool SourceWalk::isExcluded(const QString& path) const
     return m_exclusions.isExcludedFile(path) || m_exclusions.isExcludedByItem(path, m_ctx.run.backupRunning);
 }
 
-bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder, bool storeDirect,
-                            const QString& pattern, bool encrypt, bool zip, int level)
+bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QString& pattern, SourceOptions options,
+                            int level)
 {
     RunState& run = m_ctx.run;
-    if (!versioned)
-        versioned = m_item.versionedSources.contains(withSlash(from).toLower());
+    if (!options.versioned)
+        options.versioned = m_item.versionedSources.contains(withSlash(from).toLower());
+    const bool storeDirect = options.storeDirect;
     if (run.cancelRequested)
         return true;
     const auto reportAtEnd = qScopeGuard([this, level] {
@@ -125,8 +126,9 @@ bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool vers
         return true;
     if (level == 0)
         m_progressSource = from;
-    showSilentProgress(true, level == 0);
-    const auto showProgressAtEnd = qScopeGuard([this, level] { showSilentProgress(true, level == 0); });
+    showSilentProgress({.withTrayTip = true, .always = level == 0});
+    const auto showProgressAtEnd =
+        qScopeGuard([this, level] { showSilentProgress({.withTrayTip = true, .always = level == 0}); });
 
     // One read of the folder: its sub-folders, and its files and symbolic links (a link is backed up as a link,
     // never followed; special files are left out and counted). Only this folder's names are held, never the
@@ -160,7 +162,7 @@ bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool vers
                       m_ctx.tr(u"Der Name ist kein gültiger UTF-8-Text und wird nicht gesichert."_s));
     };
     const bool sawSubfolder = !folders.isEmpty();
-    if (subfolders) {
+    if (options.subfolders) {
         for (const DirectoryReader::Entry& entry : std::as_const(folders)) {
             if (run.cancelRequested)
                 return true;
@@ -169,8 +171,7 @@ bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool vers
                 continue;
             }
             const QString subTo = storeDirect ? to + entry.name : to;
-            if (!backupPath(from + entry.name, subTo, true, versioned, true, storeDirect, pattern, encrypt, zip,
-                            level + 1))
+            if (!backupPath(from + entry.name, subTo, true, pattern, options, level + 1))
                 return false;
         }
     }
@@ -183,14 +184,13 @@ bool SourceWalk::backupPath(QString from, QString to, bool subfolders, bool vers
     const FolderHandle copyFolder(destFolder);
     const auto handle = [&](const QString& source, const QString& name, const QByteArray& rawName, bool link) {
         anyEntry = true;
-        showSilentProgress(false, false);
+        showSilentProgress({});
         EventYield::yieldIfDue();
         if (run.cancelRequested)
             return false;
         pauseBackup(m_ctx);
-        const bool goOn =
-            processFile(source, {destFolder, folderSource}, name, {sourceFolder, copyFolder, rawName, link}, versioned,
-                        encrypt, zip, folderReady, folderFailed);
+        const bool goOn = processFile(source, {destFolder, folderSource}, name,
+                                      {sourceFolder, copyFolder, rawName, link}, options, folderReady, folderFailed);
         ++run.filesWalked;
         ++run.itemFilesWalked;
         return goOn && !folderFailed;
@@ -263,12 +263,12 @@ void SourceWalk::reportSpecialFiles()
     m_firstSpecialFile.clear();
 }
 
-void SourceWalk::showSilentProgress(bool withTrayTip, bool always)
+void SourceWalk::showSilentProgress(ProgressOptions options)
 {
     const RunState& run = m_ctx.run;
     if (!run.silentMode || run.paused) // a pause shows its own text
         return;
-    if (!always && m_progressShown.isValid() && m_progressShown.elapsed() < EventYield::IntervalMs)
+    if (!options.always && m_progressShown.isValid() && m_progressShown.elapsed() < EventYield::IntervalMs)
         return;
     m_progressShown.start();
     const double percent = run.itemFilesExpected > 0
@@ -276,7 +276,7 @@ void SourceWalk::showSilentProgress(bool withTrayTip, bool always)
                                : 0.0;
     const QString text = m_progressSource + u" ("_s + QLocale::system().toString(percent, 'f', 2) + u"%)"_s;
     m_ctx.ui.setStatusText(text);
-    if (withTrayTip)
+    if (options.withTrayTip)
         m_ctx.ui.setTrayTip(m_ctx.tr(u"Wird gesichert:"_s) + u' ' + text);
 }
 
@@ -304,13 +304,13 @@ bool SourceWalk::createDestinationRoot()
 }
 
 bool SourceWalk::processFile(const QString& source, const FolderPair& folders, const QString& name,
-                             const LookupByName& lookup, bool versioned, bool encrypt, bool zip, bool& folderReady,
+                             const LookupByName& lookup, const SourceOptions& options, bool& folderReady,
                              bool& folderFailed)
 {
     const QString& destFolder = folders.destination;
     RunState& run = m_ctx.run;
     // A link is stored as a link, never packed.
-    const bool packedPlace = !lookup.isLink && placeGetsZipExtension(name, encrypt, zip);
+    const bool packedPlace = !lookup.isLink && placeGetsZipExtension(name, options.encrypt, options.zip);
     const QString place = destFolder + name + (packedPlace ? u".zip"_s : QString());
 
     if (isExcluded(source)) {
@@ -354,13 +354,13 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
         return true;
     }
     if (lookup.isLink)
-        return run.runMode == RunMode::Backup ? backUpLink(source, place, versioned) : checkLink(source, place);
+        return run.runMode == RunMode::Backup ? backUpLink(source, place, options.versioned) : checkLink(source, place);
     BackupFile file;
     file.setSourcePath(source);
     file.destPath = place;
-    file.versionedCopy = versioned;
-    file.encrypted = encrypt;
-    file.zipped = zip;
+    file.versionedCopy = options.versioned;
+    file.encrypted = options.encrypt;
+    file.zipped = options.zip;
     file.encryptionPassword = run.encryptionPassword;
     if (run.runMode == RunMode::FullCheck || run.runMode == RunMode::QuickCheck)
         return checkFile(file);
@@ -370,7 +370,7 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
 bool SourceWalk::checkFile(BackupFile& file)
 {
     try {
-        file.checkFile(m_ctx, false, false);
+        file.checkFile(m_ctx);
     } catch (const RunCancelledError&) {
     } catch (const QvError& error) {
         reportFailure(file, error.number(), error.description());

@@ -16,6 +16,15 @@ class BackupLog;
 class StoredFilesList;
 class FolderHandle;
 
+// How an item's source is walked and its files are stored.
+struct SourceOptions {
+    bool subfolders = false;  // the walk goes into the sub-folders
+    bool versioned = false;   // changed files keep their historized versions
+    bool storeDirect = false; // into the destination itself, not below the source's mirrored path
+    bool encrypt = false;
+    bool zip = false;
+};
+
 // What stays the same for every folder of one item's walk.
 struct WalkItem {
     QString sourceRoot;             // the item's source, for the status texts and the log's relative paths
@@ -33,8 +42,7 @@ public:
                WalkItem item);
 
     // Walks a folder (isFolder) or one file. False when the walk of the item must stop.
-    bool backupPath(QString from, QString to, bool subfolders, bool versioned, bool isFolder, bool storeDirect,
-                    const QString& pattern, bool encrypt, bool zip, int level);
+    bool backupPath(QString from, QString to, bool isFolder, const QString& pattern, SourceOptions options, int level);
 
 private:
     // For the change test: the folder being walked and the folder of its copies, open, the file's name as it is
@@ -53,7 +61,7 @@ private:
     };
 
     bool processFile(const QString& source, const FolderPair& folders, const QString& name, const LookupByName& lookup,
-                     bool versioned, bool encrypt, bool zip, bool& folderReady, bool& folderFailed);
+                     const SourceOptions& options, bool& folderReady, bool& folderFailed);
     bool backUpFile(BackupFile& file);
     // A symbolic link is backed up as a link with the same target text, never followed.
     bool backUpLink(const QString& source, const QString& place, bool versioned);
@@ -85,7 +93,11 @@ private:
     void reportSpecialFiles();
     // In a silent run: the small progress window's label (and withTrayTip the tray tip) show the item's
     // source and how far its walk is. At most every 10 ms unless always.
-    void showSilentProgress(bool withTrayTip, bool always);
+    struct ProgressOptions {
+        bool withTrayTip = false;
+        bool always = false;
+    };
+    void showSilentProgress(ProgressOptions options);
 
     AppContext& m_ctx;
     const Exclusions& m_exclusions;

@@ -66,7 +66,7 @@ void verifyLastBackup(AppContext& ctx)
         trace.write(*text);
         file.encryptionPassword = run.encryptionPassword;
         try {
-            file.checkFile(ctx, true, true);
+            file.checkFile(ctx, {.throwError = true, .fromMainWindow = true});
         } catch (const QvError& error) {
             if (!ctx.dontSay.isDontSayFile(ctx.registry, file.sourcePath())) {
                 RunMessage message;

@@ -63,7 +63,7 @@ bool FailedFileRetry::retryFile(const QString& fileObject)
     run.runMode = RunMode::FullCheck;
     const auto restoreMode = qScopeGuard([&run, runMode] { run.runMode = runMode; });
     try {
-        file.checkFile(m_ctx, true, true);
+        file.checkFile(m_ctx, {.throwError = true, .fromMainWindow = true});
     } catch (const RunCancelledError&) {
         return false;
     } catch (const QvError& error) {

@@ -11,7 +11,7 @@ const QString typePart = u";type="_s;
 } // namespace
 
 namespace MessageKey {
-QString make(const QDateTime& now, quint32 random, bool endOfRun, int type)
+QString make(const QDateTime& now, quint32 random, bool endOfRun, MessageType type)
 {
     const QDate date = now.date();
     const int day = date.year() * 10000 + date.month() * 100 + date.day();
@@ -19,10 +19,10 @@ QString make(const QDateTime& now, quint32 random, bool endOfRun, int type)
     QString key = u"key="_s + QString::number(day) + QString::number(seconds) + QString::number(random % RandomLimit);
     if (endOfRun)
         key += endOfRunPart;
-    return key + typePart + QString::number(type);
+    return key + typePart + QString::number(int(type));
 }
 
-QString make(const QDateTime& now, bool endOfRun, int type)
+QString make(const QDateTime& now, bool endOfRun, MessageType type)
 {
     return make(now, QRandomGenerator::global()->bounded(RandomLimit), endOfRun, type);
 }
@@ -32,11 +32,16 @@ bool isEndOfRun(const QString& key)
     return key.contains(endOfRunPart, Qt::CaseInsensitive);
 }
 
-int typeOf(const QString& key)
+MessageType typeOf(const QString& key)
 {
     const qsizetype at = key.lastIndexOf(typePart, -1, Qt::CaseInsensitive);
     if (at < 0)
-        return 0;
-    return key.mid(at + typePart.size()).section(u';', 0, 0).toInt();
+        return MessageType::Plain;
+    return typeOfCode(key.mid(at + typePart.size()).section(u';', 0, 0).toInt());
+}
+
+MessageType typeOfCode(int code)
+{
+    return code == int(MessageType::MailNotSent) ? MessageType::MailNotSent : MessageType::Plain;
 }
 } // namespace MessageKey

@@ -19,7 +19,7 @@ bool MessageRow::isEndOfRun() const
     return MessageKey::isEndOfRun(key);
 }
 
-int MessageRow::type() const
+MessageType MessageRow::type() const
 {
     return MessageKey::typeOf(key);
 }
@@ -29,7 +29,7 @@ MessageAddOutcome MessageList::addMessage(const RunMessage& message, const Messa
 {
     const bool endOfRun = (message.buttons & vb::EndOfRunMessage) != 0;
     MessageRow row;
-    row.key = MessageKey::make(message.time, endOfRun, message.kind);
+    row.key = MessageKey::make(message.time, endOfRun, MessageKey::typeOfCode(message.kind));
     row.time = message.time;
     row.text = message.text;
     row.iconWord = message.iconWord;
@@ -65,7 +65,7 @@ MessageAddOutcome MessageList::addMessage(const RunMessage& message, const Messa
 void MessageList::addInformation(const QString& text, const QDateTime& time)
 {
     MessageRow row;
-    row.key = MessageKey::make(time, false, 0);
+    row.key = MessageKey::make(time, false, MessageType::Plain);
     row.time = time;
     row.text = text;
     row.iconWord = u"information"_s;

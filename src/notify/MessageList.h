@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RunState.h"
+#include "notify/MessageKey.h"
 #include "notify/MessageWindowRules.h"
 #include "util/UiPort.h"
 
@@ -23,7 +24,7 @@ struct MessageRow {
 
     bool hasFailedFile() const { return !fileObject.isEmpty(); }
     bool isEndOfRun() const;
-    int type() const; // 0 plain, 1 the log e-mail could not be sent
+    MessageType type() const;
 };
 
 // What the window does after a message was added.

@@ -19,11 +19,11 @@ JobItem JobItem::fromCurrentRow(const Recordset& table)
     item.option2 = table.field(col::bOption2).toBool();
     item.specialSourceInfo = table.field(col::sOption1).toString();
     item.textOption2 = table.field(col::sOption2).toString();
-    item.specialSourceKind = table.field(col::iOption1).toInt();
+    item.specialSourceKind = SpecialSource(table.field(col::iOption1).toInt());
     item.discWriteSpeed = table.field(col::iOption2).toInt();
     item.preservePath = table.field(col::bPreservePath).toBool();
     item.encrypted = table.field(col::bEncrypted).toBool();
-    item.zipFormat = table.field(col::iZipFormat).toInt();
+    item.zipFormat = ZipFormat(table.field(col::iZipFormat).toInt());
     return item;
 }
 
@@ -38,11 +38,11 @@ void JobItem::toCurrentRow(Recordset& table) const
     table.setField(col::bOption2, option2);
     table.setField(col::sOption1, specialSourceInfo);
     table.setField(col::sOption2, textOption2);
-    table.setField(col::iOption1, specialSourceKind);
+    table.setField(col::iOption1, qint32(specialSourceKind));
     table.setField(col::iOption2, discWriteSpeed);
     table.setField(col::bPreservePath, preservePath);
     table.setField(col::bEncrypted, encrypted);
-    table.setField(col::iZipFormat, zipFormat);
+    table.setField(col::iZipFormat, qint32(zipFormat));
 }
 
 namespace JobItems {

@@ -24,6 +24,20 @@ inline const QString bEncrypted = QStringLiteral("bEncrypted");
 inline const QString iZipFormat = QStringLiteral("iZipFormat");
 } // namespace JobColumn
 
+// The kind of an item's source (column iOption1). A code this version does not know (written by a later one)
+// is kept as it is, so the row is written back unchanged, and counts as a special source.
+enum class SpecialSource : qint32 {
+    None = 0, // files and folders
+    OutlookExpress = 1,
+    Outlook = 2,
+    InternetExplorerFavourites = 3,
+    Thunderbird = 4,
+    VistaMail = 6,
+};
+
+// How an item stores its copies (column iZipFormat, 0 to 255). Any code but Plain zips, as 1 does.
+enum class ZipFormat : quint8 { Plain = 0, Zipped = 1 };
+
 // One item of a job: a source, a destination and the item's options. Rows with idBackup > 0 are items.
 struct JobItem {
     qint32 idBackup = 0;
@@ -35,11 +49,14 @@ struct JobItem {
     bool option2 = false;      // unused by jobs, written as false
     QString specialSourceInfo; // extra information of a special source
     QString textOption2;
-    qint32 specialSourceKind = 0; // special source kind, 0 for files and folders
-    qint32 discWriteSpeed = 0;    // disc write speed
+    SpecialSource specialSourceKind = SpecialSource::None;
+    qint32 discWriteSpeed = 0; // disc write speed
     bool preservePath = true;
     bool encrypted = false;
-    qint32 zipFormat = 0; // 1 = zipped copies
+    ZipFormat zipFormat = ZipFormat::Plain;
+
+    bool isSpecialSource() const { return specialSourceKind != SpecialSource::None; }
+    bool zipped() const { return zipFormat != ZipFormat::Plain; }
 
     // Throws QvError 8000 when the cursor is at Eof.
     static JobItem fromCurrentRow(const Recordset& table);

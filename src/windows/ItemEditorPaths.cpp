@@ -39,10 +39,10 @@ bool isDiscDestination(const QString& destination)
     return destination.startsWith(u"/dev/"_s);
 }
 
-bool canKeepVersions(const QString& destination, int specialSource)
+bool canKeepVersions(const QString& destination, SpecialSource specialSource)
 {
     return !isDiscDestination(destination) && !isRemoteBackupPath(destination) && !isTapeDestination(destination) &&
-           specialSource == 0;
+           specialSource == SpecialSource::None;
 }
 
 bool destinationIsChecked(const QString& destination)
@@ -53,18 +53,18 @@ bool destinationIsChecked(const QString& destination)
            !isRemoteBackupPath(destination);
 }
 
-std::optional<QString> specialSourceText(AppContext& ctx, int kind, const QString& additional)
+std::optional<QString> specialSourceText(AppContext& ctx, SpecialSource kind, const QString& additional)
 {
     switch (kind) {
-    case 1:
+    case SpecialSource::OutlookExpress:
         return u"Outlook Express - "_s + additional;
-    case 2:
+    case SpecialSource::Outlook:
         return u"Outlook  - "_s + additional;
-    case 3:
+    case SpecialSource::InternetExplorerFavourites:
         return ctx.tr(u"Internet Explorer Favoriten"_s);
-    case 4:
+    case SpecialSource::Thunderbird:
         return u"Mozilla Thunderbird"_s;
-    case 6:
+    case SpecialSource::VistaMail:
         return u"Windows Vista Mail"_s;
     default:
         return std::nullopt;

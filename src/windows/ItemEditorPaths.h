@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/JobItems.h"
+
 #include <QString>
 #include <optional>
 
@@ -23,12 +25,12 @@ bool fileExists(const QString& path);
 bool isDiscDestination(const QString& destination);
 // Whether the item can keep historized versions: not on a disc, the remote backup area or a tape, and not
 // for a special source (a mail program's or browser's data).
-bool canKeepVersions(const QString& destination, int specialSource);
+bool canKeepVersions(const QString& destination, SpecialSource specialSource);
 // Whether saving checks that the destination exists: not for destinations with a variable or a drive name
 // ("[...]"), discs, tapes and the remote backup area.
 bool destinationIsChecked(const QString& destination);
 
 // The text the source box shows for a special source of this kind (additional: the identity or profile
-// name); none for an ordinary path (kind 0) or an unknown kind.
-std::optional<QString> specialSourceText(AppContext& ctx, int kind, const QString& additional);
+// name); none for an ordinary path or an unknown kind.
+std::optional<QString> specialSourceText(AppContext& ctx, SpecialSource kind, const QString& additional);
 } // namespace ItemEditorPaths

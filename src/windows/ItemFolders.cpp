@@ -34,7 +34,7 @@ QString backupFolderOf(const JobItem& item)
     if (!cut) {
         if (!folder.endsWith(u'/'))
             folder += u'/';
-        if (item.preservePath && item.specialSourceKind == 0)
+        if (item.preservePath && !item.isSpecialSource())
             folder += DrivePath::mirroredFolder(item.backupFrom.trimmed());
     }
     return QFileInfo(folder).isDir() ? folder : parentFolder(folder);

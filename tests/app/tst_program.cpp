@@ -293,7 +293,7 @@ void TestProgram::thePasswordIsWrittenNowhere()
     item.checked = true;
     item.keepVersions = true; // versions
     item.encrypted = true;
-    item.zipFormat = 1;
+    item.zipFormat = ZipFormat::Zipped;
     JobItems::addItem(*ctx.job.table, item);
     for (const QString& property : {u"CHK"_s, u"SYNC"_s})
         setTaskProperty(*ctx.job.table, property, u"1"_s);

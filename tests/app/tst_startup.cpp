@@ -218,7 +218,7 @@ void TestStartUp::addWithCloseStoresTheItemAndSaves()
     QCOMPARE(items[0].backupTo, u"/b"_s);
     QVERIFY(items[0].checked);
     QVERIFY(!items[0].preservePath);
-    QCOMPARE(items[0].zipFormat, 1);
+    QCOMPARE(items[0].zipFormat, ZipFormat::Zipped);
     QVERIFY(!items[0].encrypted);
     QCOMPARE(taskProperty(*env.ctx->job.table, u"CHK"_s, u"0"_s), u"1"_s);
 }

@@ -124,8 +124,8 @@ void TestSilentWindow::popupMenuReturnsKeyOrCaption()
     owner.show();
     PopupAnswer answer(entry);
     int chosen = -1;
-    QCOMPARE(showPopupMenu(u"<copy>&Kopieren¦Strg+C,Aus&schneiden¦Strg+X,-,#Löschen"_s, chosen, PopupAlign::Centre,
-                           false, 10, 10, &owner),
+    QCOMPARE(showPopupMenu(u"<copy>&Kopieren¦Strg+C,Aus&schneiden¦Strg+X,-,#Löschen"_s, chosen,
+                           {.alignment = PopupAlign::Centre, .position = QPoint(10, 10), .owner = &owner}),
              result);
     QCOMPARE(chosen, choice);
     QCOMPARE(answer.shown, 1);
@@ -144,9 +144,9 @@ void TestSilentWindow::defaultEntryWithoutShowing()
 {
     PopupAnswer answer(1);
     int chosen = -1;
-    QCOMPARE(showPopupMenu(u"<a>Eins,<b>*Zwei"_s, chosen, PopupAlign::Left, true), u"b"_s);
+    QCOMPARE(showPopupMenu(u"<a>Eins,<b>*Zwei"_s, chosen, {.returnDefaultEntry = true}), u"b"_s);
     QCOMPARE(chosen, 2);
-    QCOMPARE(showPopupMenu(u"Eins,Zwei"_s, chosen, PopupAlign::Left, true), QString());
+    QCOMPARE(showPopupMenu(u"Eins,Zwei"_s, chosen, {.returnDefaultEntry = true}), QString());
     QCOMPARE(chosen, 0);
     QCOMPARE(answer.shown, 0);
 }

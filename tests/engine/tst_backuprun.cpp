@@ -582,26 +582,27 @@ void TestBackupRun::countOfSubFilesAndItsCache()
     QVERIFY(QFile::link(env.path(u"z/s"_s), env.path(u"z/link"_s)));
     const QString z = env.path(u"z/"_s);
     const bool noCancel = false;
-    QCOMPARE(countOfSubFiles(ctx, z, false, false, noCancel, u"*.*"_s, false), 2);
-    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, false), 4);
-    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.txt"_s, false), 3);
-    QCOMPARE(countOfSubFiles(ctx, z, true, true, noCancel, u"*.*"_s, false), 6); // + s and s/t, not the link
+    QCOMPARE(countOfSubFiles(ctx, z, u"*.*"_s, noCancel), 2);
+    QCOMPARE(countOfSubFiles(ctx, z, u"*.*"_s, noCancel, {.subfolders = true}), 4);
+    QCOMPARE(countOfSubFiles(ctx, z, u"*.txt"_s, noCancel, {.subfolders = true}), 3);
+    // + s and s/t, not the link
+    QCOMPARE(countOfSubFiles(ctx, z, u"*.*"_s, noCancel, {.subfolders = true, .countFolders = true}), 6);
     const bool cancel = true;
-    QCOMPARE(countOfSubFiles(ctx, z, true, false, cancel, u"*.*"_s, false), 0);
+    QCOMPARE(countOfSubFiles(ctx, z, u"*.*"_s, cancel, {.subfolders = true}), 0);
 
     // Above 1000 files the count is remembered and used the next time
     const QString big = env.path(u"big/"_s);
     QVERIFY(QDir().mkpath(big));
     for (int i = 0; i < 1001; ++i)
         QVERIFY(::close(::creat(QFile::encodeName(big + QString::number(i)).constData(), 0644)) == 0);
-    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
+    QCOMPARE(countOfSubFiles(ctx, big, u"*.*"_s, noCancel, {.subfolders = true, .allowSaved = true}), 1001);
     QFile::remove(big + u"0"_s);
-    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1001);
-    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, false), 1000);
+    QCOMPARE(countOfSubFiles(ctx, big, u"*.*"_s, noCancel, {.subfolders = true, .allowSaved = true}), 1001);
+    QCOMPARE(countOfSubFiles(ctx, big, u"*.*"_s, noCancel, {.subfolders = true}), 1000);
     // Up to 1000 nothing is remembered
-    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 4);
+    QCOMPARE(countOfSubFiles(ctx, z, u"*.*"_s, noCancel, {.subfolders = true, .allowSaved = true}), 4);
     env.writeFile(u"z/e.txt"_s, "");
-    QCOMPARE(countOfSubFiles(ctx, z, true, false, noCancel, u"*.*"_s, true), 5);
+    QCOMPARE(countOfSubFiles(ctx, z, u"*.*"_s, noCancel, {.subfolders = true, .allowSaved = true}), 5);
 
     // A run remembers the files it walked in an item (from 1001 on) under the source the count reads
     for (const QString& name : {u"neu1"_s, u"neu2"_s})
@@ -617,7 +618,7 @@ void TestBackupRun::countOfSubFilesAndItsCache()
     NoMailer mailer;
     BackupRun(ctx, printer, mailer).makeBackupNow(QString());
     QCOMPARE(ctx.run.backedUpFiles, 1002);
-    QCOMPARE(countOfSubFiles(ctx, big, true, false, noCancel, u"*.*"_s, true), 1002);
+    QCOMPARE(countOfSubFiles(ctx, big, u"*.*"_s, noCancel, {.subfolders = true, .allowSaved = true}), 1002);
 }
 
 QTEST_GUILESS_MAIN(TestBackupRun)

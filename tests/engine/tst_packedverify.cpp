@@ -34,7 +34,7 @@ qint32 addPackedItem(Fixture& f, bool encrypted, bool zipped, const QString& fro
     item.checked = true;
     item.keepVersions = versioned;
     item.encrypted = encrypted;
-    item.zipFormat = zipped ? 1 : 0;
+    item.zipFormat = zipped ? ZipFormat::Zipped : ZipFormat::Plain;
     return JobItems::addItem(f.table(), item);
 }
 
@@ -256,7 +256,7 @@ void TestPackedVerify::zipSourceIsPackedOnlyToEncrypt()
     zipOnly.backupFrom = zips;
     zipOnly.backupTo = f.dst + u"zipped/"_s;
     zipOnly.checked = true;
-    zipOnly.zipFormat = 1;
+    zipOnly.zipFormat = ZipFormat::Zipped;
     zipOnly.preservePath = false;
     JobItems::addItem(f.table(), zipOnly);
     JobItem encrypted = zipOnly;
@@ -413,20 +413,20 @@ void TestPackedVerify::checkFileProblems()
     if (copyKind == u"bad archive"_s)
         env.writeFile(u"dst/a.txt.zip"_s, "PK but not a zip");
 
-    const int error = errorOf([&] { file.checkFile(*env.ctx, true, true); });
+    const int error = errorOf([&] { file.checkFile(*env.ctx, {.throwError = true, .fromMainWindow = true}); });
     if (expected.isEmpty()) {
         QCOMPARE(error, 0);
         return;
     }
     QCOMPARE(error, QvErr::VerifyProblem);
     try {
-        file.checkFile(*env.ctx, true, true);
+        file.checkFile(*env.ctx, {.throwError = true, .fromMainWindow = true});
     } catch (const QvError& problem) {
         QCOMPARE(problem.description(), expected.arg(file.destPath));
     }
     // Without raising, the problem becomes a message-window row with the file attached.
     env.ctx->run.backupRunning = true;
-    file.checkFile(*env.ctx, false, true);
+    file.checkFile(*env.ctx, {.fromMainWindow = true});
     QCOMPARE(env.ui.runMessages.size(), 1);
     QCOMPARE(env.ui.runMessages.first().text, expected.arg(file.destPath));
     QCOMPARE(env.ui.runMessages.first().iconWord, u"attention"_s);
@@ -473,7 +473,7 @@ void TestPackedVerify::packedEntriesAreCheckedAsAStream()
 
     QString problem;
     try {
-        file.checkFile(*env.ctx, true, true);
+        file.checkFile(*env.ctx, {.throwError = true, .fromMainWindow = true});
     } catch (const QvError& error) {
         QCOMPARE(error.number(), QvErr::VerifyProblem);
         problem = error.description();
@@ -498,16 +498,17 @@ void TestPackedVerify::missingPasswordAfterABackupIsAnError()
     zip.addFile(file.sourcePath(), Password, ZipComponent::Aes256);
     zip.save(file.destPath);
 
-    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, true); }), QvErr::PasswordMissing);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, {.throwError = true, .fromMainWindow = true}); }),
+             QvErr::PasswordMissing);
     // The check asks; cancelling stops the check run.
     env.ctx->run.runMode = RunMode::FullCheck;
     env.ui.queueInput(std::nullopt);
-    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, false, false); }), QvErr::UserCancelled);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx); }), QvErr::UserCancelled);
     QVERIFY(env.ctx->run.cancelRequested);
     // A password given there is kept for the next files.
     env.ctx->run.cancelRequested = false;
     env.ui.queueInput(Password);
-    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, false, false); }), 0);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx); }), 0);
     QCOMPARE(file.encryptionPassword, Password);
 }
 
@@ -520,12 +521,12 @@ void TestPackedVerify::quickCheckTestsExistenceOnly()
     file.setSourcePath(env.path(u"src/a.txt"_s));
     file.destPath = env.path(u"dst/a.txt"_s);
     env.ctx->run.runMode = RunMode::QuickCheck;
-    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), 0);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, {.throwError = true}); }), 0);
     env.ctx->run.runMode = RunMode::FullCheck;
-    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, {.throwError = true}); }), QvErr::VerifyProblem);
     env.ctx->run.runMode = RunMode::QuickCheck;
     file.destPath = env.path(u"dst/missing.txt"_s);
-    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, true, false); }), QvErr::VerifyProblem);
+    QCOMPARE(errorOf([&] { file.checkFile(*env.ctx, {.throwError = true}); }), QvErr::VerifyProblem);
 }
 
 void TestPackedVerify::removesDeletedFilesAndKeepsHistorizedCopies()

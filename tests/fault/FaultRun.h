@@ -33,7 +33,7 @@ public:
         item.checked = true;
         item.keepVersions = versioned;
         item.preservePath = false; // the files go straight into the destination
-        item.zipFormat = zipped ? 1 : 0;
+        item.zipFormat = zipped ? ZipFormat::Zipped : ZipFormat::Plain;
         return JobItems::addItem(*ctx().job.table, item);
     }
 

@@ -26,7 +26,7 @@ JobItem folderItem()
     item.keepVersions = true;
     item.preservePath = false;
     item.encrypted = true;
-    item.zipFormat = 1;
+    item.zipFormat = ZipFormat::Zipped;
     item.discWriteSpeed = 8;
     return item;
 }
@@ -36,7 +36,7 @@ JobItem mailItem()
     JobItem item;
     item.backupFrom = u"Mozilla Thunderbird"_s;
     item.backupTo = u"/srv/Sicherung/Größe"_s;
-    item.specialSourceKind = 4;
+    item.specialSourceKind = SpecialSource::Thunderbird;
     item.specialSourceInfo = u"Profil ä"_s;
     return item;
 }
@@ -90,6 +90,8 @@ class TestBackupSet : public QObject {
 private slots:
     void jobRoundTripsWithItemsPropertiesAndExclusions();
     void olderFileWithoutPreservePathOpensWithTrue();
+    void storedSourceAndZipCodes_data();
+    void storedSourceAndZipCodes();
     void missingFile_data();
     void missingFile();
     void incompatibleFileStartsAnEmptyJob();
@@ -194,6 +196,53 @@ void TestBackupSet::olderFileWithoutPreservePathOpensWithTrue()
     QCOMPARE(items[1].backupFrom, u"/quelle/2"_s);
     QVERIFY(ctx.job.table->columnNames().contains(u"bPreservePath"_s));
     QVERIFY(env.ui.boxes.isEmpty());
+}
+
+void TestBackupSet::storedSourceAndZipCodes_data()
+{
+    QTest::addColumn<qint32>("sourceCode");
+    QTest::addColumn<qint32>("zipCode");
+    QTest::addColumn<bool>("special");
+    QTest::addColumn<bool>("zipped");
+    QTest::addRow("files, plain") << 0 << 0 << false << false;
+    QTest::addRow("Thunderbird, zipped") << 4 << 1 << true << true;
+    QTest::addRow("codes of a later version") << 5 << 255 << true << true;
+    QTest::addRow("negative source code") << -3 << 2 << true << true;
+}
+
+void TestBackupSet::storedSourceAndZipCodes()
+{
+    // The codes of a job file are read as they are: any source code but 0 is a special source (a run reports
+    // it as not supported), any zip code but 0 zips. Writing the item stores the same codes again.
+    QFETCH(qint32, sourceCode);
+    QFETCH(qint32, zipCode);
+    QFETCH(bool, special);
+    QFETCH(bool, zipped);
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    Recordset stored;
+    JobItems::appendJobColumns(stored);
+    stored.addNew();
+    stored.setField(JobColumn::IdBackup, 1);
+    stored.setField(JobColumn::BackupFrom, u"/quelle"_s);
+    stored.setField(JobColumn::iOption1, sourceCode);
+    stored.setField(JobColumn::iZipFormat, zipCode);
+    const QString path = env.path(u"codes.qvb"_s);
+    stored.saveFile(path, "qvb"_ba, 200.0f, ctx.translator);
+
+    QVERIFY(loadBackupSet(ctx, path, false, false, {}));
+    Recordset& table = *ctx.job.table;
+    const JobItem item = JobItems::readItems(table).value(0);
+    QCOMPARE(item.isSpecialSource(), special);
+    QCOMPARE(item.zipped(), zipped);
+
+    const qint32 copyId = JobItems::addItem(table, item);
+    table.moveFirst();
+    while (!table.eof() && table.field(JobColumn::IdBackup).toInt() != copyId)
+        table.moveNext();
+    QVERIFY(!table.eof());
+    QCOMPARE(table.field(JobColumn::iOption1).toInt(), sourceCode);
+    QCOMPARE(table.field(JobColumn::iZipFormat).toInt(), zipCode);
 }
 
 void TestBackupSet::missingFile_data()

@@ -27,7 +27,7 @@ JobItem fixtureItem()
     item.discWriteSpeed = 8;
     item.preservePath = false;
     item.encrypted = true;
-    item.zipFormat = 1;
+    item.zipFormat = ZipFormat::Zipped;
     return item;
 }
 

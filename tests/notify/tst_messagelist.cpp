@@ -53,6 +53,7 @@ class TestMessageList : public QObject {
 private slots:
     void keyFormat_data();
     void keyFormat();
+    void unknownTypeReadsAsPlain();
     void showCloseRules_data();
     void showCloseRules();
     void runButtonsAndSpaceCalculation();
@@ -70,17 +71,17 @@ private slots:
 void TestMessageList::keyFormat_data()
 {
     QTest::addColumn<bool>("endOfRun");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<MessageType>("type");
     QTest::addColumn<QString>("key");
-    QTest::addRow("plain") << false << 0 << u"key=202403155220542;type=0"_s;
-    QTest::addRow("end of run") << true << 0 << u"key=202403155220542;backuptermination=yes;type=0"_s;
-    QTest::addRow("mail failure") << false << 1 << u"key=202403155220542;type=1"_s;
+    QTest::addRow("plain") << false << MessageType::Plain << u"key=202403155220542;type=0"_s;
+    QTest::addRow("end of run") << true << MessageType::Plain << u"key=202403155220542;backuptermination=yes;type=0"_s;
+    QTest::addRow("mail failure") << false << MessageType::MailNotSent << u"key=202403155220542;type=1"_s;
 }
 
 void TestMessageList::keyFormat()
 {
     QFETCH(bool, endOfRun);
-    QFETCH(int, type);
+    QFETCH(MessageType, type);
     QFETCH(QString, key);
     // 14:30:05 is second 52205 of the day.
     const QDateTime when(QDate(2024, 3, 15), QTime(14, 30, 5));
@@ -91,7 +92,14 @@ void TestMessageList::keyFormat()
     static const QRegularExpression form(u"^key=2024031552205\\d{1,8}(;backuptermination=yes)?;type=\\d+$"_s);
     const QString random = MessageKey::make(when, endOfRun, type);
     QVERIFY2(form.match(random).hasMatch(), qPrintable(random));
-    QCOMPARE(MessageKey::make(when, 123456789, false, 0), u"key=202403155220523456789;type=0"_s);
+    QCOMPARE(MessageKey::make(when, 123456789, false, MessageType::Plain), u"key=202403155220523456789;type=0"_s);
+}
+
+void TestMessageList::unknownTypeReadsAsPlain()
+{
+    // A key without a type, or with one this program does not know, shows the row without an extra button.
+    for (const QString& key : {u"key=1"_s, u"key=1;type=7"_s, u"key=1;type=-1"_s, u"key=1;type=x"_s})
+        QCOMPARE(MessageKey::typeOf(key), MessageType::Plain);
 }
 
 void TestMessageList::showCloseRules_data()

@@ -24,7 +24,7 @@ qint32 addPackedItem(Fixture& f, const QString& from, bool versioned)
     item.checked = true;
     item.keepVersions = versioned;
     item.encrypted = true;
-    item.zipFormat = 1;
+    item.zipFormat = ZipFormat::Zipped;
     return JobItems::addItem(f.table(), item);
 }
 

@@ -101,7 +101,7 @@ void TestRestoreCommand::anEncryptedCopyWithoutItsPasswordFailsAlone()
     item.includeSubFolders = true;
     item.checked = true;
     item.encrypted = true;
-    item.zipFormat = 1;
+    item.zipFormat = ZipFormat::Zipped;
     JobItems::addItem(f.table(), item);
     EncryptionPassword::store(f.ctx().registry, u"richtig"_s);
     QCOMPARE(f.run(), 0);

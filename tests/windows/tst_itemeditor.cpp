@@ -39,7 +39,7 @@ private:
         QDir().mkpath(tmp(relative));
         return tmp(relative);
     }
-    qint32 addItem(const QString& from, const QString& to, qint32 zip = 0)
+    qint32 addItem(const QString& from, const QString& to, ZipFormat zip = ZipFormat::Plain)
     {
         return JobItems::addItem(table(), {.backupFrom = from, .backupTo = to, .checked = true, .zipFormat = zip});
     }
@@ -68,7 +68,7 @@ private:
         editor->setItemNumber(id);
         editor->m_oldDestination = editor->destination();
         editor->arrangeWindow();
-        editor->m_command = 0;
+        editor->m_command = EditorCommand::Nothing;
         editor->m_dataChanged = false;
         editor->show();
         return editor;
@@ -489,7 +489,7 @@ private slots:
         control<QTabWidget>(editor.get(), u"TabStrip"_s)->setCurrentIndex(1);
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Accepted));
-        QCOMPARE(editor->m_command, 3);
+        QCOMPARE(editor->m_command, EditorCommand::Again);
         QVERIFY(ctx().job.changed);
 
         // The caller stores it and opens it again with its number; now the tree is there.
@@ -511,10 +511,10 @@ private slots:
                                                       .checked = false,
                                                       .keepVersions = true,
                                                       .specialSourceInfo = u"Profil"_s,
-                                                      .specialSourceKind = 0,
+                                                      .specialSourceKind = SpecialSource::None,
                                                       .preservePath = false,
                                                       .encrypted = true,
-                                                      .zipFormat = 1});
+                                                      .zipFormat = ZipFormat::Zipped});
         JobItems::removeItem(table(), 1); // numbers with a gap: the next new one is highest + 1
 
         ItemEditorDialog editor(ctx());
@@ -537,7 +537,7 @@ private slots:
         saveFormToRecord(&editor, table());
         JobItem saved = item(id);
         QCOMPARE(saved.backupFrom, u"/anders"_s);
-        QCOMPARE(saved.zipFormat, 0);
+        QCOMPARE(saved.zipFormat, ZipFormat::Plain);
         QVERIFY(saved.checked && saved.encrypted && !saved.preservePath);
         QCOMPARE(JobItems::readItems(table()).size(), 1);
 
@@ -665,10 +665,10 @@ private slots:
         control<QAction>(editor.get(), u"down"_s)->trigger();
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Accepted));
-        QCOMPARE(editor->m_command, 2);
+        QCOMPARE(editor->m_command, EditorCommand::Next);
         editor = openEditor(ids[1], &list);
         control<QAction>(editor.get(), u"up"_s)->trigger();
-        QCOMPARE(editor->m_command, 1);
+        QCOMPARE(editor->m_command, EditorCommand::Previous);
         QVERIFY(editor->source().isEmpty());
 
         // A save that is refused keeps the dialog open and asks for nothing.
@@ -677,7 +677,7 @@ private slots:
         control<QLineEdit>(editor.get(), u"txtFields1"_s)->clear();
         control<QAction>(editor.get(), u"up"_s)->trigger();
         QVERIFY(editor->isVisible());
-        QCOMPARE(editor->m_command, 0);
+        QCOMPARE(editor->m_command, EditorCommand::Nothing);
     }
 
     void pathButtonsAndMenus()

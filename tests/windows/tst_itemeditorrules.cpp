@@ -161,18 +161,21 @@ private slots:
         QFETCH(int, specialSource);
         QFETCH(bool, versions);
         QFETCH(bool, checked);
-        QCOMPARE(ItemEditorPaths::canKeepVersions(destination, specialSource), versions);
+        QCOMPARE(ItemEditorPaths::canKeepVersions(destination, SpecialSource(specialSource)), versions);
         QCOMPARE(ItemEditorPaths::destinationIsChecked(destination), checked);
     }
 
     void specialSourceTexts()
     {
         TestEnv env;
-        QCOMPARE(ItemEditorPaths::specialSourceText(*env.ctx, 0, {}), std::nullopt);
-        QCOMPARE(*ItemEditorPaths::specialSourceText(*env.ctx, 1, u"Haupt"_s), u"Outlook Express - Haupt"_s);
-        QCOMPARE(*ItemEditorPaths::specialSourceText(*env.ctx, 2, u"Büro"_s), u"Outlook  - Büro"_s);
-        QCOMPARE(*ItemEditorPaths::specialSourceText(*env.ctx, 3, {}), u"Internet Explorer Favoriten"_s);
-        QCOMPARE(ItemEditorPaths::specialSourceText(*env.ctx, 5, {}), std::nullopt);
+        QCOMPARE(ItemEditorPaths::specialSourceText(*env.ctx, SpecialSource::None, {}), std::nullopt);
+        QCOMPARE(*ItemEditorPaths::specialSourceText(*env.ctx, SpecialSource::OutlookExpress, u"Haupt"_s),
+                 u"Outlook Express - Haupt"_s);
+        QCOMPARE(*ItemEditorPaths::specialSourceText(*env.ctx, SpecialSource::Outlook, u"Büro"_s),
+                 u"Outlook  - Büro"_s);
+        QCOMPARE(*ItemEditorPaths::specialSourceText(*env.ctx, SpecialSource::InternetExplorerFavourites, {}),
+                 u"Internet Explorer Favoriten"_s);
+        QCOMPARE(ItemEditorPaths::specialSourceText(*env.ctx, SpecialSource(5), {}), std::nullopt);
     }
 
     void folderListing()

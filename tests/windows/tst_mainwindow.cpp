@@ -473,7 +473,7 @@ void TestMainWindow::droppedFoldersShareTheFirstEditorsValues()
     for (qsizetype i = 0; i < items.size(); ++i) {
         QCOMPARE(items[i].backupFrom, folders[i]);
         QCOMPARE(items[i].backupTo, destination + u'/');
-        QCOMPARE(items[i].zipFormat, 1);
+        QCOMPARE(items[i].zipFormat, ZipFormat::Zipped);
         QCOMPARE(items[i].idBackup, qint32(i + 1));
     }
     QCOMPARE(f.list()->topLevelItemCount(), 3);

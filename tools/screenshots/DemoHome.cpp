@@ -127,7 +127,7 @@ QString DemoHome::saveJob(AppContext& ctx) const
     projects.backupTo = nas;
     projects.includeSubFolders = false;
     projects.preservePath = false;
-    projects.zipFormat = 1;
+    projects.zipFormat = ZipFormat::Zipped;
     JobItems::addItem(table, projects);
 
     JobItem music = pictures;

@@ -46,7 +46,7 @@ void printJob(AppContext& ctx, const QString& jobFile)
         print(u"    "_s +
               ctx.tr(u"Aktiv: %1, Unterverzeichnisse: %2, historisiert: %3, gepackt: %4, ganzer Pfad: %5"_s,
                      {yesNo(ctx, item.checked), yesNo(ctx, item.includeSubFolders), yesNo(ctx, item.keepVersions),
-                      yesNo(ctx, item.zipFormat == 1), yesNo(ctx, item.preservePath)}));
+                      yesNo(ctx, item.zipFormat == ZipFormat::Zipped), yesNo(ctx, item.preservePath)}));
     }
     print(ctx.tr(u"Ausgeschlossen: %1"_s,
                  {JobItems::exclusionRows(*ctx.job.table, JobItems::JobExclusionRowId).join(u", "_s)}));

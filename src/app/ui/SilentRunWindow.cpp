@@ -167,7 +167,7 @@ void SilentRunWindow::showClickMenu()
             ? m_ctx.tr(u"Backup anhalten für 2 Minuten,Backup anhalten für 5 Minuten,-,Backup abbrechen"_s)
             : m_ctx.tr(u"Backup anhalten für 2 Minuten,Backup anhalten für 5 Minuten"_s);
     int choice = 0;
-    showPopupMenu(items, choice, PopupAlign::Left, false, -1, -1, this);
+    showPopupMenu(items, choice, {.owner = this});
     switch (choice) {
     case 0:
         m_ignoreNextClick = true; // the click that closed the menu must not open it again

@@ -39,7 +39,6 @@ namespace {
 enum Column { IconColumn, DateColumn, TextColumn, KeyColumn, ColumnCount };
 constexpr int WrapWidthTwips = 6000;
 constexpr int TwipsPerInch = 1440;
-constexpr int MailFailure = 1;
 const QDateTime widestDate(QDate(2024, 12, 28), QTime(23, 58, 58));
 
 QStyle::StandardPixmap iconOf(const QString& iconWord)
@@ -334,7 +333,7 @@ void MessageWindow::placeRowButtons()
         m_cancelNotifications->setVisible(m_buttonsForBackup);
     } else if (!row.taskFileName.isEmpty() && m_ctx.run.silentSwitch) {
         m_openJob->show();
-    } else if (row.type() == MailFailure) {
+    } else if (row.type() == MessageType::MailNotSent) {
         m_typeButton->setText(m_ctx.tr(u"&Email-Optionen..."_s));
         m_typeButton->setEnabled(!runInProgress);
         m_typeButton->show();

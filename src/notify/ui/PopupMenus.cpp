@@ -26,23 +26,23 @@ void fillPopupMenu(QMenu& menu, const PopupMenuSpec& spec)
     }
 }
 
-QString showPopupMenu(const QString& menuItems, int& usersChoice, int menuAlignment, bool returnDefaultMenu, int p_X,
-                      int p_Y, QWidget* owner)
+QString showPopupMenu(const QString& menuItems, int& usersChoice, const PopupMenuOptions& options)
 {
     usersChoice = 0;
     const PopupMenuSpec spec(menuItems);
-    if (returnDefaultMenu) {
+    if (options.returnDefaultEntry) {
         usersChoice = spec.defaultEntry();
         return spec.resultFor(usersChoice);
     }
 
-    QMenu menu(owner);
+    QMenu menu(options.owner);
     fillPopupMenu(menu, spec);
-    QPoint position = (p_X < 0 || p_Y < 0 || !owner) ? QCursor::pos() : owner->mapToGlobal(QPoint(p_X, p_Y));
+    const QPoint at = options.position;
+    QPoint position = (at.x() < 0 || at.y() < 0 || !options.owner) ? QCursor::pos() : options.owner->mapToGlobal(at);
     const int width = menu.sizeHint().width();
-    if (menuAlignment == PopupAlign::Centre)
+    if (options.alignment == PopupAlign::Centre)
         position.rx() -= width / 2;
-    else if (menuAlignment == PopupAlign::Right)
+    else if (options.alignment == PopupAlign::Right)
         position.rx() -= width;
     const QAction* chosen = menu.exec(position);
     if (!chosen)

@@ -13,10 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-enum Request { Nothing = 0, Previous = 1, Next = 2, Again = 3 };
-}
-
 ItemEditing::ItemEditing(AppContext& ctx, QWidget* owner, MainListView* list, RefreshList refresh)
     : m_ctx(ctx), m_owner(owner), m_list(list), m_refresh(std::move(refresh)),
       m_show([](ItemEditorDialog& editor) { editor.exec(); })
@@ -63,7 +59,7 @@ void ItemEditing::show(bool prefilled)
     ItemEditorDialog& form = editor();
     form.m_oldDestination = form.destination();
     form.arrangeWindow();
-    form.m_command = Nothing;
+    form.m_command = EditorCommand::Nothing;
     // Values handed in (a dropped path, the command line) are the user's input: saving them must store them.
     form.m_dataChanged = prefilled;
     m_show(form);
@@ -82,13 +78,14 @@ qint32 ItemEditing::store()
 void ItemEditing::followRequest(qint32 itemId)
 {
     while (itemId > 0) {
-        const int request = editor().m_command;
+        const EditorCommand request = editor().m_command;
         qint32 nextId = 0;
-        if (request == Again) {
+        if (request == EditorCommand::Again) {
             nextId = itemId;
-        } else if (request == Previous || request == Next) {
+        } else if (request == EditorCommand::Previous || request == EditorCommand::Next) {
             const int row = m_list->indexOfTopLevelItem(m_list->findItem(itemId));
-            if (QTreeWidgetItem* neighbour = m_list->topLevelItem(request == Previous ? row - 1 : row + 1)) {
+            if (QTreeWidgetItem* neighbour =
+                    m_list->topLevelItem(request == EditorCommand::Previous ? row - 1 : row + 1)) {
                 nextId = MainListView::itemId(neighbour);
                 m_list->setCurrentItem(neighbour);
             }
@@ -96,7 +93,7 @@ void ItemEditing::followRequest(qint32 itemId)
         if (nextId == 0)
             return;
         load(m_ctx.tr(u"Element bearbeiten"_s), nextId);
-        if (request == Again)
+        if (request == EditorCommand::Again)
             editor().selectTab(u"dateien"_s); // the tab the user asked for before the item had its number
         show(false);
         if (editor().source().trimmed().isEmpty())

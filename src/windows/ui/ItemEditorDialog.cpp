@@ -264,10 +264,10 @@ void ItemEditorDialog::buildBottomLine(QVBoxLayout* layout)
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(u"Toolbar"_s);
     actUp = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowUp), m_ctx.tr(u"Vorheriges Element"_s), this,
-                               [this] { toolbarClick(1); });
+                               [this] { toolbarClick(EditorCommand::Previous); });
     actUp->setObjectName(u"up"_s);
     actDown = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowDown), m_ctx.tr(u"Nächstes Element"_s), this,
-                                 [this] { toolbarClick(2); });
+                                 [this] { toolbarClick(EditorCommand::Next); });
     actDown->setObjectName(u"down"_s);
     line->addWidget(toolbar);
     line->addStretch();
@@ -327,9 +327,9 @@ bool ItemEditorDialog::destinationShown() const
     return !(txtDestination->isHidden() && txtDestination->testAttribute(Qt::WA_WState_ExplicitShowHide));
 }
 
-int ItemEditorDialog::specialSource() const
+SpecialSource ItemEditorDialog::specialSource() const
 {
-    return txtSpecialSource->text().toInt();
+    return SpecialSource(txtSpecialSource->text().toInt());
 }
 
 void ItemEditorDialog::reject()
@@ -411,7 +411,7 @@ void ItemEditorDialog::arrangeWindow()
                                             : m_ctx.tr(u"&Datei historisiert sichern"_s));
 
     const QString target = txtDestination->text().trimmed();
-    const int kind = specialSource();
+    const SpecialSource kind = specialSource();
     const bool versions = canKeepVersions(target, kind);
     chkKeepVersions->setEnabled(versions);
     if (!versions)
@@ -423,8 +423,8 @@ void ItemEditorDialog::arrangeWindow()
         chkCreateWholePath->setChecked(false);
 
     // A special source shows what it is instead of a path and cannot be edited.
-    txtSource->setReadOnly(kind != 0);
-    if (kind != 0) {
+    txtSource->setReadOnly(kind != SpecialSource::None);
+    if (kind != SpecialSource::None) {
         QPalette locked = QApplication::palette(txtSource);
         locked.setColor(QPalette::Base, locked.color(QPalette::Button));
         txtSource->setPalette(locked);
@@ -552,7 +552,8 @@ bool ItemEditorDialog::saveItem()
         }
         // Nothing may be written relative to the working folder, nor into or onto the source.
         if (checkDestination) {
-            const QString problem = enteredItemProblem(m_ctx, specialSource() == 0 ? from : QString(), to);
+            const QString problem =
+                enteredItemProblem(m_ctx, specialSource() == SpecialSource::None ? from : QString(), to);
             if (!problem.isEmpty()) {
                 m_ctx.ui.messageBox(problem, vb::Exclamation, title);
                 selectTab(TabGeneral);
@@ -561,7 +562,7 @@ bool ItemEditorDialog::saveItem()
             }
         }
         // A special source names no path that could be looked at in this version.
-        if (specialSource() == 0 && !folderExists(from) && !fileExists(from) && !isPattern(from)) {
+        if (specialSource() == SpecialSource::None && !folderExists(from) && !fileExists(from) && !isPattern(from)) {
             const int answer =
                 m_ctx.ui.messageBox(m_ctx.tr(u"Dieser Pfad ist nicht zugreifbar:"_s) + u"\r\n\r\n"_s + from,
                                     vb::OKCancel | vb::Critical, title);
@@ -621,14 +622,14 @@ bool ItemEditorDialog::saveItem()
     }
 }
 
-void ItemEditorDialog::toolbarClick(int command)
+void ItemEditorDialog::toolbarClick(EditorCommand command)
 {
     m_command = command;
     setUpdatesEnabled(false);
     const bool closed = saveItem() || isHidden();
     setUpdatesEnabled(true);
     if (!closed)
-        m_command = 0; // the dialog stays open: a later save must not move on
+        m_command = EditorCommand::Nothing; // the dialog stays open: a later save must not move on
 }
 
 void ItemEditorDialog::selectTab(const QString& key)
@@ -674,7 +675,7 @@ void ItemEditorDialog::loadTab(int index)
         const bool saved = saveItem();
         setUpdatesEnabled(true);
         if (saved)
-            m_command = 3;
+            m_command = EditorCommand::Again;
         return;
     }
     lblInfoIncludeExclude->hide();

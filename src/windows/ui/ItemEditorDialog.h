@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Exclusions.h"
+#include "store/JobItems.h"
 
 #include <QDialog>
 #include <QString>
@@ -22,6 +23,8 @@ class QVBoxLayout;
 // rows (written into the job at once). The caller fills the dialog with loadFormFromRecord, shows it with
 // exec() and, unless the source is empty afterwards (cancelled), writes it back with saveFormToRecord;
 // then acts on m_command.
+enum class EditorCommand { Nothing, Previous, Next, Again }; // Again: open the same item again
+
 class ItemEditorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,7 +32,7 @@ public:
     ~ItemEditorDialog() override;
 
     QString m_oldDestination;          // the destination when the dialog was opened
-    int m_command = 0;                 // 0 nothing, 1 open the previous item, 2 the next, 3 the same again
+    EditorCommand m_command = EditorCommand::Nothing; // what the caller does after saving
     bool m_dataChanged = false;        // something was changed
     QTreeWidget* m_listView = nullptr; // the caller's item list: root items in job order, the item number
                                        // in Qt::UserRole of column 0
@@ -73,14 +76,14 @@ private:
     void addClicked();
     // Checks and saves the item; true when the dialog was closed by it.
     bool saveItem();
-    void toolbarClick(int command);
+    void toolbarClick(EditorCommand command);
     void chooseSource();
     void chooseSingleFile();
     void chooseDestination();
     void notAvailableYet();
     void setDestinationFromMenu(const QString& path);
     bool destinationShown() const;
-    int specialSource() const;
+    SpecialSource specialSource() const;
     void arrangeToolbar();
     void showTreeInfo(const QString& text);
     // Stops a save on a path box: selects the tab "allgemein" and the box's text.

@@ -509,7 +509,7 @@ void MainWindow::openSourceFolder()
     const std::optional<JobItem> item = findJobItem(*m_ctx.job.table, selectedItemId());
     if (!item)
         return;
-    if (item->specialSourceKind != 0) // the data of a mail program or browser: found by a later version
+    if (item->isSpecialSource()) // the data of a mail program or browser: found by a later version
         return showNotYetAvailable(m_ctx);
     openFolderView(m_ctx, sourceFolderOf(*item));
 }
