@@ -410,10 +410,14 @@ void BackupRun::backUpItem(const JobItem& item)
     table.find(JobColumn::IdBackup + u" = "_s + QString::number(itemId));
     m_exclusions.prepareItemExclusions(m_ctx, table);
 
-    try {
-        run.encryptionPassword = EncryptionPassword::read(m_ctx.registry);
-    } catch (const QvError&) {
-        run.encryptionPassword.clear(); // asked for when a file needs it
+    if (run.runMode == RunMode::FullCheck && !run.checkPassword.isEmpty()) {
+        run.encryptionPassword = run.checkPassword;
+    } else {
+        try {
+            run.encryptionPassword = EncryptionPassword::read(m_ctx.registry);
+        } catch (const QvError&) {
+            run.encryptionPassword.clear(); // asked for when a file needs it
+        }
     }
     QString source = expandSourceVariables(m_ctx, item.backupFrom);
     m_exclusions.setItemSourceFolder(source);

@@ -44,6 +44,7 @@ struct RunState {
     int lockWaitSeconds = 10;          // "LockWaitSeconds": how long an open file's copy waits for a writer
     QStringList alwaysHistorizedTypes; // "FTVersioning" when "FTVersioningOn"
     QString encryptionPassword;
+    QString checkPassword; // a full check's password for encrypted copies; empty: the stored one
 
     // Per item
     bool freeUpSpace = false;      // the oldest generation may be deleted when the disk is full

@@ -39,6 +39,7 @@ int InteractiveApp::run(const StartOutcome& outcome)
     m_restart = false;
     m_main = std::make_unique<MainWindow>(m_ctx, *m_run, m_session);
     m_ui.addProgressView(m_main->progressView());
+    m_main->setRunWindows(&m_runWindows->messageWindow(), &m_ui);
     QObject::connect(m_main.get(), &MainWindow::programEnded, &m_loop, &QEventLoop::quit);
     QObject::connect(m_main.get(), &MainWindow::restartRequested, &m_loop, [this] {
         m_restart = true;

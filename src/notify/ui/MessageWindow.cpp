@@ -11,6 +11,7 @@
 #include "notify/ui/PopupMenus.h"
 #include "notify/ui/StopNotifyingDialog.h"
 #include "util/DateFormats.h"
+#include "util/EventYield.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -229,6 +230,34 @@ void MessageWindow::showAndRaise()
     raise();
     activateWindow();
     placeRowButtons();
+}
+
+void MessageWindow::showCheckProblems(QWidget* owner)
+{
+    setButtonsForBackup(false);
+    setDoNotUnload(true);
+    m_onlyWorse->hide();
+    m_cancelNotifications->hide();
+    m_fixAll->setEnabled(!m_ctx.run.backupRunning);
+    if (m_list.warningCount() == 0 && m_list.rowCount() == 0) {
+        m_list.addInformation(m_ctx.tr(u"Keine Fehler festgestellt."_s), m_ctx.clock.now());
+        render();
+    }
+    setWindowModality(Qt::ApplicationModal);
+    if (owner)
+        move(owner->geometry().center() - rect().center());
+    showAndRaise();
+    EventYield::waitWhile([this] { return isVisible(); });
+    setWindowModality(Qt::NonModal);
+}
+
+void MessageWindow::endCheckProblems()
+{
+    setDoNotUnload(false);
+    setButtonsForBackup(true);
+    m_onlyWorse->show();
+    m_fixAll->setEnabled(true);
+    closeWindow();
 }
 
 void MessageWindow::closeWindow()

@@ -45,6 +45,13 @@ public:
     // How "S&top..." cancels the run.
     void setCancelRun(std::function<void()> cancelRun) { m_cancelRun = std::move(cancelRun); }
 
+    // The problems a check found, shown modally over owner until closed: "&Neu sichern" for each failed file,
+    // no notification buttons, the rows kept when it closes; a list without problems gets the line that none
+    // were found.
+    void showCheckProblems(QWidget* owner);
+    // The check is over: the window is the run's again, and its rows of the check go.
+    void endCheckProblems();
+
     // "&Schliessen" and the close box: hides the window, and drops its rows unless m_keepOpen.
     void closeWindow();
 

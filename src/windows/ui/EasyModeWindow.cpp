@@ -43,7 +43,7 @@ EasyModeWindow::EasyModeWindow(AppContext& ctx, MainWindow& main)
     addButton(u"cmdRestore"_s, ctx.tr(u"Daten &wiederherstellen"_s), u"document-revert"_s,
               [this] { m_main.showRestoreWizard(); });
     addButton(u"cmdPlanen"_s, ctx.tr(u"&Planen"_s), u"x-office-calendar"_s, notYetAvailable);
-    addButton(u"cmdCheck"_s, ctx.tr(u"&Datensicherung überprüfen"_s), u"edit-find"_s, notYetAvailable);
+    addButton(u"cmdCheck"_s, ctx.tr(u"&Datensicherung überprüfen"_s), u"edit-find"_s, [this] { m_main.checkBackup(); });
     addButton(u"cmdCleanUp"_s, ctx.tr(u"&Aufräumen"_s), u"edit-clear"_s, notYetAvailable);
     addButton(u"cmdOptions"_s, ctx.tr(u"&Optionen"_s), u"preferences-system"_s, [this] { m_main.showOptions(); });
     layout->addSpacing(12);

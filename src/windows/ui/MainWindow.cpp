@@ -25,6 +25,7 @@
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/AccessKeys.h"
 #include "windows/ui/BackupOptionsDialog.h"
+#include "windows/ui/CheckWizard.h"
 #include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/ItemEditing.h"
 #include "windows/ui/JobOptionsDialog.h"
@@ -263,7 +264,7 @@ void MainWindow::buildMenus()
     addAction(extras, u"mnuRestore"_s, ctx.tr(u"&Wiederherstellungs-Assistent..."_s), QKeySequence(u"Ctrl+F5"_s),
               &MainWindow::showRestoreWizard);
     addAction(extras, u"mnuCheck"_s, ctx.tr(u"&Datensicherung überprüfen..."_s), QKeySequence(u"F9"_s),
-              &MainWindow::notYetAvailable);
+              &MainWindow::checkBackup);
     QMenu* administration = extras->addMenu(ctx.tr(u"&Verwaltungsfunktionen"_s));
     addAction(administration, u"mnuDiscFormatieren"_s, ctx.tr(u"&Disc formatieren..."_s), {},
               &MainWindow::notYetAvailable);
@@ -768,4 +769,28 @@ bool MainWindow::confirmClose()
     m_settings.store(registry);
     hide();
     return true;
+}
+
+void MainWindow::setRunWindows(MessageWindow* messages, WidgetsUi* views)
+{
+    m_runMessages = messages;
+    m_runViews = views;
+}
+
+void MainWindow::checkBackup()
+{
+    CheckWizardHost host;
+    host.messages = m_runMessages;
+    host.views = m_runViews;
+    host.setItemChecked = [this](qint32 itemId, bool checked) {
+        setItemChecked(itemId, checked);
+        m_ctx.job.changed = true;
+        refreshList();
+    };
+    host.openJob = [this] { openJob(); };
+    QWidget* owner =
+        isVisible() || !m_easyMode || !m_easyMode->isVisible() ? static_cast<QWidget*>(this) : m_easyMode.get();
+    CheckWizard wizard(m_ctx, m_run, std::move(host), owner);
+    wizard.exec();
+    refreshList();
 }

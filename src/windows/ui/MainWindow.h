@@ -13,6 +13,7 @@ class AppContext;
 class BackupRun;
 class ItemEditing;
 class MainListView;
+class MessageWindow;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -24,6 +25,7 @@ class QTreeWidgetItem;
 class RunProgressPanel;
 class RunProgressView;
 class SessionControl;
+class WidgetsUi;
 class EasyModeWindow;
 struct ItemToAdd;
 
@@ -59,6 +61,11 @@ public:
     void showOptions();
     // The restore wizard ("&Wiederherstellungs-Assistent...").
     void showRestoreWizard();
+
+    // The windows that follow runs, for the check wizard: its problem list and the run's progress.
+    void setRunWindows(MessageWindow* messages, WidgetsUi* views);
+    // The check wizard over the current job ("&Datensicherung überprüfen...").
+    void checkBackup();
 
     // Closes the program as the window's close does; false when the user kept it open.
     bool closeProgram();
@@ -159,6 +166,8 @@ private:
     QAction* m_mnuBackupFolder = nullptr;
     QAction* m_mnuToggleAll = nullptr;
 
+    MessageWindow* m_runMessages = nullptr;
+    WidgetsUi* m_runViews = nullptr;
     std::unique_ptr<ItemEditing> m_itemEditing;
     std::unique_ptr<EasyModeWindow> m_easyMode;
     bool m_filling = false;     // the list or the check box is being filled, not changed by the user
