@@ -45,7 +45,7 @@ public:
     RestoreRun(AppContext& ctx, BackupSource& source, PasswordCandidates& passwords, RestoreOptions options);
 
     void restoreFile(const QString& relative, const QString& chain = {});
-    // The whole folder with everything below it (fctRestorePath); historized copies are restored only by date.
+    // The whole folder with everything below it; historized copies are restored only by date.
     void restoreFolder(const QString& relative, const QString& chain = {});
 
     // Stops the run before its next file (the wizard's cancel).
