@@ -147,11 +147,38 @@ bool stampPartIsDate(QString stamp)
     return !stamp.isEmpty() && isStampDate(stamp);
 }
 
+// A stamp in any of the numeric forms the locales write, whatever the locale is now: a date of three numbers
+// with a four-digit year first or last ("15.03.2024", "3-15-2024", "2024-03-15"), then optionally a blank and a
+// time with "-" or "." between its fields and an AM/PM marker ("14-30-05", "2-30-05 PM", "14.30.05"), then
+// the collision letters. A copy made under another locale (or by an older version) is still a version.
+bool isNumericStamp(const QString& stampWithLetters)
+{
+    static const QRegularExpression form(
+        uR"(^(\d{1,4})[.\-](\d{1,2})[.\-](\d{1,4})(?: (\d{1,2})[.\-](\d{2})(?:[.\-](\d{2}))?(?: ?([AaPp])\.?[Mm]\.?)?)?[A-Z]*$)"_s);
+    const QRegularExpressionMatch match = form.match(stampWithLetters);
+    if (!match.hasMatch())
+        return false;
+    const auto number = [&](int field) { return match.captured(field).toInt(); };
+    const bool yearFirst = match.capturedLength(1) == 4;
+    const bool yearLast = match.capturedLength(3) == 4;
+    const bool dateValid = (yearFirst && QDate(number(1), number(2), number(3)).isValid()) ||
+                           (yearLast && (QDate(number(3), number(2), number(1)).isValid() ||
+                                         QDate(number(3), number(1), number(2)).isValid()));
+    if (!dateValid)
+        return false;
+    if (!match.hasCaptured(4))
+        return true;
+    const bool twelveHour = match.hasCaptured(7);
+    const int hour = number(4);
+    const bool hourValid = twelveHour ? hour >= 1 && hour <= 12 : hour <= 23;
+    return hourValid && number(5) <= 59 && (!match.hasCaptured(6) || number(6) <= 59);
+}
+
 // A stamp that carries collision letters and is shorter than StampLength (a date alone) keeps its letters
 // after the cut: those letters are dropped for a second reading.
 bool stampIsDate(const QString& stampWithLetters)
 {
-    if (stampPartIsDate(stampWithLetters))
+    if (isNumericStamp(stampWithLetters) || stampPartIsDate(stampWithLetters))
         return true;
     qsizetype end = stampWithLetters.size();
     while (end > 0 && stampWithLetters.at(end - 1) >= u'A' && stampWithLetters.at(end - 1) <= u'Z')

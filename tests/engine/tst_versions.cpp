@@ -315,6 +315,16 @@ void TestVersions::recognise_data()
     QTest::addRow("zipped") << u"/b/a.txt_15.03.2024 14-30-05.zip"_s << true << u"a.txt.zip"_s;
     QTest::addRow("iso date") << u"/b/a_2011.02.03.txt"_s << true << u"a.txt"_s;
     QTest::addRow("underscores") << u"/b/my_file_01.12.2023 08-00-00.txt"_s << true << u"my_file.txt"_s;
+    // Copies made under other locales stay versions whatever the locale is now.
+    QTest::addRow("US stamp") << u"/b/Bericht_3-15-2024 2-30-05 PM.docx"_s << true << u"Bericht.docx"_s;
+    QTest::addRow("US stamp, letters") << u"/b/Bericht_3-15-2024 2-30-05 PMA.docx"_s << true << u"Bericht.docx"_s;
+    QTest::addRow("UK stamp") << u"/b/Bericht_15-03-2024 14-30-05.docx"_s << true << u"Bericht.docx"_s;
+    QTest::addRow("ISO stamp") << u"/b/Bericht_2024-03-15 14-30-05.docx"_s << true << u"Bericht.docx"_s;
+    QTest::addRow("dotted time") << u"/b/Bericht_15.3.2024 14.30.05.docx"_s << true << u"Bericht.docx"_s;
+    QTest::addRow("no extension, US") << u"/b/Makefile_3-15-2024 2-30-05 AM"_s << true << u"Makefile"_s;
+    QTest::addRow("13th month") << u"/b/a_13-13-2024 10-00-00.txt"_s << false << u"a.txt"_s;
+    QTest::addRow("PM hour 13") << u"/b/a_3-15-2024 13-30-05 PM.txt"_s << false << u"a.txt"_s;
+    QTest::addRow("two-digit year") << u"/b/a_3-15-24.txt"_s << false << u"a.txt"_s;
     QTest::addRow("no date") << u"/b/a_final.txt"_s << false << u"a.txt"_s;
     QTest::addRow("invalid date") << u"/b/a_31.02.2024 10-00-00.txt"_s << false << u"a.txt"_s;
     QTest::addRow("invalid time") << u"/b/a_15.03.2024 25-00-00.txt"_s << false << u"a.txt"_s;
