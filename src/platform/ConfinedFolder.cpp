@@ -1,13 +1,14 @@
 #include "platform/ConfinedFolder.h"
 
 #include "platform/ErrnoMap.h"
+#include "platform/PartFile.h"
 #include "platform/TrustedLinks.h"
+#include "platform/WriteAll.h"
 #include "util/QvError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,16 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// ".qvb-XXXXXX" + suffix: the names of entries being made in a folder.
-QByteArray temporaryName(const char* suffix)
-{
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name(".qvb-");
-    for (int i = 0; i < 6; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return name + suffix;
-}
-
 QvError fileExists()
 {
     return QvError(QvErr::FileExists, u"File exists already!"_s);
@@ -161,7 +152,7 @@ void ConfinedFolder::placeLink(const QString& name, const QByteArray& target, bo
     checkedName(name);
     QByteArray temporary;
     for (;;) {
-        temporary = temporaryName(".link");
+        temporary = PartFile::temporaryName(".link");
         if (::symlinkat(target.constData(), m_fd, temporary.constData()) == 0)
             break;
         if (errno != EEXIST && errno != EINTR)
@@ -177,14 +168,9 @@ void ConfinedFolder::placeLink(const QString& name, const QByteArray& target, bo
 
 ConfinedFolder::NewFile::NewFile(const ConfinedFolder& folder) : m_folder(folder)
 {
-    for (;;) {
-        m_name = temporaryName(".part");
-        m_fd = ::openat(folder.m_fd, m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            return;
-        if (errno != EEXIST && errno != EINTR)
-            throw ErrnoMap::systemErrorAt(folder.m_path, errno);
-    }
+    m_fd = PartFile::createIn(folder.m_fd, m_name);
+    if (m_fd < 0)
+        throw ErrnoMap::systemErrorAt(folder.m_path, errno);
 }
 
 ConfinedFolder::NewFile::~NewFile()
@@ -197,16 +183,8 @@ ConfinedFolder::NewFile::~NewFile()
 
 void ConfinedFolder::NewFile::write(const char* data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ErrnoMap::systemErrorAt(m_folder.m_path, errno);
-        }
-        data += written;
-        size -= written;
-    }
+    if (const int err = writeAll(m_fd, data, size); err != 0)
+        throw ErrnoMap::systemErrorAt(m_folder.m_path, err);
 }
 
 void ConfinedFolder::NewFile::putInPlace(const QString& name, bool replace)

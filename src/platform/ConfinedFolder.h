@@ -41,7 +41,7 @@ public:
     // replaced (itself, never what it points to); else an existing name throws 9816. Throws QvError.
     void placeLink(const QString& name, const QByteArray& target, bool replace) const;
 
-    // A file being written into the folder: ".qvb-XXXXXX.part" (0600), renamed onto its name only when complete,
+    // A file being written into the folder: a part file (PartFile::createIn, 0600, locked), renamed onto its name only when complete,
     // so that what was at the name stays whole until then; removed when it is not put in place.
     class NewFile {
     public:

@@ -20,16 +20,35 @@ constexpr char Prefix[] = ".qvb-";
 constexpr char Suffix[] = ".part";
 constexpr int RandomLength = 6;
 
-QByteArray randomName()
+} // namespace
+
+QByteArray PartFile::temporaryName(const char* suffix)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray name(Prefix);
     for (int i = 0; i < RandomLength; ++i)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return name + Suffix;
+    return name + suffix;
 }
 
-} // namespace
+int PartFile::createIn(int folderFd, QByteArray& name)
+{
+    for (;;) {
+        name = temporaryName(Suffix);
+        const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            return -1;
+        }
+        lock(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        // A cleaner took the new file for a left-over before the lock was on it: make another.
+        ::close(fd);
+    }
+}
 
 bool PartFile::isPartFileName(const QByteArray& name)
 {
@@ -46,24 +65,11 @@ PartFile::PartFile(const QString& place) : m_place(place)
     m_folder = TrustedLinks::openFolder(m_folderPath, O_PATH);
     if (m_folder < 0)
         ErrnoMap::throwSystemError(errno);
-    for (;;) {
-        m_name = randomName();
-        const int fd = ::openat(m_folder, m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST || errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(m_folder);
-            ErrnoMap::throwSystemError(err);
-        }
-        lock(fd);
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-            m_fd = fd;
-            break;
-        }
-        // A cleaner took the new file for a left-over before the lock was on it: make another.
-        ::close(fd);
+    m_fd = createIn(m_folder, m_name);
+    if (m_fd < 0) {
+        const int err = errno;
+        ::close(m_folder);
+        ErrnoMap::throwSystemError(err);
     }
     // Writers that open the part file by its name reach the file itself through its descriptor, wherever the
     // folder's path may point meanwhile.

@@ -40,6 +40,11 @@ public:
 
     // Whether name is that of a part file: those that nobody holds were left by a process that ended.
     static bool isPartFileName(const QByteArray& name);
+    // ".qvb-XXXXXX" + suffix: a fresh name for an entry being made in a folder.
+    static QByteArray temporaryName(const char* suffix);
+    // Creates a new part file in the folder open as folderFd, locked as a writer holds it; name receives its
+    // name. Answers the descriptor (read and write, close-on-exec), or -1 with errno set.
+    static int createIn(int folderFd, QByteArray& name);
 
 private:
     static void lock(int fd);
