@@ -4,7 +4,9 @@
 #include "RunFixture.h"
 #include "platform/AppFolders.h"
 #include "platform/SessionControl.h"
+#include "restore/ui/FilePasswordDialog.h"
 #include "restore/ui/RestoreWizard.h"
+#include "store/EncryptionPassword.h"
 #include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/MainWindow.h"
 
@@ -118,6 +120,28 @@ private:
     int m_files = 0;
 };
 
+// A UI port whose password question is the real password dialog over the wizard.
+class PasswordDialogUi final : public ForwardingUi {
+public:
+    using ForwardingUi::ForwardingUi;
+    AppContext* ctx = nullptr;
+    QWidget* owner = nullptr;
+    int asked = 0;
+
+    FilePasswordAnswer askFilePassword(const QString& file, const QString& question) override
+    {
+        ++asked;
+        return FilePasswordDialog::askFilePassword(*ctx, owner, file, question);
+    }
+};
+
+// Types password into the password dialog and presses button.
+void answerPassword(QDialog* dialog, const QString& password, const QString& button)
+{
+    control<QLineEdit>(*dialog, u"txtPasswort"_s)->setText(password);
+    control<QPushButton>(*dialog, button)->click();
+}
+
 class NoSession final : public SessionControl {
 public:
     bool powerOff() override { return false; }
@@ -134,6 +158,8 @@ private slots:
     void contentSearchHitIsRestored();
     void noForAllKeepsEveryExistingFile();
     void cancelStopsBeforeTheNextFile();
+    void dateRestoreToTheOriginalPlaceAsksBeforeOverwriting();
+    void encryptedCopyAsksForThePasswordUntilItFits();
     void menuAndEasyModeOpenTheWizard();
 };
 
@@ -259,6 +285,97 @@ void TestRestoreWizard::cancelStopsBeforeTheNextFile()
     // The first copy (the deepest folder comes first) is back; nothing of the second, no part file.
     QCOMPARE(filesBelow(target), QStringList{u"Docs/Deep/c.dat"_s});
     QVERIFY(!wizard.isVisible()); // the run closed the wizard once it had stopped
+}
+
+void TestRestoreWizard::dateRestoreToTheOriginalPlaceAsksBeforeOverwriting()
+{
+    Fixture f;
+    const QString source = f.env.path(u"v/"_s);
+    f.addItem(source, f.dst, true, true);
+    setModified(f.env.writeFile(u"v/a.txt"_s, "v1"), T1);
+    QCOMPARE(f.run(), 0);
+    setModified(f.env.writeFile(u"v/a.txt"_s, "v2"), T2);
+    setModified(f.env.writeFile(u"v/neu.txt"_s, "made later"), T2); // not there at the date
+    QCOMPARE(f.run(), 0);
+    const QDateTime between(QDate(2024, 1, 20), QTime(12, 0));
+
+    // No: the user's edited file stays; Yes: it goes back to the version of the date. The file made after the
+    // date is left alone either way, and nothing else appears in the folder.
+    for (const auto& [answer, expected] : {std::pair{vb::No, "mine"}, std::pair{vb::Yes, "v1"}}) {
+        f.env.writeFile(u"v/a.txt"_s, "mine");
+        f.env.ui.boxes.clear();
+        RestoreWizard wizard(f.ctx(), {});
+        wizard.show();
+        openTree(wizard, f.dst + u"ROOT$"_s + source);
+        control<QCheckBox>(wizard, u"chkAlle"_s)->click();
+        next(wizard);
+        control<QCheckBox>(wizard, u"chkDatum"_s)->setChecked(true);
+        control<QDateEdit>(wizard, u"dtpDatum"_s)->setDate(between.date());
+        control<QTimeEdit>(wizard, u"dtpZeit"_s)->setTime(between.time());
+        next(wizard);
+        QVERIFY(control<QRadioButton>(wizard, u"optOriginal"_s)->isChecked()); // the wizard's default
+        f.env.ui.queueAnswer(answer);
+        next(wizard);
+
+        QCOMPARE(wizard.page(), RestoreWizard::Page::Done);
+        QCOMPARE(f.env.ui.boxes.size(), 1);
+        QCOMPARE(f.env.ui.boxes.first().text, ExistsQuestion);
+        QCOMPARE(TestEnv::readFile(source + u"a.txt"_s), QByteArray(expected));
+        QCOMPARE(TestEnv::readFile(source + u"neu.txt"_s), QByteArray("made later"));
+        QCOMPARE(filesBelow(source), (QStringList{u"a.txt"_s, u"neu.txt"_s}));
+    }
+}
+
+void TestRestoreWizard::encryptedCopyAsksForThePasswordUntilItFits()
+{
+    Fixture f;
+    JobItem item;
+    item.backupFrom = f.env.path(u"geheim/"_s);
+    item.backupTo = f.dst;
+    item.includeSubFolders = true;
+    item.checked = true;
+    item.encrypted = true;
+    item.zipFormat = ZipFormat::Zipped;
+    JobItems::addItem(f.table(), item);
+    EncryptionPassword::store(f.ctx().registry, u"richtig"_s);
+    f.env.writeFile(u"geheim/brief.txt"_s, "Lieber Hans");
+    QCOMPARE(f.run(), 0);
+    EncryptionPassword::store(f.ctx().registry, u"inzwischen anders"_s); // the stored one no longer fits
+
+    PasswordDialogUi ui(f.env.ui);
+    AppContext ctx(ui, f.env.clock, RegistryFiles::standard(), AppFolders::programFolder());
+    RestoreWizard wizard(ctx, {});
+    ui.ctx = &ctx;
+    ui.owner = &wizard;
+    wizard.show();
+    openTree(wizard, f.dst + u"ROOT$"_s + item.backupFrom);
+    control<QCheckBox>(wizard, u"chkAlle"_s)->click();
+    // A wrong password is asked again; the right one unpacks the copy.
+    onNextModal(u"frmPasswort"_s, [](QDialog* dialog) {
+        onNextModal(u"frmPasswort"_s, [](QDialog* again) { answerPassword(again, u"richtig"_s, u"cmdOK"_s); });
+        answerPassword(dialog, u"falsch"_s, u"cmdOK"_s);
+    });
+    const QString target = f.env.path(u"ziel"_s);
+    QDir().mkpath(target);
+    restoreInto(wizard, target);
+
+    QCOMPARE(ui.asked, 2);
+    QCOMPARE(statusText(wizard), QString());
+    QCOMPARE(filesBelow(target), QStringList{u"brief.txt"_s});
+    QCOMPARE(TestEnv::readFile(target + u"/brief.txt"_s), QByteArray("Lieber Hans"));
+
+    // Ignored: the file is reported, and nothing of it is left in the folder.
+    const QString other = f.env.path(u"ziel2"_s);
+    QDir().mkpath(other);
+    RestoreWizard second(ctx, {});
+    ui.owner = &second;
+    second.show();
+    openTree(second, f.dst + u"ROOT$"_s + item.backupFrom);
+    control<QCheckBox>(second, u"chkAlle"_s)->click();
+    onNextModal(u"frmPasswort"_s, [](QDialog* dialog) { answerPassword(dialog, u"falsch"_s, u"cmdIgnorieren"_s); });
+    restoreInto(second, other);
+    QVERIFY2(statusText(second).contains(u"brief.txt"_s), qPrintable(statusText(second)));
+    QCOMPARE(filesBelow(other), QStringList());
 }
 
 void TestRestoreWizard::menuAndEasyModeOpenTheWizard()
