@@ -13,6 +13,8 @@
 #   verify    a run with verification (CHK) minus the same run without it  vs  md5sum over source and copy
 #   zip       a zipped item (one archive per file)  vs  `zip -q -j` once per file
 #   memory    peak resident size (/usr/bin/time) of qvsafe full and no-op on the small set (a)
+#   restore   `qvsafe --restore` of a backup of the mixed set (b) into an empty folder  vs  cp -a of the backup
+#   tree      the restore tree of a backup of the small set (a): first level, and a name search  vs  find -iname
 # Sets: (a) 100,000 small files in a deep tree, (b) 20,000 mixed files of 1 GiB, (c) one 4 GiB file, all
 # from gen_data.py (deterministic, names with spaces and non-ASCII letters), kept in WORK/data between runs.
 # Every timed command starts from the state its reference starts from (empty or up-to-date destination, the
@@ -25,7 +27,7 @@ SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
 SRC_DIR=$(dirname "$SCRIPT_DIR")
 BUILD_DIR=${BUILD_DIR:-/work/build-release}
 WORK=/tmp/qvbench
-ONLY=full,noop,changed,verify,zip,memory
+ONLY=full,noop,changed,verify,zip,memory,restore,tree
 ROUNDS=5
 SMALL_FILES=100000
 MIXED_FILES=20000
@@ -58,8 +60,8 @@ for tool in rsync zip md5sum /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install rsync zip time python3)" >&2; exit 2; }
 done
 if [[ $BUILD == 1 ]]; then
-    cmake -S "$SRC_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$BUILD_DIR" --target qvsafe -j2
+    cmake -S "$SRC_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQV_BENCH=ON >/dev/null
+    cmake --build "$BUILD_DIR" --target qvsafe qv_bench_restoretree -j2
 fi
 QVSAFE=$BUILD_DIR/bin/qvsafe
 [[ -x $QVSAFE ]] || { echo "qvsafe not found in $BUILD_DIR" >&2; exit 2; }
@@ -205,6 +207,50 @@ bench_zip() {
     rm -rf "$dq" "$dz"
 }
 
+# A backup of SRC made by qvsafe into DST (the job of make_job.py puts the copy of SRC right into DST).
+backed_up() { # NAME SRC DST
+    local job=$WORK/jobs/$1.qvb
+    make_job "$job" "$2/" "$3/"
+    fresh "$3"; "$QVSAFE" /start "$job" >/dev/null 2>&1
+    check_copy "$2" "$3"
+}
+
+bench_restore() {
+    local src t=$WORK/times-restore backup rq=$WORK/dest/restore-q rc=$WORK/dest/restore-c
+    src=$(mixed_set)
+    rm -f "$t".*
+    backup=$WORK/dest/restore-backup
+    backed_up restore "$src" "$backup"
+    for ((i = 1; i <= ROUNDS; i++)); do
+        fresh "$rq"; settle "$backup"; timed "$t.qvsafe" "$QVSAFE" --restore "$backup" --to "$rq"
+        fresh "$rc"; settle "$backup"; timed "$t.cp" cp -a "$backup" "$rc/"
+    done
+    check_copy "$src" "$rq"
+    local q c
+    q=$(med "$t.qvsafe"); c=$(med "$t.cp")
+    log "restore/mixed: $MIXED_FILES files: qvsafe --restore ${q}s, cp -a ${c}s; qvsafe/cp = $(ratio "$q" "$c")"
+    rm -rf "$rq" "$rc" "$WORK/dest/restore-backup"
+}
+
+bench_tree() {
+    local src t=$WORK/times-tree backup
+    src=$(small_set)
+    rm -f "$t".*
+    backup=$WORK/dest/tree-backup
+    backed_up tree "$src" "$backup"
+    local files; files=$(find "$backup" | wc -l)
+    for ((i = 1; i <= ROUNDS; i++)); do
+        timed "$t.search" "$BUILD_DIR/bin/qv_bench_restoretree" "$backup" ab
+        "$BUILD_DIR/bin/qv_bench_restoretree" "$backup" ab >>"$t.report"
+        timed "$t.find" find "$backup" -iname '*ab*'
+    done
+    local s f
+    s=$(med "$t.search"); f=$(med "$t.find")
+    log "tree/small: $files entries; $(tail -1 "$t.report"); search process ${s}s, find -iname ${f}s;" \
+        "search/find = $(ratio "$s" "$f")"
+    rm -rf "$WORK/dest/tree-backup"
+}
+
 log "qvsafe $(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, $(uname -r)," \
     "rounds $ROUNDS, $([[ ${CPU:-0} == 1 ]] && echo "CPU seconds" || echo "elapsed seconds")"
 if wanted full || wanted noop || wanted changed || wanted memory; then
@@ -228,4 +274,6 @@ if wanted full; then
 fi
 if wanted verify; then bench_verify; fi
 if wanted zip; then bench_zip; fi
+if wanted restore; then bench_restore; fi
+if wanted tree; then bench_tree; fi
 rm -rf "$WORK/dest"

@@ -1,5 +1,6 @@
 #include "engine/BackupLog.h"
 
+#include "engine/AppContext.h"
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
 #include "engine/StoredFilesList.h"
@@ -8,7 +9,6 @@
 #include "store/AppDataFolder.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "engine/AppContext.h"
 #include "util/DateFormats.h"
 #include "util/QvError.h"
 #include "util/SafeFileName.h"
@@ -147,7 +147,7 @@ QString BackupLog::logFolder(AppContext& ctx)
 
 QString BackupLog::logFileName(const QDateTime& start)
 {
-    return SafeFileName::fromText(DateFormats::shortDate(start.date()) + u' ' + start.toString(u"hh-mm-ss"_s)) +
+    return SafeFileName::fromText(DateFormats::fileNameDay(start.date()) + u' ' + start.toString(u"HH-mm-ss"_s)) +
            u".txt"_s;
 }
 

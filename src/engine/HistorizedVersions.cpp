@@ -212,7 +212,7 @@ QString insertBeforeExtension(const QString& fileName, const QString& text)
 
 QString historizedStamp(const QDateTime& modified)
 {
-    QString stamp = DateFormats::generalDate(modified);
+    QString stamp = DateFormats::fileNameDate(modified);
     for (const QChar c : u"\\/*?\"<>|:")
         stamp.replace(c, u'-');
     return stamp;

@@ -14,16 +14,48 @@ QString withoutTimeZone(QString format)
     format.replace(zone, QString());
     return format.trimmed();
 }
+
+QString shortDateFormatOf(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return format;
+}
+
+QString longTimeFormatOf(const QLocale& locale)
+{
+    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+// Whether the locale's short date and long time may stand in file names (see fileNameDate).
+bool localeDatesInFileNames(const QLocale& locale)
+{
+    if (locale.zeroDigit() != QLatin1Char('0'))
+        return false;
+    const QString date = shortDateFormatOf(locale);
+    const QString time = longTimeFormatOf(locale);
+    if (date.contains(QStringLiteral("MMM")) || date.contains(QStringLiteral("ddd")) || !time.contains(u'H') ||
+        time.contains(u'a', Qt::CaseInsensitive))
+        return false;
+    // Between the fields only marks such as "." or "/", no words ("21時05分07秒").
+    static const QRegularExpression fieldsOrMarks(QStringLiteral("^(?:[dMyHms]+|[^\\p{L}\\p{N}'])+$"));
+    if (!fieldsOrMarks.match(date).hasMatch() || !fieldsOrMarks.match(time).hasMatch())
+        return false;
+    const qsizetype day = date.indexOf(u'd');
+    const qsizetype month = date.indexOf(u'M');
+    const qsizetype year = date.indexOf(u'y');
+    if (day < 0 || month < 0 || year < 0)
+        return false;
+    return (day < month && month < year) || (year < month && month < day);
+}
 } // namespace
 
 namespace DateFormats {
 
 QString shortDateFormat()
 {
-    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return format;
+    return shortDateFormatOf(QLocale::system());
 }
 
 QString longDateFormat()
@@ -32,7 +64,7 @@ QString longDateFormat()
 }
 QString longTimeFormat()
 {
-    return withoutTimeZone(QLocale::system().timeFormat(QLocale::LongFormat));
+    return longTimeFormatOf(QLocale::system());
 }
 QString shortTimeFormat()
 {
@@ -61,6 +93,33 @@ QString generalDate(const QDateTime& dateTime)
     if (dateTime.time() == QTime(0, 0))
         return shortDate(dateTime.date());
     return shortDate(dateTime.date()) + u' ' + longTime(dateTime.time());
+}
+
+QString fileNameDay(const QDate& date, const QLocale& locale)
+{
+    if (!localeDatesInFileNames(locale))
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return locale.toString(date, shortDateFormatOf(locale));
+}
+
+QString fileNameDate(const QDateTime& dateTime, const QLocale& locale)
+{
+    const QString day = fileNameDay(dateTime.date(), locale);
+    if (dateTime.time() == QTime(0, 0))
+        return day;
+    if (!localeDatesInFileNames(locale))
+        return day + u' ' + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
+    return day + u' ' + locale.toString(dateTime.time(), longTimeFormatOf(locale));
+}
+
+QString fileNameDay(const QDate& date)
+{
+    return fileNameDay(date, QLocale::system());
+}
+
+QString fileNameDate(const QDateTime& dateTime)
+{
+    return fileNameDate(dateTime, QLocale::system());
 }
 
 QDateTime parseGeneralDate(const QString& text)

@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include "engine/BackupLog.h"
+#include "engine/HistorizedVersions.h"
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
 #include "engine/ShowMessage.h"
@@ -92,6 +93,8 @@ private slots:
     void logFolderFromSetting();
     void unusableFolderSkipsEverySilently();
     void logNameMakesDateSafe();
+    void fileNameDatesByLocale_data();
+    void fileNameDatesByLocale();
     void addFileToList_data();
     void addFileToList();
     void storedFilesKeepTheFirstThousand();
@@ -240,17 +243,46 @@ void TestBackupLog::unusableFolderSkipsEverySilently()
     QVERIFY(env.ui.boxes.isEmpty());
 }
 
-// Registered a second time with a locale whose short date uses "/" (QV_EXPECT_SLASH_DATE set).
+// Registered a second time in an American locale (QV_EXPECT_SLASH_DATE set): its month-day-year dates would
+// not sort, so log names take the ISO date there.
 void TestBackupLog::logNameMakesDateSafe()
 {
-    const QDateTime start(QDate(2024, 3, 15), QTime(9, 5, 7));
+    const QDateTime start(QDate(2024, 3, 15), QTime(21, 5, 7));
     const QString name = BackupLog::logFileName(start);
     if (qEnvironmentVariableIsSet("QV_EXPECT_SLASH_DATE")) {
         QVERIFY(DateFormats::shortDate(start.date()).contains(u'/'));
-        QCOMPARE(name, u"3\uFF0F15\uFF0F2024 09-05-07.txt"_s);
+        QCOMPARE(name, u"2024-03-15 21-05-07.txt"_s);
     } else {
-        QCOMPARE(name, u"15.03.2024 09-05-07.txt"_s);
+        QCOMPARE(name, u"15.03.2024 21-05-07.txt"_s);
     }
+}
+
+// File-name dates by locale: the locale's own form where it is numeric, day-month-year or year-month-day, and
+// 24-hour; ISO elsewhere. Every name made is recognised as a version's stamp, whatever the locale now.
+void TestBackupLog::fileNameDatesByLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("German") << u"de_DE"_s << u"15.03.2024 21:05:07"_s;
+    QTest::addRow("British") << u"en_GB"_s << u"15/03/2024 21:05:07"_s;
+    QTest::addRow("Japanese, time in words") << u"ja_JP"_s << u"2024-03-15 21:05:07"_s;
+    QTest::addRow("Chinese") << u"zh_CN"_s << u"2024/3/15 21:05:07"_s;
+    QTest::addRow("American, 12-hour") << u"en_US"_s << u"2024-03-15 21:05:07"_s;
+    QTest::addRow("Korean, 12-hour") << u"ko_KR"_s << u"2024-03-15 21:05:07"_s;
+    QTest::addRow("Egyptian Arabic digits") << u"ar_EG"_s << u"2024-03-15 21:05:07"_s;
+}
+
+void TestBackupLog::fileNameDatesByLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    const QLocale chosen(locale);
+    QCOMPARE(DateFormats::fileNameDate(QDateTime(QDate(2024, 3, 15), QTime(21, 5, 7)), chosen), expected);
+    QCOMPARE(DateFormats::fileNameDate(QDateTime(QDate(2024, 3, 15), QTime(0, 0)), chosen),
+             expected.section(u' ', 0, 0));
+    QString stamp = expected; // as a version's name carries it
+    stamp.replace(u':', u'-').replace(u'/', u'-');
+    QVERIFY(isHistorizedCopyName(u"/b/Bericht_"_s + stamp + u"A.txt"_s));
 }
 
 void TestBackupLog::addFileToList_data()
