@@ -1,6 +1,6 @@
 #include "TestEnv.h"
-#include "platform/ExclusiveFileLock.h"
 #include "engine/BackupSet.h"
+#include "platform/ExclusiveFileLock.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
@@ -80,6 +80,7 @@ private slots:
     void thePasswordIsWrittenNowhere();
     void demoSavesReloadsAndPrintsTheJob();
     void addWithCloseWritesTheJobFile();
+    void anUnreachableDisplayLeavesTheConsole();
     void startRunsTheJobWithItsExitCode();
     void startWithADisplayEndsOnItsOwn();
     void unknownSwitchesAreRefusedAtOnce_data();
@@ -125,6 +126,24 @@ void TestProgram::addWithCloseWritesTheJobFile()
     QCOMPARE(items.size(), 1);
     QCOMPARE(items[0].backupFrom, u"/home/a"_s);
     QVERIFY(items[0].encrypted && items[0].preservePath);
+}
+
+// A display that cannot be opened (a stale DISPLAY after ssh -X): the run falls back to the console, and the
+// windows say that they need a graphical session, instead of the toolkit aborting the program.
+void TestProgram::anUnreachableDisplayLeavesTheConsole()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const QString job = saveJob(env, u"Auftrag"_s);
+    const Result run = runProgram({u"/start"_s, job}, u"en_US.UTF-8"_s, Session::UnreachableDisplay);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(u"The backup Auftrag was completed.\nNumber of files backed up: 1"_s),
+             qPrintable(run.err));
+    QCOMPARE(TestEnv::readFile(env.path(u"Ziel/"_s) + u"ROOT$"_s + env.path(u"Quelle/a.txt"_s)), QByteArray("a"));
+
+    const Result windows = runProgram({job}, u"en_US.UTF-8"_s, Session::UnreachableDisplay);
+    QCOMPARE(windows.exitCode, 1);
+    QVERIFY2(windows.err.contains(u"graphical session"_s), qPrintable(windows.err));
 }
 
 void TestProgram::startRunsTheJobWithItsExitCode()

@@ -1,19 +1,19 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineItem.h"
-#include "app/ui/DemoJob.h"
 #include "app/EntryPoint.h"
 #include "app/StartUp.h"
 #include "app/UnavailableLogMailer.h"
 #include "app/ui/BackgroundInstance.h"
+#include "app/ui/DemoJob.h"
 #include "app/ui/InteractiveApp.h"
 #include "app/ui/JobRunLock.h"
 #include "app/ui/WindowedOneShot.h"
+#include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/AppFolders.h"
 #include "restore/CommandLineRestore.h"
 #include "restore/TerminalRestoreUi.h"
-#include "engine/AppContext.h"
 #include "util/ConsoleUi.h"
 
 #include <QApplication>
@@ -153,11 +153,17 @@ int main(int argc, char** argv)
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);
-    const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    const bool windowsPossible = hasDisplay || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    if (needsNoDisplay(rawArgs) || (!hasDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")))
+    bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    bool windowsPossible = hasDisplay || platformChosen;
+    if (needsNoDisplay(rawArgs) || (!hasDisplay && !platformChosen))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (!platformChosen) // a display that cannot be opened (a stale DISPLAY after ssh -X) leaves the console
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen");
     QApplication app(argc, argv);
+    if (hasDisplay && !platformChosen && QGuiApplication::platformName() == u"offscreen"_s)
+        hasDisplay = windowsPossible = false;
     QCoreApplication::setApplicationName(u"qvsafe"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
 
