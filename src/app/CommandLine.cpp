@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -7,7 +9,23 @@ QString withJobExtension(const QString& name)
 {
     return name.right(4) == u".qvb"_s ? name : name + u".qvb"_s;
 }
+QString absoluteItemPath(const QString& path, const QString& currentFolder)
+{
+    if (path.isEmpty() || path.startsWith(u'/') || path.startsWith(u'[') || path.contains(u"://"_s))
+        return path;
+    QString absolute = QDir::cleanPath(QDir(currentFolder).absoluteFilePath(path));
+    if (path.endsWith(u'/') && !absolute.endsWith(u'/'))
+        absolute += u'/';
+    return absolute;
+}
 } // namespace
+
+CommandLine withAbsoluteItemPaths(CommandLine commandLine, const QString& currentFolder)
+{
+    commandLine.addSource = absoluteItemPath(commandLine.addSource, currentFolder);
+    commandLine.addDestination = absoluteItemPath(commandLine.addDestination, currentFolder);
+    return commandLine;
+}
 
 QStringList splitCommandLine(const QString& commandLine)
 {

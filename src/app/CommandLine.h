@@ -24,6 +24,11 @@ struct CommandLine {
     QString jobFile; // as named on the command line, ".qvb" appended; empty when none
 };
 
+// The line with the paths "/add" names made absolute: a relative source or destination is taken as below
+// currentFolder (a volume label "[NAME]...", a remote destination "[remote backup]..." and an address with
+// "://" stay as they are; a trailing "/" stays).
+CommandLine withAbsoluteItemPaths(CommandLine commandLine, const QString& currentFolder);
+
 // The item "/add" asks for, with its switches.
 ItemToAdd itemToAdd(const CommandLine& commandLine);
 

@@ -1,20 +1,36 @@
 #include "app/StartUp.h"
 
 #include "app/ServiceMode.h"
+#include "engine/AppContext.h"
+#include "engine/BackupSet.h"
 #include "platform/AppFolders.h"
 #include "platform/LogonRegistration.h"
-#include "scheduler/AutoStartRegistration.h"
 #include "platform/ProcessControl.h"
 #include "scheduler/AutoBackupDefinitions.h"
-#include "engine/BackupSet.h"
-#include "engine/AppContext.h"
+#include "scheduler/AutoStartRegistration.h"
 #include "util/QvError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// A job named on the command line: as given (relative to the current folder), else in the folder of the job
+// chooser when it is there. A job found nowhere keeps the name as given, made absolute: it is made there.
+QString locateJobFile(AppContext& ctx, const QString& name)
+{
+    if (name.isEmpty())
+        return name;
+    const QString given = QDir::current().absoluteFilePath(name);
+    if (QFileInfo::exists(given) || QDir::isAbsolutePath(name))
+        return given;
+    const QString inJobFolder = defaultJobFolder(ctx) + name;
+    return QFileInfo::exists(inJobFolder) ? inJobFolder : given;
+}
+} // namespace
 
 bool StartUp::step(const std::function<void()>& work)
 {
@@ -63,7 +79,7 @@ StartOutcome StartUp::run(const QString& commandLine)
     if (!step([&] { applyRunAsService(ctx); }))
         return abandon();
     ctx.run = RunState{};
-    const CommandLine cmd = parseCommandLine(commandLine);
+    const CommandLine cmd = withAbsoluteItemPaths(parseCommandLine(commandLine), QDir::currentPath());
     outcome.commandLine = cmd;
     if (cmd.uninstall) {
         step([&] { uninstall(); });
@@ -79,7 +95,7 @@ StartOutcome StartUp::run(const QString& commandLine)
         return abandon();
     ctx.job.changed = false;
 
-    outcome.jobFile = cmd.jobFile;
+    outcome.jobFile = locateJobFile(ctx, cmd.jobFile);
     if (outcome.jobFile.isEmpty())
         outcome.jobFile = ctx.settings.text(Setting::LastJobFile);
     ctx.run.jobQueue.clear();

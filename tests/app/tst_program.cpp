@@ -31,9 +31,10 @@ enum class Session {
 // Runs the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder), with
 // the session given and the extra variables.
 Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s, Session session = Session::Console,
-                  const QList<std::pair<QString, QString>>& extraEnvironment = {})
+                  const QList<std::pair<QString, QString>>& extraEnvironment = {}, const QString& workingFolder = {})
 {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, language);
     environment.remove(u"DISPLAY"_s);
@@ -80,6 +81,7 @@ private slots:
     void thePasswordIsWrittenNowhere();
     void demoSavesReloadsAndPrintsTheJob();
     void addWithCloseWritesTheJobFile();
+    void commandLinePathsAreTakenAsTyped();
     void anUnreachableDisplayLeavesTheConsole();
     void startRunsTheJobWithItsExitCode();
     void startWithADisplayEndsOnItsOwn();
@@ -113,6 +115,12 @@ void TestProgram::demoSavesReloadsAndPrintsTheJob()
     QVERIFY(demo.out.contains(u"Ausgeschlossen: *.tmp"_s));
     QVERIFY(loadBackupSet(*env.ctx, env.path(u"demo/Demo.qvb"_s), false, false, QString()));
     QCOMPARE(JobItems::readItems(*env.ctx->job.table).size(), 2);
+
+    // In English the demo's folders and files have English names.
+    const Result english = runProgram({u"--demo"_s, env.path(u"english"_s)}, u"en_US.UTF-8"_s);
+    QCOMPARE(english.exitCode, 0);
+    QVERIFY2(english.out.contains(u"Item 1: "_s + env.path(u"english/Source/"_s)), qPrintable(english.out));
+    QVERIFY(QFileInfo::exists(env.path(u"english/Source/Letters/Letter to Anna.txt"_s)));
 }
 
 void TestProgram::addWithCloseWritesTheJobFile()
@@ -126,6 +134,29 @@ void TestProgram::addWithCloseWritesTheJobFile()
     QCOMPARE(items.size(), 1);
     QCOMPARE(items[0].backupFrom, u"/home/a"_s);
     QVERIFY(items[0].encrypted && items[0].preservePath);
+}
+
+// Paths as a user types them in a terminal: "/add" with relative paths stores them absolute, a new job named
+// without a folder is saved in the current folder, and "/start NAME" finds a job of the job chooser's folder.
+void TestProgram::commandLinePathsAreTakenAsTyped()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const Result add = runProgram({u"Neu"_s, u"/close"_s, u"/add"_s, u"Quelle/"_s, u"Ziel/"_s}, u"C.UTF-8"_s,
+                                  Session::Console, {}, env.path(QString()));
+    QCOMPARE(add.exitCode, 0);
+    QVERIFY(loadBackupSet(*env.ctx, env.path(u"Neu.qvb"_s), false, false, QString()));
+    const QList<JobItem> items = JobItems::readItems(*env.ctx->job.table);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0].backupFrom, env.path(u"Quelle/"_s));
+    QCOMPARE(items[0].backupTo, env.path(u"Ziel/"_s));
+
+    const QString chooserFolder = defaultJobFolder(*env.ctx);
+    QVERIFY(QDir().mkpath(chooserFolder));
+    QVERIFY(QFile::copy(env.path(u"Neu.qvb"_s), chooserFolder + u"Nacht.qvb"_s));
+    const Result run = runProgram({u"/start"_s, u"Nacht"_s}, u"C.UTF-8"_s, Session::Console, {}, QDir::rootPath());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(TestEnv::readFile(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt"_s)), "a"_ba);
 }
 
 // A display that cannot be opened (a stale DISPLAY after ssh -X): the run falls back to the console, and the

@@ -1,13 +1,13 @@
 #include "app/ui/DemoJob.h"
 
 #include "app/UnavailableLogMailer.h"
+#include "engine/AppContext.h"
 #include "engine/BackupRun.h"
+#include "engine/BackupSet.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ui/QPrinterLogPrinter.h"
-#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "engine/AppContext.h"
 #include "util/ConsoleUi.h"
 
 #include <QDir>
@@ -113,9 +113,6 @@ int runDemo(const QString& folder, const QString& programFolder)
     const QString temporary = QDir::tempPath(); // empty when $TMPDIR names no folder: never the root folder then
     const QString defaultFolder = (temporary.isEmpty() ? u"/tmp"_s : temporary) + u"/qvsafe-demo"_s;
     const QString root = QDir::cleanPath(folder.isEmpty() ? defaultFolder : folder) + u'/';
-    const QString source = root + u"Quelle/"_s;
-    const QString target = root + u"Ziel/"_s;
-    const QString jobFile = root + u"Demo.qvb"_s;
     ConsoleUi ui(stdout);
     SystemClock clock;
     AppContext ctx(ui, clock,
@@ -123,6 +120,13 @@ int runDemo(const QString& folder, const QString& programFolder)
                                  root + u"settings/machine-user.reg"_s},
                    programFolder);
     loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+    // The demo's folders and files are named in the user's language.
+    const QString source = root + ctx.tr(u"Quelle"_s) + u'/';
+    const QString target = root + ctx.tr(u"Ziel"_s) + u'/';
+    const QString jobFile = root + u"Demo.qvb"_s;
+    const QString letter = ctx.tr(u"Briefe/Brief an Anna.txt"_s);
+    const QString holiday = ctx.tr(u"Fotos/Urlaub 2026/"_s);
+    const QString notes = ctx.tr(u"Notizen.txt"_s);
     if (!prepareDemoFolder(root)) {
         print(ctx.tr(u"Der Ordner %1 wurde nicht von der Vorführung angelegt und bleibt unverändert; wählen Sie einen "
                      u"neuen oder leeren Ordner."_s,
@@ -134,11 +138,11 @@ int runDemo(const QString& folder, const QString& programFolder)
     ctx.settings.setNumber(Setting::LoggingEachFile, 1);
     ctx.settings.setText(Setting::LogFolder, root + u"LOG/"_s);
 
-    const bool written = writeFile(source + u"Briefe/Brief an Anna.txt"_s, "Liebe Anna,\n") &&
-                         writeFile(source + u"Briefe/Rechnung März.txt"_s, "Summe: 42 EUR\n") &&
-                         writeFile(source + u"Fotos/Urlaub 2026/Strand.txt"_s, "Sonne\n") &&
-                         writeFile(source + u"Notizen.txt"_s, "Einkaufen\n") &&
-                         writeFile(source + u"Entwurf.tmp"_s, "temporär\n");
+    const bool written = writeFile(source + letter, "Liebe Anna,\n") &&
+                         writeFile(source + ctx.tr(u"Briefe/Rechnung März.txt"_s), "Summe: 42 EUR\n") &&
+                         writeFile(source + holiday + ctx.tr(u"Strand.txt"_s), "Sonne\n") &&
+                         writeFile(source + notes, "Einkaufen\n") &&
+                         writeFile(source + ctx.tr(u"Entwurf.tmp"_s), "temporär\n");
     if (!written || !QDir().mkpath(target)) {
         print(ctx.tr(u"Der Ordner %1 kann nicht angelegt werden."_s, {root}));
         return 1;
@@ -154,8 +158,8 @@ int runDemo(const QString& folder, const QString& programFolder)
     folderItem.keepVersions = true;
     JobItems::addItem(table, folderItem);
     JobItem fileItem;
-    fileItem.backupFrom = source + u"Notizen.txt"_s;
-    fileItem.backupTo = target + u"Einzeln/"_s;
+    fileItem.backupFrom = source + notes;
+    fileItem.backupTo = target + ctx.tr(u"Einzeln"_s) + u'/';
     fileItem.checked = true;
     fileItem.preservePath = false;
     JobItems::addItem(table, fileItem);
@@ -169,8 +173,8 @@ int runDemo(const QString& folder, const QString& programFolder)
     print(ctx.tr(u"Erste Sicherung:"_s));
     runBackup(ctx, jobFile);
 
-    writeFile(source + u"Briefe/Brief an Anna.txt"_s, "Liebe Anna,\nvielen Dank für den Brief!\n");
-    writeFile(source + u"Fotos/Urlaub 2026/Berge.txt"_s, "Schnee\n");
+    writeFile(source + letter, "Liebe Anna,\nvielen Dank für den Brief!\n");
+    writeFile(source + holiday + ctx.tr(u"Berge.txt"_s), "Schnee\n");
     print(QString());
     print(ctx.tr(u"Zweite Sicherung, nachdem zwei Dateien geändert oder neu angelegt wurden:"_s));
     const int exitCode = runBackup(ctx, jobFile);
