@@ -23,8 +23,8 @@ void TestAddRules::refusedItems_data()
     QTest::addColumn<QString>("source"); // "$" stands for the test's folder
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("message"); // the start of the message; empty when the item is added
-    QTest::addRow("relative destination")
-        << u"$/Daten"_s << u"Sicherung"_s << u"Das Ziel ist kein vollständiger Pfad."_s;
+    QTest::addRow("relative destination, taken below the current folder")
+        << u"$/Daten"_s << u"Sicherung"_s << QString();
     QTest::addRow("destination inside the source")
         << u"$/Daten"_s << u"$/Daten/Sicherung"_s << u"Das Ziel liegt in der Quelle."_s;
     QTest::addRow("source inside the destination") << u"$/Daten"_s << u"$/"_s << u"Die Quelle liegt im Ziel."_s;
