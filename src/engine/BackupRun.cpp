@@ -118,6 +118,12 @@ void BackupRun::cancelBackup()
     m_ctx.run.cancelRequested = true;
 }
 
+void BackupRun::cancelWithoutQuestion()
+{
+    m_ctx.run.cancelRequested = true;
+    m_ctx.run.cancelWithoutQuestion = true;
+}
+
 void BackupRun::calculateSpace()
 {
     RunState& run = m_ctx.run;
@@ -311,6 +317,7 @@ void BackupRun::startBackup()
     }
     run.lastRunCancelled = run.cancelRequested;
     run.cancelRequested = false;
+    run.cancelWithoutQuestion = false;
     run.backupPlaces.clear();
     run.jobSources.clear();
     m_destinationLocks.clear();

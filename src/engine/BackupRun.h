@@ -28,6 +28,9 @@ public:
     // False, after telling the user, while a run is in progress.
     bool canStartRun();
     void cancelBackup();
+    // Ctrl-C or SIGTERM: cancels as the cancel button does, but asks nothing; the file being written is dropped
+    // (its old copy stays) and the log gets its cancel line.
+    void cancelWithoutQuestion();
     // The space a backup of the current job needs (RunMode 3): walks every active item without writing and
     // reports the total through the message window.
     void calculateSpace();

@@ -1,5 +1,6 @@
 #include "engine/DestinationCopy.h"
 
+#include "engine/AppContext.h"
 #include "engine/RunPause.h"
 #include "engine/ShellAndWait.h"
 #include "platform/AccessCheck.h"
@@ -18,7 +19,6 @@
 #include "platform/SourceFile.h"
 #include "platform/UserActivity.h"
 #include "platform/WriteAll.h"
-#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
@@ -301,7 +301,7 @@ bool copyMustStop(AppContext& ctx, const QString& destinationFile)
         return false;
     // Outside the backup mode a cancel aborts the copy; in the backup mode the user decides about the file
     // being written.
-    if (run.runMode == RunMode::Backup) {
+    if (run.runMode == RunMode::Backup && !run.cancelWithoutQuestion) {
         switch (ctx.ui.askCancelCopy(destinationFile)) {
         case CancelCopyChoice::Continue:
             run.cancelRequested = false;

@@ -23,6 +23,7 @@ struct RunState {
     RunMode runMode = RunMode::Backup;
     bool backupRunning = false;
     bool cancelRequested = false;
+    bool cancelWithoutQuestion = false; // Ctrl-C or SIGTERM: the file being written is dropped, nobody is asked
     bool lastRunCancelled = false;
     bool runSucceeded = false;
     bool silentMode = false;   // no main window: "/silent" and "/start"

@@ -8,8 +8,10 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,10 +32,11 @@ enum class Session {
 
 // Runs the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder), with
 // the session given and the extra variables.
-Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s, Session session = Session::Console,
+// Starts the real program in the test's environment (HOME, XDG_* and TMPDIR point into the test folder), with
+// the session given and the extra variables.
+void startProgram(QProcess& process, const QStringList& args, const QString& language, Session session,
                   const QList<std::pair<QString, QString>>& extraEnvironment = {}, const QString& workingFolder = {})
 {
-    QProcess process;
     process.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, language);
@@ -51,10 +54,23 @@ Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), args);
     process.closeWriteChannel();
+}
+
+Result finished(QProcess& process)
+{
     if (!process.waitForFinished(30000))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Runs the real program to its end (see startProgram).
+Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_s, Session session = Session::Console,
+                  const QList<std::pair<QString, QString>>& extraEnvironment = {}, const QString& workingFolder = {})
+{
+    QProcess process;
+    startProgram(process, args, language, session, extraEnvironment, workingFolder);
+    return finished(process);
 }
 
 // A saved job of one active item that backs up the folder "Quelle" of the test into "Ziel".
@@ -83,6 +99,7 @@ private slots:
     void addWithCloseWritesTheJobFile();
     void commandLinePathsAreTakenAsTyped();
     void anUnreachableDisplayLeavesTheConsole();
+    void ctrlCCancelsTheRun();
     void startRunsTheJobWithItsExitCode();
     void startWithADisplayEndsOnItsOwn();
     void unknownSwitchesAreRefusedAtOnce_data();
@@ -157,6 +174,47 @@ void TestProgram::commandLinePathsAreTakenAsTyped()
     const Result run = runProgram({u"/start"_s, u"Nacht"_s}, u"C.UTF-8"_s, Session::Console, {}, QDir::rootPath());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(TestEnv::readFile(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt"_s)), "a"_ba);
+}
+
+// Ctrl-C during a run cancels it as the cancel button does, without a question: the file being copied is
+// dropped (its old copy stays whole, no part file is left), the run says it was not completed, exit code 1.
+void TestProgram::ctrlCCancelsTheRun()
+{
+    TestEnv env;
+    const QStringList names{u"1.bin"_s, u"2.bin"_s, u"3.bin"_s, u"4.bin"_s};
+    for (const QString& name : names)
+        env.writeFile(u"Quelle/"_s + name, "old");
+    const QString job = saveJob(env, u"Auftrag"_s);
+    QCOMPARE(runProgram({u"/start"_s, job}).exitCode, 0);
+    const QByteArray chunk(1 << 20, 'n');
+    for (const QString& name : names) {
+        QFile file(env.path(u"Quelle/"_s + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int mib = 0; mib < 200; ++mib)
+            QCOMPARE(file.write(chunk), chunk.size());
+    }
+
+    QProcess process;
+    startProgram(process, {u"/start"_s, job}, u"en_US.UTF-8"_s, Session::Console);
+    const QString copies = env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/"_s);
+    const auto partFiles = [&] { return QDir(copies).entryList({u".qvb-*.part"_s}, QDir::Files | QDir::Hidden); };
+    while (partFiles().isEmpty() && process.state() != QProcess::NotRunning)
+        QThread::usleep(500);
+    if (process.state() == QProcess::NotRunning)
+        QSKIP("the run ended before a copy could be interrupted");
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    const Result cancelled = finished(process);
+
+    QCOMPARE(cancelled.exitCode, 1);
+    QVERIFY2(cancelled.err.contains(u"could not be completed"_s), qPrintable(cancelled.err));
+    QCOMPARE(partFiles(), QStringList());
+    int kept = 0;
+    for (const QString& name : names) {
+        const qint64 size = QFileInfo(copies + name).size();
+        QVERIFY2(size == 3 || size == 200 * chunk.size(), qPrintable(name + u": "_s + QString::number(size)));
+        kept += size == 3;
+    }
+    QVERIFY(kept > 0);
 }
 
 // A display that cannot be opened (a stale DISPLAY after ssh -X): the run falls back to the console, and the

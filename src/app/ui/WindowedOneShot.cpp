@@ -6,6 +6,7 @@
 #include "engine/LogMailer.h"
 #include "engine/ShowMessage.h"
 #include "notify/ui/MessageWindow.h"
+#include "platform/TerminationSignals.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
@@ -44,6 +45,7 @@ void WindowedOneShot::addMessage(const RunMessage& message)
 int WindowedOneShot::run(const QString& jobFile)
 {
     m_messagesBeforeEnd = false;
+    const TerminationSignals termination([this](int) { m_run->cancelWithoutQuestion(); });
     int exitCode = 1;
     try {
         m_display->runJob(jobFile);

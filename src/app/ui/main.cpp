@@ -12,6 +12,7 @@
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/AppFolders.h"
+#include "platform/TerminationSignals.h"
 #include "restore/CommandLineRestore.h"
 #include "restore/TerminalRestoreUi.h"
 #include "util/ConsoleUi.h"
@@ -126,6 +127,7 @@ int runWithoutWindows(AppContext& ctx, const QString& commandLine)
             QPrinterLogPrinter printer;
             UnavailableLogMailer mailer(ctx);
             BackupRun run(ctx, printer, mailer);
+            const TerminationSignals termination([&run](int) { run.cancelWithoutQuestion(); });
             run.makeBackupNow(outcome.jobFile);
             return run.exitCode();
         });
