@@ -1,0 +1,18 @@
+#include "scheduler/AutoBackupChange.h"
+
+#include "engine/AppContext.h"
+#include "scheduler/AutoBackupChangeStamp.h"
+#include "scheduler/SilentBackupChannel.h"
+#include "util/LocalCommandClient.h"
+
+using namespace Qt::StringLiterals;
+
+void announceAutoBackupChange(AppContext& ctx, const QString& program)
+{
+    stampAutoBackupChange(ctx);
+    if (ctx.serviceMode || ctx.run.silentSwitch)
+        return;
+    if (LocalCommandClient::send(SilentBackupChannel::serverName(), u"reload"_s).has_value())
+        return;
+    SilentBackupChannel::ensureBackgroundInstance(program);
+}
