@@ -61,7 +61,8 @@ AutoBackupListDialog::AutoBackupListDialog(AppContext& ctx, QWidget* parent)
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &AutoBackupListDialog::sortByColumn);
     connect(m_list, &QTreeWidget::itemChanged, this, &AutoBackupListDialog::activeToggled);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &AutoBackupListDialog::updateButtons);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &AutoBackupListDialog::editDefinition);
+    // Queued: refilling the list deletes the item whose signal is being sent.
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &AutoBackupListDialog::editDefinition, Qt::QueuedConnection);
     connect(m_list, &QTreeWidget::customContextMenuRequested, this, &AutoBackupListDialog::showRowMenu);
 
     auto* buttons = new QVBoxLayout;
@@ -157,8 +158,8 @@ void AutoBackupListDialog::activeToggled(QTreeWidgetItem* item)
         return;
     table.setField(col::bActive, item->checkState(0) == Qt::Checked);
     saveAutoBackups(m_ctx, SaveBy::User);
-    loadForm();
     announceAutoBackupChange(m_ctx, m_program);
+    QMetaObject::invokeMethod(this, &AutoBackupListDialog::loadForm, Qt::QueuedConnection); // item is in use
 }
 
 void AutoBackupListDialog::addDefinition()

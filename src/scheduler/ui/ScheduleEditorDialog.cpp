@@ -237,7 +237,8 @@ void ScheduleEditorDialog::buildOptions(QWidget* box)
     // Removable media by their mount points (a letter names a drive elsewhere).
     m_drive = newCombo(box, u"cmbLaufwerk"_s, false);
     m_drive->addItem(m_ctx.tr(u"Alle Laufwerke"_s), u"l=all"_s);
-    for (const MountTable::Mount& mount : m_ctx.mounts().mounts()) {
+    const MountTable mounted = m_ctx.mounts();
+    for (const MountTable::Mount& mount : mounted.mounts()) {
         if (m_ctx.media.rootOf(mount.mountPoint) == mount.mountPoint &&
             m_drive->findData(driveKey(mount.mountPoint)) < 0)
             m_drive->addItem(m_ctx.tr(u"Laufwerk %1:"_s, {mount.mountPoint}), driveKey(mount.mountPoint));
