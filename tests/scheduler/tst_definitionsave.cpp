@@ -41,6 +41,17 @@ void addDefinition(Recordset& table, qint64 id, const QString& time)
     table.setField(col::bChanged, false);
 }
 
+// Saves the definitions 1 (daily at 07:00) and 2 (daily at 08:00) as the only ones.
+bool saveTwoDefinitions(AppContext& ctx)
+{
+    locateAutoBackupFile(ctx);
+    if (!loadRecordset(ctx))
+        return false;
+    addDefinition(*ctx.autoBackups, 1, u"07:00"_s);
+    addDefinition(*ctx.autoBackups, 2, u"08:00"_s);
+    return saveAutoBackups(ctx, SaveBy::User);
+}
+
 // The Id the editor gives a new definition: the highest of the table plus 1.
 qint64 nextId(const Recordset& table)
 {
@@ -149,11 +160,7 @@ void TestDefinitionSave::concurrentChangesAreMerged()
 
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    locateAutoBackupFile(ctx);
-    QVERIFY(loadRecordset(ctx));
-    addDefinition(*ctx.autoBackups, 1, u"07:00"_s);
-    addDefinition(*ctx.autoBackups, 2, u"08:00"_s);
-    QVERIFY(saveAutoBackups(ctx, SaveBy::User));
+    QVERIFY(saveTwoDefinitions(ctx));
 
     SecondInstance second(env);
     QVERIFY(loadRecordset(second.ctx));
@@ -215,11 +222,7 @@ void TestDefinitionSave::damagedFileIsKeptUntilTheUserSaves()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
-    locateAutoBackupFile(ctx);
-    QVERIFY(loadRecordset(ctx));
-    addDefinition(*ctx.autoBackups, 1, u"07:00"_s);
-    addDefinition(*ctx.autoBackups, 2, u"08:00"_s);
-    QVERIFY(saveAutoBackups(ctx, SaveBy::User));
+    QVERIFY(saveTwoDefinitions(ctx));
     const QByteArray whole = TestEnv::readFile(ctx.autoBackupFile);
     const QByteArray damaged = whole.chopped(10); // the last definition cut short
     env.writeFile(u"data/Quarvel Software/atb3.dta"_s, damaged);

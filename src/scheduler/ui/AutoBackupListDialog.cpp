@@ -106,7 +106,7 @@ void AutoBackupListDialog::loadForm()
     const qint64 selected = selectedId();
     m_loading = true;
     m_list->clear();
-    loadRecordset(m_ctx);
+    readAutoBackupsForEdit(m_ctx);
     QTreeWidgetItem* reselect = nullptr;
     for (auto row = m_ctx.autoBackups->clone(); !row->eof(); row->moveNext()) {
         auto* item = new QTreeWidgetItem(

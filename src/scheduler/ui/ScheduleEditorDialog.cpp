@@ -499,7 +499,7 @@ void ScheduleEditorDialog::save()
         return;
     }
     try {
-        loadRecordset(m_ctx); // the definitions as the file holds them now
+        readAutoBackupsForEdit(m_ctx); // the definitions as the file holds them now
         Recordset& table = *m_ctx.autoBackups;
         qint64 highestId = 0;
         for (table.moveFirst(); !table.eof(); table.moveNext()) {
