@@ -193,6 +193,17 @@ void TestScheduleList::badEntriesKeepTheEditorOpen()
     QCOMPARE(f.env.ui.boxes[1].text, u"Bitte wählen Sie erst einen Auftrag aus!"_s);
     QCOMPARE(f.env.ui.boxes[1].title, u"Automatische Datensicherung"_s);
     QVERIFY(!QFile::exists(f.ctx.autoBackupFile));
+
+    // Chosen through the file dialog (no job yet, so not the job chooser), the job is shown by its title.
+    f.env.ui.queueFile(f.job);
+    child<QPushButton>(&withoutJob, u"cmdBackupSet"_s)->click();
+    QCOMPARE(f.env.ui.fileDialogs.size(), 1);
+    QCOMPARE(f.env.ui.fileDialogs[0].initialFolder, defaultJobFolder(f.ctx));
+    QCOMPARE(child<QLineEdit>(&withoutJob, u"txtNewBackupPath"_s)->text(), u"Daten"_s);
+    child<QPushButton>(&withoutJob, u"cmdOK"_s)->click();
+    QVERIFY(withoutJob.saved());
+    QCOMPARE(storedDefinitions(f.env).value(1).value(col::File).toString(), f.job);
+    QCOMPARE(storedDefinitions(f.env).value(1).value(col::Modus).toInt(), 2);
 }
 
 void TestScheduleList::deletingAndSwitchingOffAreSavedAtOnce()
@@ -227,6 +238,10 @@ void TestScheduleList::deletingAndSwitchingOffAreSavedAtOnce()
     rows->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     QVERIFY(!storedDefinitions(f.env)[2][col::bActive].toBool());
     QTRY_COMPARE(f.starts().count(u"/silent"_s), 2);
+
+    // "Start now" runs the job in an instance of its own.
+    child<QPushButton>(&list, u"cmdStartNow"_s)->click();
+    QTRY_VERIFY(f.starts().contains(u"/start "_s + f.job));
 }
 
 void TestScheduleList::driveNameDialogTicksWithTheName()
