@@ -166,6 +166,8 @@ bool saveAutoBackups(AppContext& ctx, SaveBy by)
     const auto restorePosition = qScopeGuard([&mine, position] { mine.setAbsolutePosition(position); });
     try {
         {
+            if (ctx.autoBackupFile.isEmpty()) // never located: no lock file in the working folder
+                throw ErrnoMap::systemErrorAt(ctx.autoBackupFile, ENOENT);
             const int lock = LockFile::lock(ctx.autoBackupFile + u".lock"_s);
             const auto unlock = qScopeGuard([lock] { LockFile::unlock(lock); });
             const std::unique_ptr<Recordset> merged = mergedWithFile(ctx, by);
