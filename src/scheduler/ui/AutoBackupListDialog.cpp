@@ -164,19 +164,18 @@ void AutoBackupListDialog::activeToggled(QTreeWidgetItem* item)
 
 void AutoBackupListDialog::addDefinition()
 {
-    ScheduleEditorDialog editor(m_ctx, 0, this);
-    editor.setProgramFile(m_program);
-    editor.setNotifyAfterRuns(m_notify->isChecked());
-    editor.exec();
-    m_notify->setChecked(editor.notifyAfterRuns());
-    loadForm();
+    openEditor(0);
 }
 
 void AutoBackupListDialog::editDefinition()
 {
-    const qint64 id = selectedId();
-    if (id == 0)
-        return;
+    if (const qint64 id = selectedId(); id != 0)
+        openEditor(id);
+}
+
+// The editor over the definition (0: a new one), then the list as the file holds it afterwards.
+void AutoBackupListDialog::openEditor(qint64 id)
+{
     ScheduleEditorDialog editor(m_ctx, id, this);
     editor.setProgramFile(m_program);
     editor.setNotifyAfterRuns(m_notify->isChecked());

@@ -33,6 +33,7 @@ private:
     void sortByColumn(int column);
     void addDefinition();
     void editDefinition();
+    void openEditor(qint64 id);
     void startNow();
     void deleteDefinition();
     void showRowMenu(const QPoint& position);
