@@ -98,10 +98,10 @@ AutoBackupListDialog::AutoBackupListDialog(AppContext& ctx, QWidget* parent)
     connect(help, &QShortcut::activated, this,
             [this] { openHelpPage(m_ctx.programFolder, u"qshelp_autobackups.htm"_s); });
 
-    loadForm();
+    refillFromFile();
 }
 
-void AutoBackupListDialog::loadForm()
+void AutoBackupListDialog::refillFromFile()
 {
     const qint64 selected = selectedId();
     m_loading = true;
@@ -159,7 +159,7 @@ void AutoBackupListDialog::activeToggled(QTreeWidgetItem* item)
     table.setField(col::bActive, item->checkState(0) == Qt::Checked);
     saveAutoBackups(m_ctx, SaveBy::User);
     announceAutoBackupChange(m_ctx, m_program);
-    QMetaObject::invokeMethod(this, &AutoBackupListDialog::loadForm, Qt::QueuedConnection); // item is in use
+    QMetaObject::invokeMethod(this, &AutoBackupListDialog::refillFromFile, Qt::QueuedConnection); // item is in use
 }
 
 void AutoBackupListDialog::addDefinition()
@@ -181,7 +181,7 @@ void AutoBackupListDialog::openEditor(qint64 id)
     editor.setNotifyAfterRuns(m_notify->isChecked());
     editor.exec();
     m_notify->setChecked(editor.notifyAfterRuns());
-    loadForm();
+    refillFromFile();
 }
 
 void AutoBackupListDialog::startNow()
@@ -211,7 +211,7 @@ void AutoBackupListDialog::deleteDefinition()
     }
     table.deleteRow();
     saveAutoBackups(m_ctx, SaveBy::User);
-    loadForm();
+    refillFromFile();
     announceAutoBackupChange(m_ctx, m_program);
 }
 

@@ -26,7 +26,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void loadForm();
+    void refillFromFile();
     qint64 selectedId() const;
     void updateButtons();
     void activeToggled(QTreeWidgetItem* item);
