@@ -1,10 +1,14 @@
 #include "scheduler/AutoBackupDefinitions.h"
 
 #include "scheduler/AutoStartRegistration.h"
+#include "scheduler/DefinitionMerge.h"
 
 #include "engine/AppContext.h"
 #include "engine/IncompatibleFile.h"
 #include "engine/ShowMessage.h"
+#include "platform/ErrnoMap.h"
+#include "platform/LockFile.h"
+#include "platform/RenameNoReplace.h"
 #include "store/AppDataFolder.h"
 #include "store/Recordset.h"
 #include "util/QvError.h"
@@ -13,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +27,19 @@ namespace col = AutoBackupColumn;
 
 namespace {
 const QByteArray definitionsFileId = "qvb"_ba;
+
+// The load error box, with where the unreadable file was kept when it was set aside.
+void showLoadError(AppContext& ctx, const QvError& error, const QString& keptAs)
+{
+    MessageRequest request;
+    request.text =
+        ctx.tr(u"Fehler beim Ladevorgang der automatischen Datensicherungen!"_s) + u" ("_s + error.description() + u')';
+    if (!keptAs.isEmpty())
+        request.text += u"\n\n"_s + ctx.tr(u"Die unlesbare Datei wurde unter %1 aufbewahrt."_s, {keptAs});
+    request.buttons = vb::Critical | vb::SystemModal;
+    showMessage(ctx, request);
 }
+} // namespace
 
 void appendAutoBackupColumns(Recordset& table)
 {
@@ -72,31 +91,92 @@ bool loadRecordset(AppContext& ctx)
     const QString& path = ctx.autoBackupFile;
     if (!QFileInfo::exists(path)) {
         appendAutoBackupColumns(table);
+        ctx.autoBackupsBase = DefinitionSnapshot();
         return true;
     }
     try {
         table.openFile(path, definitionsFileId, AutoBackupDefinitions::FileVersion, ctx);
         appendAutoBackupColumns(table);
+        ctx.autoBackupsBase = snapshotDefinitions(table);
         return true;
     } catch (const QvError& error) {
+        appendAutoBackupColumns(table);
+        ctx.autoBackupsBase.reset();
+        QString keptAs;
         if (error.number() == QvErr::NotCompatible) {
-            rejectIncompatibleFile(ctx, path, true);
-            appendAutoBackupColumns(table);
+            rejectIncompatibleFile(ctx, path, false);
+            try {
+                keptAs = setDamagedFileAside(ctx);
+            } catch (const QvError&) { // it stays where it is, and is not written over by the program either
+            }
         }
-        MessageRequest request;
-        request.text = ctx.tr(u"Fehler beim Ladevorgang der automatischen Datensicherungen!"_s) + u" ("_s +
-                       error.description() + u')';
-        request.buttons = vb::Critical | vb::SystemModal;
-        showMessage(ctx, request);
+        showLoadError(ctx, error, keptAs);
         return false;
     }
 }
 
-bool saveAutoBackups(AppContext& ctx)
+QString setDamagedFileAside(AppContext& ctx)
 {
+    const QString& path = ctx.autoBackupFile;
+    for (int number = 1;; ++number) {
+        const QString aside =
+            number == 1 ? QString(path + u".###"_s) : QString(path + u'.' + QString::number(number) + u".###"_s);
+        const int error = renameNoReplace(path, aside);
+        if (error == 0)
+            return aside;
+        if (error != EEXIST)
+            throw ErrnoMap::systemErrorAt(path, error);
+    }
+}
+
+namespace {
+// The definitions file as it is now, with every column, merged with what this instance changed; nothing when
+// nothing may be written.
+std::unique_ptr<Recordset> mergedWithFile(AppContext& ctx, SaveBy by)
+{
+    Recordset& mine = *ctx.autoBackups;
+    auto file = std::make_unique<Recordset>();
+    if (QFileInfo::exists(ctx.autoBackupFile)) {
+        try {
+            file->openFile(ctx.autoBackupFile, definitionsFileId, AutoBackupDefinitions::FileVersion, ctx);
+        } catch (const QvError& error) {
+            if (by == SaveBy::Program) {
+                showLoadError(ctx, error, QString());
+                return nullptr;
+            }
+            MessageRequest request;
+            request.text = ctx.tr(u"Die unlesbare Datei wurde unter %1 aufbewahrt."_s, {setDamagedFileAside(ctx)});
+            request.buttons = vb::Information;
+            showMessage(ctx, request);
+            return mine.clone(); // written as it is: there is nothing to merge with
+        }
+    }
+    appendAutoBackupColumns(*file);
+    mergeDefinitions(*file, mine, ctx.autoBackupsBase.value_or(DefinitionSnapshot()));
+    return file;
+}
+} // namespace
+
+bool saveAutoBackups(AppContext& ctx, SaveBy by)
+{
+    if (by == SaveBy::Program && !ctx.autoBackupsBase)
+        return false;
+    Recordset& mine = *ctx.autoBackups;
+    const qint32 position = mine.absolutePosition();
+    const auto restorePosition = qScopeGuard([&mine, position] { mine.setAbsolutePosition(position); });
     try {
-        ctx.autoBackups->saveFile(ctx.autoBackupFile, definitionsFileId, AutoBackupDefinitions::FileVersion,
-                                  ctx.translator);
+        {
+            if (ctx.autoBackupFile.isEmpty()) // never located: no lock file in the working folder
+                throw ErrnoMap::systemErrorAt(ctx.autoBackupFile, ENOENT);
+            const int lock = LockFile::lock(ctx.autoBackupFile + u".lock"_s);
+            const auto unlock = qScopeGuard([lock] { LockFile::unlock(lock); });
+            const std::unique_ptr<Recordset> merged = mergedWithFile(ctx, by);
+            if (!merged)
+                return false;
+            merged->saveFile(ctx.autoBackupFile, definitionsFileId, AutoBackupDefinitions::FileVersion, ctx.translator);
+            takeOverMerged(mine, *merged);
+            ctx.autoBackupsBase = snapshotDefinitions(mine);
+        }
         registerAutoStart(ctx, QCoreApplication::applicationFilePath());
         return true;
     } catch (const QvError& error) {
@@ -121,7 +201,7 @@ void renameJob(AppContext& ctx, const QString& pathFrom, const QString& pathTo)
         if (cursor->field(col::File).toString().toLower() == oldPath)
             cursor->setField(col::File, pathTo);
     }
-    if (!saveAutoBackups(ctx))
+    if (!saveAutoBackups(ctx, SaveBy::User))
         return;
     const QString oldJob = QFileInfo(pathFrom).canonicalFilePath();
     if (!oldJob.isEmpty() && oldJob != QFileInfo(pathTo).canonicalFilePath())
@@ -141,5 +221,5 @@ void deleteJobAutoBackups(AppContext& ctx, const QString& jobPath)
         }
     }
     if (deleted)
-        saveAutoBackups(ctx);
+        saveAutoBackups(ctx, SaveBy::User);
 }

@@ -46,13 +46,26 @@ void appendAutoBackupColumns(Recordset& table);
 void locateAutoBackupFile(AppContext& ctx);
 
 // Replaces ctx.autoBackups by the content of ctx.autoBackupFile: an empty table with all columns when the file
-// is missing. An unreadable file is reported, set aside as path + ".###" and leaves an empty table. Returns
-// false when the file could not be read.
+// is missing. An unreadable file is reported and the table keeps what could be read; a file of another format is
+// also set aside (setDamagedFileAside) and the box says where. Returns false when the file could not be read.
 bool loadRecordset(AppContext& ctx);
 
-// Writes ctx.autoBackups to ctx.autoBackupFile and registers the background instance's start at log-on; the
-// previous file is replaced whole, so a failed save keeps it. A failure is reported (the administrator-rights box) and returns false.
-bool saveAutoBackups(AppContext& ctx);
+// Moves the unreadable definitions file to path + ".###" (path + ".2.###" ... when that is taken, so that no
+// earlier one is lost) and answers the new path. Throws QvError when it cannot be moved.
+QString setDamagedFileAside(AppContext& ctx);
+
+// Who saves: a save the user asked for may set an unreadable definitions file aside and write the definitions
+// in its place; the program's own saves (the scheduler's start stamps) never write over such a file.
+enum class SaveBy { Program, User };
+
+// Saves ctx.autoBackups and registers the background instance's start at log-on. Under the definitions file's
+// lock the file is read again and what this instance changed since it last read or wrote it is merged into it by
+// Id (DefinitionMerge), so that a change another instance saved meanwhile is kept; the merged rows are taken
+// into ctx.autoBackups. The file is replaced whole, so a failed save keeps it. A failure is reported (the
+// administrator-rights box) and returns false. When the file cannot be read now, a save by the program
+// reports the load error and writes nothing; a save by the user first sets the file aside. A save by the
+// program while the last load failed writes nothing (it would not know what it changed).
+bool saveAutoBackups(AppContext& ctx, SaveBy by = SaveBy::Program);
 
 // A job renamed from pathFrom to pathTo: reloads the definitions, points those of the old path
 // (compared in lower case) at the new one, saves, and then deletes the old job file. Nothing is saved when

@@ -9,7 +9,10 @@
 #include "util/ProgramMessages.h"
 #include "util/UiPort.h"
 
+#include <QHash>
+
 #include <memory>
+#include <optional>
 
 // What the program holds program-wide at the level of its stored data: the settings store, the translator,
 // the current job, the automatic-backup definitions, the port to the person at the screen and the way to
@@ -34,6 +37,9 @@ public:
     CurrentJob job;
     std::unique_ptr<Recordset> autoBackups = std::make_unique<Recordset>(); // definitions table
     QString autoBackupFile;                                                 // path of "atb3.dta"
+    // The definitions as this instance last read or wrote them (Id -> column -> text form of the field): a
+    // save takes from the file what this instance did not change since. Nothing while the file was unreadable.
+    std::optional<QHash<qint64, QHash<QString, QString>>> autoBackupsBase;
 
     // Translate through the program's translator.
     QString tr(const QString& text, const QStringList& args = {}) { return translator.translate(text, args); }

@@ -132,12 +132,16 @@ void TestAutoBackup::unreadableFileIsSetAside()
 
     QVERIFY(!loadRecordset(ctx));
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(TestEnv::readFile(path + u".###"_s), foreign);
+    // Set aside beside the one of an earlier time, which stays: neither is lost.
+    QCOMPARE(TestEnv::readFile(path + u".###"_s), "von frueher"_ba);
+    QCOMPARE(TestEnv::readFile(path + u".2.###"_s), foreign);
     QCOMPARE(env.ui.boxes.size(), 2);
     QCOMPARE(env.ui.boxes[0].text, path + u": Datei nicht kompatibel"_s);
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);
     QCOMPARE(env.ui.boxes[1].text,
-             u"Fehler beim Ladevorgang der automatischen Datensicherungen! (Datei nicht kompatibel)"_s);
+             u"Fehler beim Ladevorgang der automatischen Datensicherungen! (Datei nicht kompatibel)\n\n"
+             u"Die unlesbare Datei wurde unter "_s +
+                 path + u".2.### aufbewahrt."_s);
     QCOMPARE(env.ui.boxes[1].buttons, vb::Critical | vb::SystemModal);
     QCOMPARE(ctx.autoBackups->columnNames(), allColumns);
     QCOMPARE(ctx.autoBackups->recordCount(), 0);

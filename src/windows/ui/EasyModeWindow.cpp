@@ -3,6 +3,7 @@
 #include "engine/AppContext.h"
 #include "engine/BackupSet.h"
 #include "engine/ShowMessage.h"
+#include "scheduler/ui/AutoBackupListDialog.h"
 #include "util/ui/HelpPage.h"
 #include "windows/NotYetAvailable.h"
 #include "windows/ui/AccessKeys.h"
@@ -42,7 +43,8 @@ EasyModeWindow::EasyModeWindow(AppContext& ctx, MainWindow& main)
     addButton(u"cmdBackup"_s, ctx.tr(u"Daten &sichern"_s), u"document-save"_s, notYetAvailable);
     addButton(u"cmdRestore"_s, ctx.tr(u"Daten &wiederherstellen"_s), u"document-revert"_s,
               [this] { m_main.showRestoreWizard(); });
-    addButton(u"cmdPlanen"_s, ctx.tr(u"&Planen"_s), u"x-office-calendar"_s, notYetAvailable);
+    addButton(u"cmdPlanen"_s, ctx.tr(u"&Planen"_s), u"x-office-calendar"_s,
+              [this] { showAutoBackupList(m_ctx, this); });
     addButton(u"cmdCheck"_s, ctx.tr(u"&Datensicherung überprüfen"_s), u"edit-find"_s, [this] { m_main.checkBackup(); });
     addButton(u"cmdCleanUp"_s, ctx.tr(u"&Aufräumen"_s), u"edit-clear"_s, notYetAvailable);
     addButton(u"cmdOptions"_s, ctx.tr(u"&Optionen"_s), u"preferences-system"_s, [this] { m_main.showOptions(); });

@@ -11,6 +11,7 @@
 #include "engine/TapePath.h"
 #include "platform/DesktopLauncher.h"
 #include "restore/ui/RestoreWizard.h"
+#include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
@@ -258,7 +259,7 @@ void MainWindow::buildMenus()
     QMenu* extras = menuBar()->addMenu(ctx.tr(u"E&xtras"_s));
     extras->setObjectName(u"mnuExtras"_s);
     addAction(extras, u"mnuAutoBackups"_s, ctx.tr(u"&Automatische Datensicherungen..."_s), QKeySequence(u"F6"_s),
-              &MainWindow::notYetAvailable);
+              &MainWindow::showAutoBackups);
     addAction(extras, u"mnuAufraeumen"_s, ctx.tr(u"&Aufräumen..."_s), QKeySequence(u"F8"_s),
               &MainWindow::notYetAvailable);
     addAction(extras, u"mnuRestore"_s, ctx.tr(u"&Wiederherstellungs-Assistent..."_s), QKeySequence(u"Ctrl+F5"_s),
@@ -687,6 +688,11 @@ void MainWindow::quitClicked()
 void MainWindow::notYetAvailable()
 {
     showNotYetAvailable(m_ctx);
+}
+
+void MainWindow::showAutoBackups()
+{
+    showAutoBackupList(m_ctx, this);
 }
 
 void MainWindow::showRestoreWizard()

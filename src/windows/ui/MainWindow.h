@@ -61,6 +61,8 @@ public:
     void showOptions();
     // The restore wizard ("&Wiederherstellungs-Assistent...").
     void showRestoreWizard();
+    // The list of automatic backups ("&Automatische Datensicherungen...").
+    void showAutoBackups();
 
     // The windows that follow runs, for the check wizard: its problem list and the run's progress.
     void setRunWindows(MessageWindow* messages, WidgetsUi* views);
