@@ -10,6 +10,7 @@
 #include "util/QvError.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +30,7 @@ MediumInsertedPass::MediumInsertedPass(AppContext& ctx, MediumPassHooks hooks) :
 
 void MediumInsertedPass::mediumInserted(const InsertedMedium& medium)
 {
-    m_pending.append(medium);
+    queue(medium);
     runPending();
 }
 
@@ -38,12 +39,12 @@ void MediumInsertedPass::runPending()
     if (m_running || m_ctx.run.backupRunning)
         return;
     m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
     while (!m_pending.isEmpty()) {
         const InsertedMedium medium = m_pending.takeFirst();
         if (m_ctx.mounts().isMountPoint(medium.mountPoint))
             runDefinitions(medium);
     }
-    m_running = false;
 }
 
 void MediumInsertedPass::runDefinitions(const InsertedMedium& medium)
@@ -62,12 +63,13 @@ void MediumInsertedPass::runDefinitions(const InsertedMedium& medium)
             continue;
         schedule.running = true;
         writeScheduleRow(*row, schedule);
+        // Cleared after a failed run too, or the definition would never start again.
+        const auto ended = qScopeGuard([&] { writeScheduleRow(*row, afterGuardedRun(schedule, m_ctx.clock.now())); });
         const QString jobFile = row->field(col::File).toString();
         if (row->field(col::AdjustPath).toBool() && !driveName.isEmpty())
             runAdjusted(jobFile, medium.mountPoint);
         else
             m_hooks.runJob(jobFile);
-        writeScheduleRow(*row, afterGuardedRun(schedule, m_ctx.clock.now()));
     }
 }
 

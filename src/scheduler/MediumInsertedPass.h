@@ -33,7 +33,11 @@ class MediumInsertedPass {
 public:
     MediumInsertedPass(AppContext& ctx, MediumPassHooks hooks);
 
+    // Queues the medium and runs the pass. An error of a run ends the pass (the media still waiting stay) and
+    // reaches the caller.
     void mediumInserted(const InsertedMedium& medium);
+    // Only queues it, for runPending().
+    void queue(const InsertedMedium& medium) { m_pending.append(medium); }
     // Works off the media that waited for a run to end; nothing while a run is still in progress.
     void runPending();
     bool hasPending() const { return !m_pending.isEmpty(); }

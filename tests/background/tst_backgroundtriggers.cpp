@@ -7,6 +7,7 @@
 #include "platform/SleepWatcher.h"
 #include "scheduler/AutoBackupDefinitions.h"
 #include "store/Recordset.h"
+#include "util/QvError.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,6 +69,7 @@ struct Fixture {
     FakeShutdownWatcher* shutdownWatcher = nullptr;
     FakeSleepWatcher* sleepWatcher = new FakeSleepWatcher;
     FakeSession* session = new FakeSession;
+    int failNextRun = 0; // the error number the next run throws
     int idleMade = 0;
     int idleAsked = 0;
     std::unique_ptr<BackgroundTriggers> triggers;
@@ -102,7 +104,11 @@ struct Fixture {
         };
         sources.sleepWatcher.reset(sleepWatcher);
         sources.sessionControl.reset(session);
-        const auto run = [this](const QString& job) { runs << job; };
+        const auto run = [this](const QString& job) {
+            runs << job;
+            if (failNextRun)
+                throw QvError(std::exchange(failNextRun, 0), u"Der Auftrag fehlt"_s);
+        };
         BackgroundTriggerHooks hooks{.media = {.runJob = run, .runOpenedJob = run},
                                      .logOff = {.runJob = run,
                                                 .messageWindowShown = [] { return false; },
@@ -121,6 +127,7 @@ private slots:
     void onlyMediaMountedWhereMediaGoStartRuns();
     void shutdownRunsTheLogOffDefinitionsAndLetsGo();
     void idleTimeAndResumeReachTheInstance();
+    void failedRunIsReportedAndTheNextMediumStillRuns();
 };
 
 void TestBackgroundTriggers::onlyMediaMountedWhereMediaGoStartRuns()
@@ -169,6 +176,20 @@ void TestBackgroundTriggers::idleTimeAndResumeReachTheInstance()
     QCOMPARE(f.idleAsked, 2);
     f.sleepWatcher->wake();
     QCOMPARE(resumed.size(), 1);
+}
+
+void TestBackgroundTriggers::failedRunIsReportedAndTheNextMediumStillRuns()
+{
+    Fixture f;
+    f.triggers->start(true, false);
+    f.failNextRun = 8000;
+    f.env.ui.queueAnswer(vb::OK);
+    emit f.mountWatcher->mounted({Stick});
+    QCOMPARE(f.env.ui.boxes.size(), 1);
+    QCOMPARE(f.env.ui.boxes.first().text, u"Fehler in DeviceChangeHandler: [8000] Der Auftrag fehlt"_s);
+
+    emit f.mountWatcher->mounted({Stick});
+    QCOMPARE(f.runs, (QStringList{u"/jobs/1.qvb"_s, u"/jobs/1.qvb"_s}));
 }
 
 QTEST_MAIN(TestBackgroundTriggers)

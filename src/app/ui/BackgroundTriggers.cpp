@@ -1,13 +1,16 @@
 #include "app/ui/BackgroundTriggers.h"
 
 #include "engine/AppContext.h"
+#include "engine/ShowMessage.h"
 #include "platform/IdleTime.h"
 #include "platform/MountWatcher.h"
 #include "platform/SessionControl.h"
 #include "platform/ShutdownWatcher.h"
 #include "platform/SleepWatcher.h"
+#include "util/QvError.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSessionManager>
 
 using namespace Qt::StringLiterals;
@@ -74,14 +77,18 @@ void BackgroundTriggers::mediaMounted(const QStringList& mountPoints)
     for (const QString& point : mountPoints) {
         // Only where removable media are mounted: a container's or a service's mount is no medium.
         if (m_ctx.media.rootOf(point) == point)
-            m_mediumPass.mediumInserted({point, mounts.label(point)});
+            m_mediumPass.queue({point, mounts.label(point)});
     }
     runPendingMedia();
 }
 
 void BackgroundTriggers::runPendingMedia()
 {
-    m_mediumPass.runPending();
+    try {
+        m_mediumPass.runPending();
+    } catch (const QvError& error) {
+        showProcedureError(m_ctx, u"DeviceChangeHandler"_s, error.number(), error.description());
+    }
     if (m_mediumPass.hasPending())
         m_pendingMediaTimer.start();
     else
@@ -110,8 +117,13 @@ void BackgroundTriggers::sessionEndRequested(const SessionEndRequest& request)
     if (!m_logOffArmed || m_logOffPassRunning || !m_sources.sessionControl)
         return;
     m_logOffPassRunning = true;
-    const LogOffOutcome outcome = runLogOffPass(m_ctx, request, m_hooks.logOff, *m_sources.sessionControl);
-    m_logOffPassRunning = false;
+    const auto done = qScopeGuard([this] { m_logOffPassRunning = false; });
+    LogOffOutcome outcome = LogOffOutcome::SessionStays;
+    try {
+        outcome = runLogOffPass(m_ctx, request, m_hooks.logOff, *m_sources.sessionControl);
+    } catch (const QvError& error) {
+        showProcedureError(m_ctx, u"LogOffMonitor_WindowProc"_s, error.number(), error.description());
+    }
     if (outcome == LogOffOutcome::SessionStays)
         return;
     m_logOffArmed = false;
