@@ -16,6 +16,7 @@ inline constexpr int PermissionDenied = 70;              // access refused to th
 inline constexpr int DiskFull = 112;                     // no space left on the destination (or over quota)
 inline constexpr int DuplicateKey = 457;                 // an exclusion listed twice
 inline constexpr int FailedStep = 8000;                  // a step failed; the description says why
+inline constexpr int NotAValidDrive = 8074;              // a job's destinations cannot be pointed at this place
 inline constexpr int NotCompatible = 8027;               // a file or folder the program cannot use
 inline constexpr int FreeSpaceUnknown = 8098;            // the free space of a place could not be read
 inline constexpr int VerifyProblem = 8421;               // a copy differs from its source or cannot be read
