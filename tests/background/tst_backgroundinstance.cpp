@@ -59,6 +59,7 @@ QString prepareDefinitions(TestEnv& env, const QList<int>& modes)
         ctx.autoBackups->setField(col::File, job);
         ctx.autoBackups->setField(col::Modus, mode);
         ctx.autoBackups->setField(col::Uhrzeit, u"03:00"_s);
+        ctx.autoBackups->setField(col::Minuten, 1);
         ctx.autoBackups->setField(col::bActive, true);
     }
     return saveAutoBackups(ctx) ? job : QString();
@@ -82,6 +83,8 @@ class TestBackgroundInstance : public QObject {
 private slots:
     void logOnDefinitionsRunAndTheInstanceEnds();
     void secondInstanceFindsTheFirstAndEnds();
+    void intervalDefinitionRunsWithoutDisplayOrTray_data();
+    void intervalDefinitionRunsWithoutDisplayOrTray();
 };
 
 void TestBackgroundInstance::logOnDefinitionsRunAndTheInstanceEnds()
@@ -127,6 +130,45 @@ void TestBackgroundInstance::secondInstanceFindsTheFirstAndEnds()
     QByteArray answers;
     QTRY_VERIFY_WITH_TIMEOUT((answers += client.readAll()).count('\n') == 2, 10000);
     QCOMPARE(answers, "OK\nOK\n"_ba);
+}
+
+void TestBackgroundInstance::intervalDefinitionRunsWithoutDisplayOrTray_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("trayNotices");
+
+    QTest::addRow("windows without a tray") << QStringList{u"/silent"_s} << 1;
+    QTest::addRow("console") << QStringList{u"/silent"_s, u"--console"_s} << 0;
+}
+
+// Runs for a little more than a minute: the program has no clock of its own for tests.
+void TestBackgroundInstance::intervalDefinitionRunsWithoutDisplayOrTray()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, trayNotices);
+
+    TestEnv env;
+    QVERIFY(!prepareDefinitions(env, {5}).isEmpty()); // every minute
+    QProcess background;
+    startProgram(background, arguments);
+    const auto cleanup = qScopeGuard([&] {
+        if (background.state() != QProcess::NotRunning) {
+            background.kill();
+            background.waitForFinished(10000);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(SilentBackupChannel::backgroundInstanceRuns(), 30000);
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel/a.txt"_s))); // the interval counts from the start
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env.path(u"Ziel/a.txt"_s)), 150000);
+    QTRY_COMPARE_WITH_TIMEOUT(TestEnv::readFile(env.path(u"Ziel/a.txt"_s)), "a"_ba, 30000);
+    QCOMPARE(background.state(), QProcess::Running);
+
+    background.terminate(); // SIGTERM to this process, as the session's end or systemd sends it
+    QVERIFY2(background.waitForFinished(30000), "the instance did not end");
+    QVERIFY(!SilentBackupChannel::backgroundInstanceRuns());
+    const QString errors = QString::fromUtf8(background.readAllStandardError());
+    QCOMPARE(errors.count(u"no system tray"_s), trayNotices);
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundInstance)

@@ -10,9 +10,14 @@
 #include "notify/ui/MessageWindow.h"
 #include "notify/ui/TrayIcon.h"
 #include "platform/LogonRegistration.h"
+#include "scheduler/AutoBackupDefinitions.h"
 #include "scheduler/AutoBackupStartUpPass.h"
 #include "scheduler/CommandServer.h"
+#include "scheduler/DefinitionById.h"
+#include "scheduler/SchedulerTick.h"
 #include "scheduler/SilentBackupChannel.h"
+#include "scheduler/ui/CatchUpWindow.h"
+#include "store/Recordset.h"
 #include "store/ui/WidgetsUi.h"
 #include "util/ConsoleUi.h"
 #include "util/EventYield.h"
@@ -22,6 +27,7 @@
 
 #include <QApplication>
 #include <QLockFile>
+#include <QSystemTrayIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +72,8 @@ BackgroundInstance::BackgroundInstance(const Clock& clock, RegistryFiles registr
     connect(m_tray.get(), &TrayIcon::quitRequested, this, &BackgroundInstance::quitFromMenu);
     connect(m_tray.get(), &TrayIcon::notificationClicked, this, &BackgroundInstance::messageWindowRequested);
     connect(this, &BackgroundInstance::messageWindowRequested, this, [this] { m_runWindows->showMessageWindow(); });
+    m_catchUp = std::make_unique<CatchUpWindow>(*m_ctx, [this](const QString& jobFile) { runJob(jobFile); });
+    connect(m_catchUp.get(), &CatchUpWindow::planRequested, this, &BackgroundInstance::openAutoBackupList);
 }
 
 BackgroundInstance::~BackgroundInstance()
@@ -83,20 +91,60 @@ int BackgroundInstance::run()
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
-    if (m_tray)
-        m_tray->show();
-    const bool stay = runStartUpPass(
+    showTrayIcon();
+    const StartUpPassResult start = runStartUpPass(
         *m_ctx, [this](const QString& jobFile) { runJob(jobFile); }, [this] { return m_quitRequested; });
-    if (stay && !m_quitRequested) {
+    if (start.stayResident && !m_quitRequested) {
         m_server = std::make_unique<CommandServer>(*m_ctx);
         if (!m_server->listen(SilentBackupChannel::serverName()))
             qWarning("qvsafe: the command channel %s cannot be opened", qPrintable(SilentBackupChannel::serverName()));
+        startScheduler();
         m_loop.exec();
+        m_tick->stop();
     } else if (!m_quitRequested) {
         waitForMessageWindow();
     }
     endInstance();
     return 0;
+}
+
+void BackgroundInstance::showTrayIcon()
+{
+    if (!m_tray)
+        return;
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+    else
+        qWarning("qvsafe: the desktop has no system tray; automatic backups run without the tray icon");
+}
+
+void BackgroundInstance::startScheduler()
+{
+    m_tick = std::make_unique<SchedulerTick>(
+        *m_ctx, SchedulerHooks{.runJob = [this](const QString& jobFile) { runJob(jobFile); },
+                               .offerCatchUps = [this](const QList<int>& ids) { offerCatchUps(ids); },
+                               // The idle source plugs in here; until then the idle time is not known.
+                               .idleMilliseconds = [] { return std::optional<qint64>(); },
+                               .startIdleMonitor = [] {}});
+    m_tick->start();
+}
+
+// Without a display nobody could answer the catch-up window: the missed runs run at once, as in service mode.
+void BackgroundInstance::offerCatchUps(const QList<int>& ids)
+{
+    if (m_catchUp) {
+        m_catchUp->offer(ids);
+        return;
+    }
+    for (const int id : ids) {
+        if (const auto row = definitionById(*m_ctx, id))
+            runJob(row->field(AutoBackupColumn::File).toString());
+    }
+}
+
+void BackgroundInstance::openAutoBackupList()
+{
+    // opened by the list of automatic backups
 }
 
 void BackgroundInstance::runJob(const QString& jobFile)
