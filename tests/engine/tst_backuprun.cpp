@@ -2,7 +2,6 @@
 #include "RunFixture.h"
 #include "TestEnv.h"
 #include "engine/BackupRun.h"
-#include "engine/BackupSet.h"
 #include "engine/FileCount.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/LogMailer.h"
@@ -10,6 +9,7 @@
 #include "engine/SizeText.h"
 #include "platform/AppFolders.h"
 #include "platform/MediaPlaces.h"
+#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 
