@@ -166,6 +166,8 @@ void TestBackgroundInstance::intervalDefinitionRunsWithoutDisplayOrTray()
 
     background.terminate(); // SIGTERM to this process, as the session's end or systemd sends it
     QVERIFY2(background.waitForFinished(30000), "the instance did not end");
+    QCOMPARE(background.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(background.exitCode(), 0);
     QVERIFY(!SilentBackupChannel::backgroundInstanceRuns());
     const QString errors = QString::fromUtf8(background.readAllStandardError());
     QCOMPARE(errors.count(u"no system tray"_s), trayNotices);

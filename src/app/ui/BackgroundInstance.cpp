@@ -10,6 +10,7 @@
 #include "notify/ui/MessageWindow.h"
 #include "notify/ui/TrayIcon.h"
 #include "platform/LogonRegistration.h"
+#include "platform/TerminationSignal.h"
 #include "scheduler/AutoBackupDefinitions.h"
 #include "scheduler/AutoBackupStartUpPass.h"
 #include "scheduler/CommandServer.h"
@@ -91,6 +92,10 @@ int BackgroundInstance::run()
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
+    // The end of the session or a service manager's stop: the run in progress is cancelled and the instance
+    // ends in order (its automatic start stays registered).
+    m_termination = std::make_unique<TerminationSignal>();
+    connect(m_termination.get(), &TerminationSignal::received, this, &BackgroundInstance::stopServing);
     showTrayIcon();
     const StartUpPassResult start = runStartUpPass(
         *m_ctx, [this](const QString& jobFile) { runJob(jobFile); }, [this] { return m_quitRequested; });
@@ -195,16 +200,21 @@ void BackgroundInstance::quitFromMenu()
     if (answer != vb::Yes)
         return;
     LogonRegistration::removeAll(ctx.programTitle);
+    stopServing();
+}
+
+void BackgroundInstance::stopServing()
+{
     m_quitRequested = true;
     // A run in progress stops at its next check; the instance ends when it has.
-    if (ctx.run.backupRunning)
+    if (m_ctx->run.backupRunning)
         m_run->cancelBackup();
     m_loop.quit();
 }
 
 void BackgroundInstance::waitForMessageWindow()
 {
-    EventYield::waitWhile([this] { return m_messageWindowVisible && m_messageWindowVisible(); });
+    EventYield::waitWhile([this] { return !m_quitRequested && m_messageWindowVisible && m_messageWindowVisible(); });
 }
 
 void BackgroundInstance::endInstance()

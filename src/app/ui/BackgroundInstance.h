@@ -12,6 +12,7 @@ class BackupRun;
 class CatchUpWindow;
 class CommandServer;
 class SchedulerTick;
+class TerminationSignal;
 class RunWindows;
 class LogMailer;
 class SilentRunDisplay;
@@ -68,6 +69,7 @@ private:
     void trayLeftClicked();
     void openProgramWindow();
     void quitFromMenu();
+    void stopServing();
     void waitForMessageWindow();
     void endInstance();
 
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<CommandServer> m_server;
     std::unique_ptr<CatchUpWindow> m_catchUp;
     std::unique_ptr<SchedulerTick> m_tick;
+    std::unique_ptr<TerminationSignal> m_termination;
     std::function<void(const RunMessage&)> m_messageSink;
     std::function<bool()> m_messageWindowVisible;
     QEventLoop m_loop;
