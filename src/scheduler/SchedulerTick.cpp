@@ -81,8 +81,22 @@ void SchedulerTick::checkChangeStamp(const QDateTime& now)
 
 void SchedulerTick::scan(const QDateTime& now)
 {
-    TickInput input{.now = now, .serviceMode = m_ctx.serviceMode, .idleMilliseconds = m_hooks.idleMilliseconds()};
     QList<int> offers;
+    try {
+        scanDefinitions(now, offers);
+    } catch (const QvError&) {
+        // The offers found before the error are stored as made: they are shown all the same.
+        if (!offers.isEmpty())
+            m_hooks.offerCatchUps(offers);
+        throw;
+    }
+    if (!offers.isEmpty())
+        m_hooks.offerCatchUps(offers);
+}
+
+void SchedulerTick::scanDefinitions(const QDateTime& now, QList<int>& offers)
+{
+    TickInput input{.now = now, .serviceMode = m_ctx.serviceMode, .idleMilliseconds = m_hooks.idleMilliseconds()};
     // A cursor of its own: a run or a save may yield to the event loop, and a reload may replace the table
     // meanwhile; after either the scan goes on from the same definition found again by its Id, at the time
     // it is then.
@@ -102,10 +116,9 @@ void SchedulerTick::scan(const QDateTime& now)
         if (row && decision.action == ScheduleAction::RunNow) {
             row = runDefinition(id, row->field(col::File).toString(), decision.row.running);
             input.now = m_ctx.clock.now();
+            input.idleMilliseconds = m_hooks.idleMilliseconds();
         }
     }
-    if (!offers.isEmpty())
-        m_hooks.offerCatchUps(offers);
 }
 
 std::unique_ptr<Recordset> SchedulerTick::runDefinition(int id, const QString& jobFile, bool guarded)

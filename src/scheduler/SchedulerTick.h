@@ -51,6 +51,7 @@ public:
 private:
     void checkChangeStamp(const QDateTime& now);
     void scan(const QDateTime& now);
+    void scanDefinitions(const QDateTime& now, QList<int>& offers);
     // Runs a due definition's job; answers a cursor on that definition afterwards (null when it was removed).
     std::unique_ptr<Recordset> runDefinition(int id, const QString& jobFile, bool guarded);
 

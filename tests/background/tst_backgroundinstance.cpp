@@ -21,12 +21,14 @@ namespace {
 const QString program = QStringLiteral(QV_BINARY_DIR "/bin/qvsafe");
 
 // Starts the real program in the test's environment (HOME, XDG_* point into the test folder), without a
-// display.
-void startProgram(QProcess& process, const QStringList& arguments)
+// display, or with `display` named to it (Qt draws offscreen all the same, where there is no tray).
+void startProgram(QProcess& process, const QStringList& arguments, const QString& display = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
+    if (!display.isEmpty())
+        environment.insert(u"DISPLAY"_s, display);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -134,23 +136,23 @@ void TestBackgroundInstance::secondInstanceFindsTheFirstAndEnds()
 
 void TestBackgroundInstance::intervalDefinitionRunsWithoutDisplayOrTray_data()
 {
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
     QTest::addColumn<int>("trayNotices");
 
-    QTest::addRow("windows without a tray") << QStringList{u"/silent"_s} << 1;
-    QTest::addRow("console") << QStringList{u"/silent"_s, u"--console"_s} << 0;
+    QTest::addRow("a display without a tray") << u":97"_s << 1;
+    QTest::addRow("no display: the console") << QString() << 0;
 }
 
 // Runs for a little more than a minute: the program has no clock of its own for tests.
 void TestBackgroundInstance::intervalDefinitionRunsWithoutDisplayOrTray()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
     QFETCH(int, trayNotices);
 
     TestEnv env;
     QVERIFY(!prepareDefinitions(env, {5}).isEmpty()); // every minute
     QProcess background;
-    startProgram(background, arguments);
+    startProgram(background, {u"/silent"_s}, display);
     const auto cleanup = qScopeGuard([&] {
         if (background.state() != QProcess::NotRunning) {
             background.kill();

@@ -291,7 +291,8 @@ void TestSchedulerTick::failingTickIsReportedAndTheNextStartsAfresh()
     TestEnv env;
     BoxUi ui(env.ui);
     AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
-    startWith(ctx, {{1, {.mode = 5, .minutes = 60, .lastStartedAt = env.clock.now().addSecs(-3601)}},
+    startWith(ctx, {{3, {.mode = 3, .timeOfDay = u"12:00"_s, .lastStartedAt = env.clock.now().addDays(-2)}},
+                    {1, {.mode = 5, .minutes = 60, .lastStartedAt = env.clock.now().addSecs(-3601)}},
                     {2, {.mode = 5, .minutes = 60, .lastStartedAt = env.clock.now().addSecs(-3601)}}});
     Instance instance(env.clock);
     SchedulerTick tick(ctx, instance.hooks());
@@ -309,6 +310,7 @@ void TestSchedulerTick::failingTickIsReportedAndTheNextStartsAfresh()
     QCOMPARE(env.ui.boxes[0].text, u"Fehler in TimerAutoBackup_Timer: [8000] Der Auftrag ist beschädigt"_s);
     QCOMPARE(env.ui.boxes[0].buttons & vb::Critical, vb::Critical);
     QCOMPARE(instance.runs, QStringList{jobOf(1)});
+    QCOMPARE(instance.offers, QList<QList<int>>{{3}}); // found before the error, and stored as offered
 
     // The next tick goes through every definition; the failed one waits for its next due time.
     env.clock.advanceSecs(1);
