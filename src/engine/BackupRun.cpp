@@ -152,7 +152,8 @@ void BackupRun::makeBackupNow(const QString& jobFile)
     RunState& run = m_ctx.run;
     if (run.silentMode) {
         if (run.backupRunning) {
-            run.jobQueue.append(jobFile);
+            if (!run.jobQueue.contains(jobFile)) // a job waiting already runs once for both requests
+                run.jobQueue.append(jobFile);
             return;
         }
         m_ctx.ui.setStatusText(m_ctx.tr(countingText));

@@ -23,7 +23,7 @@ public:
     BackupRun(AppContext& ctx, LogPrinter& printer, LogMailer& mailer);
 
     // The entry of every run: opens jobFile (empty: the current job), runs it, reports the result; in
-    // silentMode a request during a run is queued and run afterwards.
+    // silentMode a request during a run is queued (once per job file) and run afterwards, first in first out.
     void makeBackupNow(const QString& jobFile);
     // False, after telling the user, while a run is in progress.
     bool canStartRun();

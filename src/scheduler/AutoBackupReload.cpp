@@ -5,6 +5,7 @@
 #include "store/Recordset.h"
 
 #include <QHash>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +21,12 @@ QString idKey(const Recordset& row)
 bool reloadAutoBackups(AppContext& ctx)
 {
     QHash<QString, QVariant> lastStarted;
-    for (auto row = ctx.autoBackups->clone(); !row->eof(); row->moveNext())
+    QSet<QString> running;
+    for (auto row = ctx.autoBackups->clone(); !row->eof(); row->moveNext()) {
         lastStarted.insert(idKey(*row), row->field(col::LastStartedAt));
+        if (row->field(col::bWhileWorking).toBool())
+            running.insert(idKey(*row));
+    }
 
     // Without the file the running instance would fire nothing until its next start: keep what it has.
     std::unique_ptr<Recordset> previous = std::move(ctx.autoBackups);
@@ -30,6 +35,8 @@ bool reloadAutoBackups(AppContext& ctx)
         return false;
     }
     for (auto row = ctx.autoBackups->clone(); !row->eof(); row->moveNext()) {
+        // A run of this instance is in progress whatever the file says.
+        row->setField(col::bWhileWorking, running.contains(idKey(*row)));
         if (row->field(col::bChanged).toBool()) {
             row->setField(col::bChanged, false);
             continue;

@@ -2,33 +2,28 @@
 
 #include "engine/AppContext.h"
 #include "scheduler/AutoBackupDefinitions.h"
+#include "scheduler/ScheduleRowFields.h"
+#include "scheduler/ScheduleRules.h"
 #include "store/Recordset.h"
 
 #include <QCoreApplication>
 
 namespace col = AutoBackupColumn;
 
-namespace {
-constexpr int AfterLogOn = 2;
-constexpr int Interval = 5;
-} // namespace
-
-bool runStartUpPass(AppContext& ctx, const std::function<void(const QString& jobFile)>& runJob,
-                    const std::function<bool()>& stop)
+StartUpPassResult runStartUpPass(AppContext& ctx, const std::function<void(const QString& jobFile)>& runJob,
+                                 const std::function<bool()>& stop)
 {
-    bool stay = false;
+    StartUpPassResult result{.stayResident = ctx.serviceMode};
     // A second cursor: the runs load jobs, and the definitions table may be replaced by a reload meanwhile.
     for (auto row = ctx.autoBackups->clone(); !row->eof() && !stop(); row->moveNext()) {
-        const int mode = row->field(col::Modus).toInt();
-        if (mode == AfterLogOn) {
-            if (row->field(col::bActive).toBool())
-                runJob(row->field(col::File).toString());
-        } else {
-            stay = true;
-            if (mode == Interval)
-                row->setField(col::LastStartedAt, ctx.clock.now());
-        }
+        const StartUpDecision decision = decideStartUp(readScheduleRow(*row), ctx.clock.now());
+        writeScheduleRow(*row, decision.row);
+        result.stayResident = result.stayResident || decision.stayResident;
+        result.armLogOff = result.armLogOff || decision.armLogOff;
+        result.watchMedia = result.watchMedia || decision.watchMedia;
+        if (decision.runNow)
+            runJob(row->field(col::File).toString());
         QCoreApplication::processEvents();
     }
-    return stay || ctx.serviceMode;
+    return result;
 }

@@ -25,7 +25,10 @@ bool CommandServer::listen(const QString& name)
 
 bool CommandServer::execute(const QString& command)
 {
-    if (command.trimmed().compare(u"reload"_s, Qt::CaseInsensitive) == 0)
-        return reloadAutoBackups(m_ctx);
+    if (command.trimmed().compare(u"reload"_s, Qt::CaseInsensitive) == 0) {
+        if (!reloadAutoBackups(m_ctx))
+            return false;
+        emit definitionsReloaded();
+    }
     return true;
 }

@@ -22,6 +22,10 @@ public:
     // Carries out one command; false when it is refused (a reload whose file cannot be read).
     bool execute(const QString& command);
 
+signals:
+    // "reload" took over the definitions file.
+    void definitionsReloaded();
+
 private:
     AppContext& m_ctx;
     LocalCommandServer m_channel;

@@ -21,12 +21,14 @@ namespace {
 const QString program = QStringLiteral(QV_BINARY_DIR "/bin/qvsafe");
 
 // Starts the real program in the test's environment (HOME, XDG_* point into the test folder), without a
-// display.
-void startProgram(QProcess& process, const QStringList& arguments)
+// display, or with `display` named to it (Qt draws offscreen all the same, where there is no tray).
+void startProgram(QProcess& process, const QStringList& arguments, const QString& display = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
+    if (!display.isEmpty())
+        environment.insert(u"DISPLAY"_s, display);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -59,6 +61,7 @@ QString prepareDefinitions(TestEnv& env, const QList<int>& modes)
         ctx.autoBackups->setField(col::File, job);
         ctx.autoBackups->setField(col::Modus, mode);
         ctx.autoBackups->setField(col::Uhrzeit, u"03:00"_s);
+        ctx.autoBackups->setField(col::Minuten, 1);
         ctx.autoBackups->setField(col::bActive, true);
     }
     return saveAutoBackups(ctx) ? job : QString();
@@ -82,6 +85,8 @@ class TestBackgroundInstance : public QObject {
 private slots:
     void logOnDefinitionsRunAndTheInstanceEnds();
     void secondInstanceFindsTheFirstAndEnds();
+    void intervalDefinitionRunsWithoutDisplayOrTray_data();
+    void intervalDefinitionRunsWithoutDisplayOrTray();
 };
 
 void TestBackgroundInstance::logOnDefinitionsRunAndTheInstanceEnds()
@@ -127,6 +132,47 @@ void TestBackgroundInstance::secondInstanceFindsTheFirstAndEnds()
     QByteArray answers;
     QTRY_VERIFY_WITH_TIMEOUT((answers += client.readAll()).count('\n') == 2, 10000);
     QCOMPARE(answers, "OK\nOK\n"_ba);
+}
+
+void TestBackgroundInstance::intervalDefinitionRunsWithoutDisplayOrTray_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<int>("trayNotices");
+
+    QTest::addRow("a display without a tray") << u":97"_s << 1;
+    QTest::addRow("no display: the console") << QString() << 0;
+}
+
+// Runs for a little more than a minute: the program has no clock of its own for tests.
+void TestBackgroundInstance::intervalDefinitionRunsWithoutDisplayOrTray()
+{
+    QFETCH(QString, display);
+    QFETCH(int, trayNotices);
+
+    TestEnv env;
+    QVERIFY(!prepareDefinitions(env, {5}).isEmpty()); // every minute
+    QProcess background;
+    startProgram(background, {u"/silent"_s}, display);
+    const auto cleanup = qScopeGuard([&] {
+        if (background.state() != QProcess::NotRunning) {
+            background.kill();
+            background.waitForFinished(10000);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(SilentBackupChannel::backgroundInstanceRuns(), 30000);
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel/a.txt"_s))); // the interval counts from the start
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env.path(u"Ziel/a.txt"_s)), 150000);
+    QTRY_COMPARE_WITH_TIMEOUT(TestEnv::readFile(env.path(u"Ziel/a.txt"_s)), "a"_ba, 30000);
+    QCOMPARE(background.state(), QProcess::Running);
+
+    background.terminate(); // SIGTERM to this process, as the session's end or systemd sends it
+    QVERIFY2(background.waitForFinished(30000), "the instance did not end");
+    QCOMPARE(background.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(background.exitCode(), 0);
+    QVERIFY(!SilentBackupChannel::backgroundInstanceRuns());
+    const QString errors = QString::fromUtf8(background.readAllStandardError());
+    QCOMPARE(errors.count(u"no system tray"_s), trayNotices);
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundInstance)

@@ -86,6 +86,7 @@ private slots:
     void startUpPassRunsLogOnDefinitions_data();
     void startUpPassRunsLogOnDefinitions();
     void startUpPassStopsWhenQuit();
+    void startUpPassClearsRunningMarksAndArmsTriggers();
 };
 
 void TestBackgroundLogic::commandsAreAnsweredOnTheChannel_data()
@@ -239,7 +240,8 @@ void TestBackgroundLogic::startUpPassRunsLogOnDefinitions()
     setDefinitions(ctx, definitions);
     QStringList run;
     const bool stayed = runStartUpPass(
-        ctx, [&](const QString& jobFile) { run << jobFile; }, [] { return false; });
+                            ctx, [&](const QString& jobFile) { run << jobFile; }, [] { return false; })
+                            .stayResident;
     QStringList expected;
     for (int id : runIds)
         expected << u"/jobs/Auftrag "_s + QString::number(id) + u".qvb"_s;
@@ -265,6 +267,22 @@ void TestBackgroundLogic::startUpPassStopsWhenQuit()
     // The interval counts from the start; the definitions after the quit are left alone.
     QCOMPARE(fieldOf(*ctx.autoBackups, 1, col::LastStartedAt).toDateTime(), env.clock.now());
     QVERIFY(!fieldOf(*ctx.autoBackups, 4, col::LastStartedAt).toDateTime().isValid());
+}
+
+void TestBackgroundLogic::startUpPassClearsRunningMarksAndArmsTriggers()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    setDefinitions(ctx, {{1, 1}, {2, 6}, {3, 8, false}});
+    // An instance that ended during the idle run left its mark in the file.
+    auto idle = ctx.autoBackups->clone();
+    idle->setField(col::bWhileWorking, true);
+    const StartUpPassResult result = runStartUpPass(
+        ctx, [](const QString&) { QFAIL("no log-on definition"); }, [] { return false; });
+    QVERIFY(result.stayResident);
+    QVERIFY(result.armLogOff);
+    QVERIFY(!result.watchMedia); // the medium definition is switched off
+    QCOMPARE(fieldOf(*ctx.autoBackups, 1, col::bWhileWorking).toBool(), false);
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundLogic)

@@ -53,6 +53,19 @@ private:
     int m_cancelAt;
 };
 
+// A UI port that forwards to the scripted one and calls duringRun once, at the first message of a run (where a
+// run yields to the event loop, and requests of other parts of the program come in).
+class RequestingUi final : public ForwardingUi {
+public:
+    using ForwardingUi::ForwardingUi;
+    std::function<void()> duringRun = [] {};
+    void addRunMessage(const RunMessage& message) override
+    {
+        std::exchange(duringRun, [] {})();
+        ForwardingUi::addRunMessage(message);
+    }
+};
+
 bool runCommand(const QString& program, const QStringList& args, QString* output = nullptr)
 {
     QProcess process;
@@ -70,6 +83,7 @@ class TestBackupRun : public QObject {
     Q_OBJECT
 
 private slots:
+    void requestsDuringASilentRunAreQueuedOnce();
     void mirrorsTheTreeThenCopiesOnlyChanges();
     void changedFileOfVersionedItemIsHistorized();
     void onlyChangedFilesOffCopiesEverything();
@@ -619,6 +633,36 @@ void TestBackupRun::countOfSubFilesAndItsCache()
     BackupRun(ctx, printer, mailer).makeBackupNow(QString());
     QCOMPARE(ctx.run.backedUpFiles, 1002);
     QCOMPARE(countOfSubFiles(ctx, big, u"*.*"_s, noCancel, {.subfolders = true, .allowSaved = true}), 1002);
+}
+
+void TestBackupRun::requestsDuringASilentRunAreQueuedOnce()
+{
+    TestEnv env;
+    RequestingUi ui(env.ui);
+    AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
+    ctx.run.silentMode = true;
+    runfixture::NoPrinter printer;
+    runfixture::NoMailer mailer;
+    BackupRun run(ctx, printer, mailer);
+    // Jobs that do not exist: each run says so in the message window.
+    const QString first = env.path(u"Erster.qvb"_s);
+    const QString second = env.path(u"Zweiter.qvb"_s);
+    const QString third = env.path(u"Dritter.qvb"_s);
+    ui.duringRun = [&] {
+        run.makeBackupNow(second);
+        run.makeBackupNow(third);
+        run.makeBackupNow(second);
+    };
+    run.makeBackupNow(first);
+
+    QStringList ran;
+    for (const RunMessage& message : env.ui.runMessages)
+        for (const QString& job : {first, second, third})
+            if (message.text.startsWith(u"Der Auftrag "_s + job + u" kann nicht gefunden werden."_s))
+                ran << job;
+    QCOMPARE(ran, (QStringList{first, second, third}));
+    QVERIFY(!ctx.run.backupRunning);
+    QVERIFY(ctx.run.jobQueue.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBackupRun)

@@ -1,5 +1,6 @@
 #include "app/ui/BackgroundInstance.h"
 
+#include "app/ui/BackgroundTriggers.h"
 #include "app/ui/JobRunLock.h"
 #include "app/ui/RunWindows.h"
 #include "app/ui/SilentRunDisplay.h"
@@ -10,9 +11,20 @@
 #include "notify/ui/MessageWindow.h"
 #include "notify/ui/TrayIcon.h"
 #include "platform/LogonRegistration.h"
+#include "platform/SessionControl.h"
+#include "platform/SleepWatcher.h"
+#include "platform/TerminationSignals.h"
+#include "scheduler/AutoBackupDefinitions.h"
 #include "scheduler/AutoBackupStartUpPass.h"
 #include "scheduler/CommandServer.h"
+#include "scheduler/DefinitionById.h"
+#include "scheduler/ScheduleRowFields.h"
+#include "scheduler/ScheduleRules.h"
+#include "scheduler/SchedulerTick.h"
 #include "scheduler/SilentBackupChannel.h"
+#include "scheduler/ui/AutoBackupListDialog.h"
+#include "scheduler/ui/CatchUpWindow.h"
+#include "store/Recordset.h"
 #include "store/ui/WidgetsUi.h"
 #include "util/ConsoleUi.h"
 #include "util/EventYield.h"
@@ -22,6 +34,7 @@
 
 #include <QApplication>
 #include <QLockFile>
+#include <QSystemTrayIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +79,8 @@ BackgroundInstance::BackgroundInstance(const Clock& clock, RegistryFiles registr
     connect(m_tray.get(), &TrayIcon::quitRequested, this, &BackgroundInstance::quitFromMenu);
     connect(m_tray.get(), &TrayIcon::notificationClicked, this, &BackgroundInstance::messageWindowRequested);
     connect(this, &BackgroundInstance::messageWindowRequested, this, [this] { m_runWindows->showMessageWindow(); });
+    m_catchUp = std::make_unique<CatchUpWindow>(*m_ctx, [this](const QString& jobFile) { runJob(jobFile); });
+    connect(m_catchUp.get(), &CatchUpWindow::planRequested, this, &BackgroundInstance::openAutoBackupList);
 }
 
 BackgroundInstance::~BackgroundInstance()
@@ -83,20 +98,122 @@ int BackgroundInstance::run()
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
-    if (m_tray)
-        m_tray->show();
-    const bool stay = runStartUpPass(
+    // The end of the session or a service manager's stop: the run in progress is cancelled and the instance
+    // ends in order (its automatic start stays registered).
+    m_termination = std::make_unique<TerminationSignals>([this](int) { stopServing(); });
+    showTrayIcon();
+    const StartUpPassResult start = runStartUpPass(
         *m_ctx, [this](const QString& jobFile) { runJob(jobFile); }, [this] { return m_quitRequested; });
-    if (stay && !m_quitRequested) {
+    if (start.stayResident && !m_quitRequested) {
+        createTriggers();
+        m_triggers->start(start.watchMedia, start.armLogOff);
         m_server = std::make_unique<CommandServer>(*m_ctx);
+        connect(m_server.get(), &CommandServer::definitionsReloaded, this, &BackgroundInstance::refreshTriggers);
         if (!m_server->listen(SilentBackupChannel::serverName()))
             qWarning("qvsafe: the command channel %s cannot be opened", qPrintable(SilentBackupChannel::serverName()));
+        startScheduler();
         m_loop.exec();
+        m_tick->stop();
     } else if (!m_quitRequested) {
         waitForMessageWindow();
     }
     endInstance();
     return 0;
+}
+
+void BackgroundInstance::showTrayIcon()
+{
+    if (!m_tray)
+        return;
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+    else
+        qWarning("qvsafe: the desktop has no system tray; automatic backups run without the tray icon");
+}
+
+void BackgroundInstance::startScheduler()
+{
+    m_tick = std::make_unique<SchedulerTick>(
+        *m_ctx, SchedulerHooks{.runJob = [this](const QString& jobFile) { runJob(jobFile); },
+                               .offerCatchUps = [this](const QList<int>& ids) { offerCatchUps(ids); },
+                               .idleMilliseconds = [this] { return m_triggers->idleMilliseconds(); },
+                               .startIdleMonitor = [] {}, // the idle source is asked when needed
+                               .reloaded = [this] { refreshTriggers(); }});
+    connect(m_triggers.get(), &BackgroundTriggers::resumed, this, [this] { m_tick->resumed(); });
+    m_tick->start();
+}
+
+void BackgroundInstance::createTriggers()
+{
+    const auto messageWindow = [this]() -> MessageWindow* {
+        return m_runWindows ? &m_runWindows->messageWindow() : nullptr;
+    };
+    BackgroundTriggerHooks hooks{
+        .media = {.runJob = [this](const QString& jobFile) { runJob(jobFile); },
+                  .runOpenedJob = [this](const QString& jobFile) { runOpenedJob(jobFile); }},
+        .logOff = {.runJob = [this](const QString& jobFile) { runJob(jobFile); },
+                   .messageWindowShown = [this] { return m_messageWindowVisible && m_messageWindowVisible(); },
+                   .resetWarnings =
+                       [messageWindow] {
+                           if (MessageWindow* window = messageWindow())
+                               window->resetWarnings();
+                       },
+                   .warningCount =
+                       [messageWindow] {
+                           MessageWindow* window = messageWindow();
+                           return window ? window->warningCount() : 0;
+                       },
+                   .waitForMessageWindowClosed = [this] { waitForMessageWindow(); }}};
+    m_triggers = std::make_unique<BackgroundTriggers>(*m_ctx, std::move(hooks), TriggerSources::system(*m_ctx));
+    // The log-off pass ended the session: the instance ends with it.
+    connect(m_triggers.get(), &BackgroundTriggers::sessionEnding, this, &BackgroundInstance::stopServing);
+}
+
+void BackgroundInstance::refreshTriggers()
+{
+    bool watchMedia = false;
+    bool armLogOff = false;
+    for (auto row = m_ctx->autoBackups->clone(); !row->eof(); row->moveNext()) {
+        const StartUpDecision decision = decideStartUp(readScheduleRow(*row), m_ctx->clock.now());
+        watchMedia = watchMedia || decision.watchMedia;
+        armLogOff = armLogOff || decision.armLogOff;
+    }
+    m_triggers->start(watchMedia, armLogOff);
+}
+
+// Without a display nobody could answer the catch-up window: the missed runs run at once, as in service mode.
+void BackgroundInstance::offerCatchUps(const QList<int>& ids)
+{
+    if (m_catchUp) {
+        m_catchUp->offer(ids);
+        return;
+    }
+    for (const int id : ids) {
+        if (const auto row = definitionById(*m_ctx, id))
+            runJob(row->field(AutoBackupColumn::File).toString());
+    }
+}
+
+void BackgroundInstance::openAutoBackupList()
+{
+    showAutoBackupList(*m_ctx, m_catchUp.get());
+}
+
+void BackgroundInstance::runOpenedJob(const QString& jobFile)
+{
+    if (m_quitRequested)
+        return;
+    try {
+        runLockedJob(*m_ctx, jobFile, [&] {
+            if (m_display)
+                m_display->runJob(QString());
+            else
+                m_run->makeBackupNow(QString());
+            return 0;
+        });
+    } catch (const QvError& error) {
+        showProcedureError(*m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+    }
 }
 
 void BackgroundInstance::runJob(const QString& jobFile)
@@ -147,16 +264,21 @@ void BackgroundInstance::quitFromMenu()
     if (answer != vb::Yes)
         return;
     LogonRegistration::removeAll(ctx.programTitle);
+    stopServing();
+}
+
+void BackgroundInstance::stopServing()
+{
     m_quitRequested = true;
     // A run in progress stops at its next check; the instance ends when it has.
-    if (ctx.run.backupRunning)
+    if (m_ctx->run.backupRunning)
         m_run->cancelBackup();
     m_loop.quit();
 }
 
 void BackgroundInstance::waitForMessageWindow()
 {
-    EventYield::waitWhile([this] { return m_messageWindowVisible && m_messageWindowVisible(); });
+    EventYield::waitWhile([this] { return !m_quitRequested && m_messageWindowVisible && m_messageWindowVisible(); });
 }
 
 void BackgroundInstance::endInstance()

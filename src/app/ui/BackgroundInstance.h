@@ -1,15 +1,19 @@
 #pragma once
 
-#include "engine/ui/QPrinterLogPrinter.h"
 #include "engine/AppContext.h"
+#include "engine/ui/QPrinterLogPrinter.h"
 
 #include <QEventLoop>
 #include <QObject>
 #include <functional>
 #include <memory>
 
+class BackgroundTriggers;
 class BackupRun;
+class CatchUpWindow;
 class CommandServer;
+class SchedulerTick;
+class TerminationSignals;
 class RunWindows;
 class LogMailer;
 class SilentRunDisplay;
@@ -18,9 +22,10 @@ class WidgetsUi;
 struct RunMessage;
 
 // The background instance ("/silent"): at most one per user and session. It runs the log-on definitions,
-// and stays, with its tray icon and the command server, while a definition needs it (or in service mode).
-// With a display its questions are boxes, runs show the small progress window and the tray icon animates;
-// without one, messages go to the console.
+// and stays, with its tray icon, the command server and the scheduler's one-second tick, while a definition
+// needs it (or in service mode). With a display its questions are boxes, runs show the small progress window,
+// the tray icon animates (where the desktop has a tray) and missed runs are offered in the catch-up window;
+// without one, messages go to the console and missed runs run at once, as in service mode.
 class BackgroundInstance : public QObject {
     Q_OBJECT
 
@@ -43,19 +48,34 @@ public:
     void setMessageWindowVisible(std::function<bool()> visible) { m_messageWindowVisible = std::move(visible); }
 
     // After the start: ends at once when another background instance runs; else runs the log-on
-    // definitions and, when the instance stays, serves until it is quit. Answers the exit code.
+    // definitions and, when the instance stays, serves and schedules until it is quit. Answers the exit code.
     int run();
+
+    // The scheduler's tick (null before run() decided to stay): a resume from suspend is passed to it.
+    SchedulerTick* schedulerTick() const { return m_tick.get(); }
 
 signals:
     // The desktop notification of a run was clicked: the message window should open.
     void messageWindowRequested();
 
+private slots:
+    void openAutoBackupList();
+
 private:
     void runJob(const QString& jobFile);
+    // A job opened and changed in memory (a medium's definition that points it at the medium): run as it is.
+    void runOpenedJob(const QString& jobFile);
+    void createTriggers();
+    // Watches media and holds back the session's end as the definitions in memory ask.
+    void refreshTriggers();
+    void offerCatchUps(const QList<int>& ids);
+    void showTrayIcon();
+    void startScheduler();
     void trayDoubleClicked();
     void trayLeftClicked();
     void openProgramWindow();
     void quitFromMenu();
+    void stopServing();
     void waitForMessageWindow();
     void endInstance();
 
@@ -69,6 +89,10 @@ private:
     std::unique_ptr<SilentRunDisplay> m_display;
     std::unique_ptr<RunWindows> m_runWindows;
     std::unique_ptr<CommandServer> m_server;
+    std::unique_ptr<CatchUpWindow> m_catchUp;
+    std::unique_ptr<SchedulerTick> m_tick;
+    std::unique_ptr<BackgroundTriggers> m_triggers;
+    std::unique_ptr<TerminationSignals> m_termination;
     std::function<void(const RunMessage&)> m_messageSink;
     std::function<bool()> m_messageWindowVisible;
     QEventLoop m_loop;

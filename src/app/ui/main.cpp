@@ -215,8 +215,10 @@ int main(int argc, char** argv)
     }
 
     const CommandLine parsed = parseCommandLine(commandLine);
+    // The background instance has windows only in a real graphical session: a box that nobody can see would
+    // hold up its schedule for good.
     if (parsed.silent && !parsed.uninstall && !parsed.svcinit)
-        return runBackground(commandLine, clock, !console && windowsPossible);
+        return runBackground(commandLine, clock, !console && hasDisplay);
     // A run for a script or a server stays on the console (it must never wait for a window): only a real
     // graphical session gets the run's windows, whatever platform Qt was told to use.
     if (parsed.start && !parsed.uninstall && !parsed.svcinit && !console && hasDisplay)
