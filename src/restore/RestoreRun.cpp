@@ -1,5 +1,6 @@
 #include "restore/RestoreRun.h"
 
+#include "engine/DriveFull.h"
 #include "engine/DrivePath.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
@@ -152,6 +153,18 @@ void RestoreRun::restoreOne(const ConfinedFolder& from, const QString& name, con
             restoreCopy(from, name, to, m_password, m_overwrite, m_options.date, copy);
             if (copy.restored)
                 m_report.restored << to.path() + copy.name;
+            return;
+        } catch (const DiskFullError& error) {
+            // The next files would not fit either: the user frees space and retries, or stops.
+            const DriveFullAnswer answer =
+                m_ctx.ui.askDriveFull(driveFullQuestion(m_ctx, to.path() + copy.name, to.path()));
+            if (answer == DriveFullAnswer::Retry) {
+                attempt = 0;
+                continue;
+            }
+            if (answer == DriveFullAnswer::Stop)
+                m_report.cancelled = true;
+            fail(copyPath, error.description());
             return;
         } catch (const QvError& error) {
             if (error.number() == QvErr::FileExists) {
