@@ -1,12 +1,12 @@
 #include "engine/ui/DriveFullDialog.h"
 
 #include "engine/AppContext.h"
+#include "util/ui/DialogIcon.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -20,10 +20,7 @@ DriveFullDialog::DriveFullDialog(AppContext& ctx, const DriveFullQuestion& quest
     setWindowTitle(question.title);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    auto* icon = new QLabel(this);
-    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel* icon = dialogIcon(this, QStyle::SP_MessageBoxCritical);
 
     auto* message = new QLabel(this);
     message->setObjectName(u"lblMessage"_s);
@@ -36,28 +33,29 @@ DriveFullDialog::DriveFullDialog(AppContext& ctx, const DriveFullQuestion& quest
     shown.file = message->fontMetrics().elidedText(question.file, Qt::ElideMiddle, width);
     message->setText(shown.text());
 
-    auto* retry = new QPushButton(ctx.tr(u"&Wiederholen"_s), this);
-    retry->setObjectName(u"cmdRetry"_s);
+    const auto button = [this](const QString& name, const QString& caption) {
+        auto* made = new QPushButton(caption, this);
+        made->setObjectName(name);
+        made->setAutoDefault(false);
+        return made;
+    };
+    const auto answering = [this](DriveFullAnswer answer) {
+        return [this, answer] {
+            m_answer = answer;
+            accept();
+        };
+    };
+    QPushButton* retry = button(u"cmdRetry"_s, ctx.tr(u"&Wiederholen"_s));
     retry->setDefault(true);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        m_answer = DriveFullAnswer::Retry;
-        accept();
-    });
-    auto* freeUp = new QPushButton(ctx.tr(u"&Speicher freimachen"_s), this);
-    freeUp->setObjectName(u"cmdFreeUpSpace"_s);
-    freeUp->setAutoDefault(false);
+    connect(retry, &QPushButton::clicked, this, answering(DriveFullAnswer::Retry));
+    QPushButton* freeUp = button(u"cmdFreeUpSpace"_s, ctx.tr(u"&Speicher freimachen"_s));
     connect(freeUp, &QPushButton::clicked, this, [&ctx, question, openFolder = std::move(openFolder)] {
         if (!openFolder(question.mountPoint))
             ctx.ui.messageBox(ctx.tr(u"Der Ordner %1 konnte nicht geöffnet werden."_s, {question.mountPoint}),
                               vb::Exclamation, question.title);
     });
-    auto* quit = new QPushButton(ctx.tr(u"&Beenden"_s), this);
-    quit->setObjectName(u"cmdQuit"_s);
-    quit->setAutoDefault(false);
-    connect(quit, &QPushButton::clicked, this, [this] {
-        m_answer = DriveFullAnswer::Stop;
-        accept();
-    });
+    QPushButton* quit = button(u"cmdQuit"_s, ctx.tr(u"&Beenden"_s));
+    connect(quit, &QPushButton::clicked, this, answering(DriveFullAnswer::Stop));
 
     auto* top = new QHBoxLayout;
     top->addWidget(icon);

@@ -2,6 +2,7 @@
 
 #include "engine/AppContext.h"
 #include "store/Setting.h"
+#include "util/ui/DialogIcon.h"
 #include "util/ui/TextBoxFocusRule.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -23,10 +23,7 @@ DriveLabelQuestionDialog::DriveLabelQuestionDialog(AppContext& ctx, const DriveL
     setWindowTitle(ctx.tr(u"Auf den Namen des Datenträgers achten?"_s));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    auto* icon = new QLabel(this);
-    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon, nullptr, this).pixmap(iconSize));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel* icon = dialogIcon(this, QStyle::SP_DriveHDIcon);
 
     auto* message = new QLabel(this);
     message->setObjectName(u"lblMessage"_s);
