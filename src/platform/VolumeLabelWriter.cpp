@@ -15,9 +15,13 @@ const QString service = u"org.freedesktop.UDisks2"_s;
 // Labelling may wait for the user to agree in the authorisation dialog, but not for ever.
 constexpr int callTimeoutMs = 120 * 1000;
 
+// Running, or started by the bus on the first call.
 bool serviceReachable(const QDBusConnection& bus)
 {
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    return bus.interface()->isServiceRegistered(service).value() ||
+           bus.interface()->activatableServiceNames().value().contains(service);
 }
 
 // The object name UDisks2 gives a block device: its kernel name with every byte outside [A-Za-z0-9] written
@@ -42,8 +46,7 @@ QString blockObjectOf(const QDBusConnection& bus, const QString& device)
     resolve << QVariantMap{{u"path"_s, device}} << QVariantMap();
     const QDBusMessage reply = bus.call(resolve);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        QList<QDBusObjectPath> objects;
-        reply.arguments().first().value<QDBusArgument>() >> objects;
+        const auto objects = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().first());
         if (!objects.isEmpty())
             return objects.first().path();
     }

@@ -18,6 +18,7 @@ private slots:
     void labelLimits();
     void labelIsSetAndReadBack_data();
     void labelIsSetAndReadBack();
+    void withoutUDisks2NothingIsSet();
 };
 
 void TestDriveLabelOffer::offeredOnlyForLocalDisks_data()
@@ -128,6 +129,15 @@ void TestDriveLabelOffer::labelIsSetAndReadBack()
     media.writer->setCalls.clear();
     QCOMPARE(applyDriveLabel(*env.ctx, *offer, oldLabel), oldLabel);
     QVERIFY(media.writer->setCalls.isEmpty());
+}
+
+void TestDriveLabelOffer::withoutUDisks2NothingIsSet()
+{
+    // No system bus (read at the bus's first use in this process): the service counts as missing, nothing waits.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/qvsafe-test-bus");
+    UDisks2LabelWriter writer;
+    QCOMPARE(writer.setLabel(u"/dev/sdz1"_s, u"NEU"_s).refusal, LabelRefusal::ServiceMissing);
+    QCOMPARE(writer.labelOf(u"/dev/sdz1"_s), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestDriveLabelOffer)
