@@ -32,7 +32,7 @@ QStringList entriesBelow(const QString& folder)
     return list;
 }
 
-// Answers the full-disk question as a person who deletes a file on the disk before pressing "retry".
+// Answers the full-disk question as a person who deletes a file or folder on the disk before pressing "retry".
 class FreeingUi final : public ForwardingUi {
 public:
     FreeingUi(ScriptedUi& inner, QString toDelete) : ForwardingUi(inner), m_toDelete(std::move(toDelete)) {}
@@ -42,7 +42,10 @@ public:
     {
         ++questions;
         lastText = question.text();
-        QFile::remove(m_toDelete);
+        if (QFileInfo(m_toDelete).isDir())
+            QDir(m_toDelete).removeRecursively();
+        else
+            QFile::remove(m_toDelete);
         return DriveFullAnswer::Retry;
     }
     QString lastText;
@@ -58,6 +61,7 @@ class TestFullRestore : public QObject {
 private slots:
     void stopLeavesNoPartialFileAndReportsTheFailure();
     void retryAfterSpaceWasFreedRestoresTheFile();
+    void aFolderThatCannotBeCreatedAsksToo();
 };
 
 void TestFullRestore::stopLeavesNoPartialFileAndReportsTheFailure()
@@ -116,6 +120,35 @@ void TestFullRestore::retryAfterSpaceWasFreedRestoresTheFile()
     QVERIFY2(run.report().allRestored(), qPrintable(run.report().failed.join(u'\n')));
     QCOMPARE(entriesBelow(disk.path()), QStringList{u"b.bin"_s});
     QCOMPARE(TestEnv::readFile(disk.path() + u"/b.bin"_s), content);
+}
+
+// No free inode: the folder of the restore cannot be created until the user deletes something.
+void TestFullRestore::aFolderThatCannotBeCreatedAsksToo()
+{
+    TestEnv env;
+    MountedTmpfs disk(env.path(u"voll"_s), u"size=1m,nr_inodes=64"_s);
+    if (!disk.mounted())
+        QSKIP("mounting a tmpfs is not permitted here");
+    const QString stale = disk.path() + u"/alt"_s;
+    QVERIFY(QDir().mkpath(stale));
+    for (int i = 0;; ++i) { // every inode that is left
+        QFile filler(stale + u'/' + QString::number(i));
+        if (!filler.open(QIODevice::WriteOnly))
+            break;
+    }
+    env.writeFile(u"bk/Briefe/a.txt"_s, "Brief");
+    FreeingUi ui(env.ui, stale);
+    AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
+    LocalBackupSource source(env.path(u"bk"_s));
+    PasswordCandidates passwords;
+    RestoreRun run(ctx, source, passwords, {std::nullopt, disk.path(), OverwriteRule::Always});
+
+    run.restoreFolder(QString());
+
+    QCOMPARE(ui.questions, 1);
+    QVERIFY2(ui.lastText.contains(disk.path() + u"/Briefe"_s), qPrintable(ui.lastText));
+    QVERIFY2(run.report().allRestored(), qPrintable(run.report().failed.join(u'\n')));
+    QCOMPARE(TestEnv::readFile(disk.path() + u"/Briefe/a.txt"_s), "Brief"_ba);
 }
 
 QTEST_GUILESS_MAIN(TestFullRestore)
