@@ -53,6 +53,25 @@ public:
 private:
     QString m_toDelete;
 };
+
+struct FreeingRestore {
+    int questions = 0;
+    QString lastText;
+    RestoreReport report;
+};
+
+// Restores the whole backup "bk" of env into target; the full-disk question is answered by deleting toDelete and
+// retrying.
+FreeingRestore restoreFreeing(TestEnv& env, const QString& target, const QString& toDelete)
+{
+    FreeingUi ui(env.ui, toDelete);
+    AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
+    LocalBackupSource source(env.path(u"bk"_s));
+    PasswordCandidates passwords;
+    RestoreRun run(ctx, source, passwords, {std::nullopt, target, OverwriteRule::Always});
+    run.restoreFolder(QString());
+    return {ui.questions, ui.lastText, run.report()};
+}
 } // namespace
 
 class TestFullRestore : public QObject {
@@ -107,17 +126,11 @@ void TestFullRestore::retryAfterSpaceWasFreedRestoresTheFile()
     filler.close();
     const QByteArray content = noise(600 << 10, 4);
     env.writeFile(u"bk/b.bin"_s, content);
-    FreeingUi ui(env.ui, stale);
-    AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
-    LocalBackupSource source(env.path(u"bk"_s));
-    PasswordCandidates passwords;
-    RestoreRun run(ctx, source, passwords, {std::nullopt, disk.path(), OverwriteRule::Always});
+    const FreeingRestore done = restoreFreeing(env, disk.path(), stale);
 
-    run.restoreFolder(QString());
-
-    QCOMPARE(ui.questions, 1);
-    QVERIFY2(ui.lastText.contains(disk.path() + u"/b.bin"_s), qPrintable(ui.lastText));
-    QVERIFY2(run.report().allRestored(), qPrintable(run.report().failed.join(u'\n')));
+    QCOMPARE(done.questions, 1);
+    QVERIFY2(done.lastText.contains(disk.path() + u"/b.bin"_s), qPrintable(done.lastText));
+    QVERIFY2(done.report.allRestored(), qPrintable(done.report.failed.join(u'\n')));
     QCOMPARE(entriesBelow(disk.path()), QStringList{u"b.bin"_s});
     QCOMPARE(TestEnv::readFile(disk.path() + u"/b.bin"_s), content);
 }
@@ -137,17 +150,11 @@ void TestFullRestore::aFolderThatCannotBeCreatedAsksToo()
             break;
     }
     env.writeFile(u"bk/Briefe/a.txt"_s, "Brief");
-    FreeingUi ui(env.ui, stale);
-    AppContext ctx(ui, env.clock, RegistryFiles::standard(), AppFolders::programFolder());
-    LocalBackupSource source(env.path(u"bk"_s));
-    PasswordCandidates passwords;
-    RestoreRun run(ctx, source, passwords, {std::nullopt, disk.path(), OverwriteRule::Always});
+    const FreeingRestore done = restoreFreeing(env, disk.path(), stale);
 
-    run.restoreFolder(QString());
-
-    QCOMPARE(ui.questions, 1);
-    QVERIFY2(ui.lastText.contains(disk.path() + u"/Briefe"_s), qPrintable(ui.lastText));
-    QVERIFY2(run.report().allRestored(), qPrintable(run.report().failed.join(u'\n')));
+    QCOMPARE(done.questions, 1);
+    QVERIFY2(done.lastText.contains(disk.path() + u"/Briefe"_s), qPrintable(done.lastText));
+    QVERIFY2(done.report.allRestored(), qPrintable(done.report.failed.join(u'\n')));
     QCOMPARE(TestEnv::readFile(disk.path() + u"/Briefe/a.txt"_s), "Brief"_ba);
 }
 
