@@ -1,15 +1,13 @@
 #pragma once
 
+#include "util/UiPort.h"
+
 #include <QString>
 
 class AppContext;
 
-// What happens after a destination disk ran full.
-enum class DriveFullAnswer {
-    GoOn = 0,  // the next file
-    Retry = 1, // the same file (or folder) again
-    Stop = 2,  // the run ends
-};
+// The question for file on the disk holding place, with its texts.
+DriveFullQuestion driveFullQuestion(AppContext& ctx, const QString& file, const QString& place);
 
 // Tells that the disk holding place is full while file (or a folder) was written, and asks what to do: retry
 // or stop. In a run started with "/silent" nobody is asked: the message window says that the path was not

@@ -81,7 +81,7 @@ ConfinedFolder ConfinedFolder::folder(const QString& name, bool create) const
         if (errno != ENOENT || !create)
             throw ErrnoMap::systemErrorAt(path, errno);
         if (::mkdirat(m_fd, raw.constData(), 0700) != 0 && errno != EEXIST)
-            throw ErrnoMap::systemErrorAt(path, errno);
+            ErrnoMap::throwSystemErrorAt(path, errno); // typed: a full disk is asked about
     }
 }
 

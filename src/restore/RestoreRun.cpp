@@ -1,5 +1,7 @@
 #include "restore/RestoreRun.h"
 
+#include "engine/AppContext.h"
+#include "engine/DriveFull.h"
 #include "engine/DrivePath.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
@@ -7,7 +9,6 @@
 #include "restore/CopyRestore.h"
 #include "restore/PasswordCandidates.h"
 #include "store/EncryptionPassword.h"
-#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
@@ -109,11 +110,18 @@ void RestoreRun::restoreTree(const QString& relative, const ConfinedFolder& to)
             return;
         if (entry.kind != BackupSource::EntryKind::Folder)
             continue;
-        try {
-            const ConfinedFolder sub = to.folder(entry.name, true);
-            restoreTree(joined(relative, entry.name), sub);
-        } catch (const QvError& error) {
-            fail(m_source.pathOf(joined(relative, entry.name)), error.description());
+        const QString path = m_source.pathOf(joined(relative, entry.name));
+        for (;;) {
+            try {
+                const ConfinedFolder sub = to.folder(entry.name, true);
+                restoreTree(joined(relative, entry.name), sub);
+            } catch (const DiskFullError& error) {
+                if (retryWhenFull(path, to.path() + entry.name, error.description()))
+                    continue;
+            } catch (const QvError& error) {
+                fail(path, error.description());
+            }
+            break;
         }
     }
     for (const BackupSource::Entry& entry : entries) {
@@ -123,6 +131,18 @@ void RestoreRun::restoreTree(const QString& relative, const ConfinedFolder& to)
         if (entry.kind == BackupSource::EntryKind::File && !isHistorizedCopyName(u'/' + entry.name))
             restoreOne(from, entry.name, to);
     }
+}
+
+bool RestoreRun::retryWhenFull(const QString& copyPath, const QString& target, const QString& reason)
+{
+    // The next files would not fit either: the user frees space and retries, or stops.
+    const DriveFullAnswer answer = m_ctx.ui.askDriveFull(driveFullQuestion(m_ctx, target, target));
+    if (answer == DriveFullAnswer::Retry)
+        return true;
+    if (answer == DriveFullAnswer::Stop)
+        m_report.cancelled = true;
+    fail(copyPath, reason);
+    return false;
 }
 
 bool RestoreRun::grantOverwrite()
@@ -153,6 +173,10 @@ void RestoreRun::restoreOne(const ConfinedFolder& from, const QString& name, con
             if (copy.restored)
                 m_report.restored << to.path() + copy.name;
             return;
+        } catch (const DiskFullError& error) {
+            if (!retryWhenFull(copyPath, to.path() + copy.name, error.description()))
+                return;
+            attempt = 0;
         } catch (const QvError& error) {
             if (error.number() == QvErr::FileExists) {
                 if (grantOverwrite()) {

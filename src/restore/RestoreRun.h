@@ -58,6 +58,9 @@ private:
     std::optional<ConfinedFolder> destinationOf(const QString& relative, bool folder, const QString& chain);
     void restoreTree(const QString& relative, const ConfinedFolder& to);
     void restoreOne(const ConfinedFolder& from, const QString& name, const ConfinedFolder& to);
+    // The disk of target is full: true when the user made room and retries; else the copy is reported as failed
+    // with reason (and at "stop" the run ends).
+    bool retryWhenFull(const QString& copyPath, const QString& target, const QString& reason);
     // The overwrite question; false when the file is to be kept (or the run was cancelled).
     bool grantOverwrite();
     void fail(const QString& path, const QString& reason) { m_report.failed << path + u": " + reason; }

@@ -49,6 +49,8 @@ enum class Setting {
     EasyMode,
     RunAsService,
     AutoBackupChangeStamp,
+    // "\hidingmessages": questions the user asked not to see again
+    DriveNameChange,
     // the desktop's folders, where no other source names them
     UserDataFolder,
     CommonDataFolder,
@@ -113,6 +115,7 @@ inline constexpr SettingEntry SettingTable[] = {
     {Setting::EasyMode,                    SettingRoot::Program, &RegKeys::Product,       u"easymode",                         RegType::Dword,  1,     SettingReset::Keep},
     {Setting::RunAsService,                SettingRoot::Machine, &RegKeys::Product,       u"runasservice",                     RegType::Dword,  0,     SettingReset::Keep},
     {Setting::AutoBackupChangeStamp,       SettingRoot::Machine, &RegKeys::Product,       u"autobackupdt",                     RegType::Binary, 0,     SettingReset::Keep},
+    {Setting::DriveNameChange,             SettingRoot::Program, &RegKeys::HidingMessages,u"drivenamechange",                  RegType::Dword,  0,     SettingReset::Clear},
     {Setting::UserDataFolder,              SettingRoot::User,    &RegKeys::ShellFolders,  u"AppData",                          RegType::Sz,     0,     SettingReset::Keep},
     {Setting::CommonDataFolder,            SettingRoot::Machine, &RegKeys::ShellFolders,  u"Common AppData",                   RegType::Sz,     0,     SettingReset::Keep},
 };

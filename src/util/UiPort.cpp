@@ -30,3 +30,15 @@ int defaultAnswer(int buttons)
 }
 
 } // namespace vb
+
+DriveFullAnswer UiPort::askDriveFull(const DriveFullQuestion& question)
+{
+    switch (messageBox(question.text(), vb::RetryCancel | vb::Critical, question.title)) {
+    case vb::Retry:
+        return DriveFullAnswer::Retry;
+    case vb::Cancel:
+        return DriveFullAnswer::Stop;
+    default:
+        return DriveFullAnswer::GoOn;
+    }
+}

@@ -76,6 +76,27 @@ enum class CancelCopyChoice {
     DeleteFile, // stop now and delete the unfinished file
 };
 
+// What happens after a disk ran full while a file (or folder) was written.
+enum class DriveFullAnswer {
+    GoOn = 0,  // the next file
+    Retry = 1, // the same file (or folder) again
+    Stop = 2,  // the run ends
+};
+
+// The question of a full disk: the file and the disk, with the texts the program shows (translated).
+struct DriveFullQuestion {
+    QString file;        // the file or folder that did not fit
+    QString mountPoint;  // the full disk
+    QString fileCaption; // "Datei:"
+    QString fullText;    // "Der Datenträger ... ist voll."
+    QString title;       // "Datenträger voll"
+    // The whole message: the caption, the file and what is full.
+    QString text() const
+    {
+        return fileCaption + QStringLiteral("\r\n\r\n") + file + QStringLiteral("\r\n\r\n") + fullText;
+    }
+};
+
 // Everything a person sees or answers. The widgets implement it for the interactive and background
 // instances, the console for runs without a display, and tests script it.
 class UiPort {
@@ -99,6 +120,8 @@ public:
     virtual FilePasswordAnswer askFilePassword(const QString& file, const QString& question) = 0;
     // The user cancelled while this destination file is being written.
     virtual CancelCopyChoice askCancelCopy(const QString& destinationFile) = 0;
+    // A disk ran full. By default a box with "Retry" and "Cancel" (Cancel stops; closed otherwise: the next file).
+    virtual DriveFullAnswer askDriveFull(const DriveFullQuestion& question);
 
     // Waits while the window of the run's messages is open; true when it was (the person had to close it).
     virtual bool waitWhileRunMessagesShown() { return false; }

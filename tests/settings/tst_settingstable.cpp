@@ -152,7 +152,8 @@ void TestSettingsTable::resetClearsTheBehaviourSettingsToTheirDefaults()
                                  u"Height"_s,
                                  u"EjectDriveTape"_s,
                                  u"EjectDriveCD"_s,
-                                 u"TapeHWCompression"_s};
+                                 u"TapeHWCompression"_s,
+                                 u"drivenamechange"_s}; // with every hidden message
     Registry& reread = env.ctx->registry;
     for (const SettingEntry& entry : SettingTable) {
         if (entry.root != SettingRoot::Program)

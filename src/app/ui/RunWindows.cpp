@@ -3,6 +3,7 @@
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/CancelBackupDialog.h"
+#include "engine/ui/DriveFullDialog.h"
 #include "notify/ui/MessageWindow.h"
 #include "restore/ui/FilePasswordDialog.h"
 #include "store/ui/WidgetsUi.h"
@@ -20,6 +21,9 @@ RunWindows::RunWindows(AppContext& ctx, WidgetsUi& ui, BackupRun& run)
     });
     ui.setCancelCopyDialog([&ctx, &ui](const QString& destinationFile) {
         return CancelBackupDialog::askCancelCopy(ctx, ui.dialogParent(), destinationFile);
+    });
+    ui.setDriveFullDialog([&ctx, &ui](const DriveFullQuestion& question) {
+        return DriveFullDialog::ask(ctx, ui.dialogParent(), question);
     });
     ui.setRunMessagesWait([this] { return waitWhileMessagesShown(); });
     ui.addProgressView(this);
@@ -39,6 +43,7 @@ RunWindows::~RunWindows()
     m_ui.removeProgressView(this);
     m_ui.setFilePasswordDialog({});
     m_ui.setCancelCopyDialog({});
+    m_ui.setDriveFullDialog({});
     m_ui.setRunMessagesWait({});
 }
 

@@ -1,12 +1,12 @@
 #include "engine/ui/CancelBackupDialog.h"
 
 #include "engine/AppContext.h"
+#include "util/ui/DialogIcon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -18,10 +18,7 @@ CancelBackupDialog::CancelBackupDialog(AppContext& ctx, Mode mode, const QString
     setWindowTitle(ctx.tr(u"Backup abbrechen"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 
-    auto* icon = new QLabel(this);
-    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(iconSize));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel* icon = dialogIcon(this, QStyle::SP_MessageBoxQuestion);
 
     auto* text = new QLabel(this);
     text->setObjectName(u"lblText"_s);

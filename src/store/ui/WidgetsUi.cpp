@@ -222,6 +222,11 @@ CancelCopyChoice WidgetsUi::askCancelCopy(const QString& destinationFile)
     return m_cancelCopy ? m_cancelCopy(destinationFile) : CancelCopyChoice::DeleteFile;
 }
 
+DriveFullAnswer WidgetsUi::askDriveFull(const DriveFullQuestion& question)
+{
+    return m_driveFull ? m_driveFull(question) : UiPort::askDriveFull(question);
+}
+
 void WidgetsUi::setStatusText(const QString& text)
 {
     for (RunProgressView* view : m_views)

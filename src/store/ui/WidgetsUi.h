@@ -38,6 +38,11 @@ public:
         m_cancelCopy = std::move(dialog);
     }
 
+    void setDriveFullDialog(std::function<DriveFullAnswer(const DriveFullQuestion&)> dialog)
+    {
+        m_driveFull = std::move(dialog);
+    }
+
     int messageBox(const QString& text, int buttons, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFileDialog(const FileDialogRequest& request) override;
@@ -46,6 +51,7 @@ public:
     int askEncryptionPassword() override;
     FilePasswordAnswer askFilePassword(const QString& file, const QString& question) override;
     CancelCopyChoice askCancelCopy(const QString& destinationFile) override;
+    DriveFullAnswer askDriveFull(const DriveFullQuestion& question) override;
     bool waitWhileRunMessagesShown() override { return m_runMessagesWait && m_runMessagesWait(); }
     void runStarted() override;
     void runFinished() override;
@@ -72,4 +78,5 @@ private:
     std::function<int()> m_encryptionPassword;
     std::function<FilePasswordAnswer(const QString&, const QString&)> m_filePassword;
     std::function<CancelCopyChoice(const QString&)> m_cancelCopy;
+    std::function<DriveFullAnswer(const DriveFullQuestion&)> m_driveFull;
 };

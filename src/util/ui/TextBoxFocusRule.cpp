@@ -22,10 +22,7 @@ public:
         if (event->type() == QEvent::FocusIn && reason != Qt::ActiveWindowFocusReason &&
             reason != Qt::PopupFocusReason) {
             auto* box = static_cast<QLineEdit*>(watched);
-            if (TextBoxFocusRule::isMarked(box)) {
-                box->setPalette(QPalette());
-                box->setProperty(ErrorMarkProperty, false);
-            }
+            TextBoxFocusRule::clearError(box);
             // Selecting at once would be undone by the mouse press that gave the focus.
             QTimer::singleShot(0, box, [guard = QPointer<QLineEdit>(box)] {
                 if (guard)
@@ -55,6 +52,14 @@ void markError(QLineEdit* box)
     palette.setColor(QPalette::Text, QColor(255, 255, 255));
     box->setPalette(palette);
     box->setProperty(ErrorMarkProperty, true);
+}
+
+void clearError(QLineEdit* box)
+{
+    if (!isMarked(box))
+        return;
+    box->setPalette(QPalette());
+    box->setProperty(ErrorMarkProperty, false);
 }
 
 bool isMarked(const QLineEdit* box)

@@ -10,5 +10,7 @@ namespace TextBoxFocusRule {
 void install(QWidget* root);
 // Colours a text box red to mark an input error; the mark goes when the box gets the focus.
 void markError(QLineEdit* box);
+// Gives a box marked red its normal colour again.
+void clearError(QLineEdit* box);
 bool isMarked(const QLineEdit* box);
 } // namespace TextBoxFocusRule

@@ -4,6 +4,7 @@
 #include "engine/ItemPathRules.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
+#include "engine/ui/DriveLabelQuestionDialog.h"
 #include "store/JobItems.h"
 #include "store/Recordset.h"
 #include "store/Registry.h"
@@ -492,7 +493,8 @@ void ItemEditorDialog::chooseDestination()
     const QString folder = chooseFolder(
         m_ctx, this, m_ctx.tr(u"Wählen Sie den Ort aus, wohin Sie die Dateien sichern möchten:"_s), m_oldPath[1]);
     if (!folder.isEmpty()) {
-        txtDestination->setText(folder);
+        // A disk or stick may be followed by its label wherever it is mounted next time.
+        txtDestination->setText(DriveLabelQuestionDialog::destinationFor(m_ctx, this, folder));
         m_oldPath[1] = folder;
         m_dataChanged = true;
     }
