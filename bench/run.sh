@@ -240,9 +240,9 @@ bench_tree() {
     backed_up tree "$src" "$backup"
     local files; files=$(find "$backup" | wc -l)
     for ((i = 1; i <= ROUNDS; i++)); do
-        timed "$t.search" "$BUILD_DIR/bin/qv_bench_restoretree" "$backup" ab
-        "$BUILD_DIR/bin/qv_bench_restoretree" "$backup" ab >>"$t.report"
-        timed "$t.find" find "$backup" -iname '*ab*'
+        timed "$t.search" "$BUILD_DIR/bin/qv_bench_restoretree" "$backup" bericht
+        "$BUILD_DIR/bin/qv_bench_restoretree" "$backup" bericht >>"$t.report"
+        timed "$t.find" find "$backup" -iname '*bericht*'
     done
     local s f
     s=$(med "$t.search"); f=$(med "$t.find")

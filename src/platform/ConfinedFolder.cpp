@@ -168,6 +168,14 @@ void ConfinedFolder::placeLink(const QString& name, const QByteArray& target, bo
 
 ConfinedFolder::NewFile::NewFile(const ConfinedFolder& folder) : m_folder(folder)
 {
+    // A file without a name until it is complete, where the file system offers one (and /proc names it for the
+    // link that gives it its name): a crash leaves nothing behind.
+    static const bool haveProc = ::access("/proc/self/fd", F_OK) == 0;
+    if (haveProc) {
+        m_fd = ::openat(folder.m_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            return;
+    }
     m_fd = PartFile::createIn(folder.m_fd, m_name);
     if (m_fd < 0)
         throw ErrnoMap::systemErrorAt(folder.m_path, errno);
@@ -177,7 +185,7 @@ ConfinedFolder::NewFile::~NewFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_placed)
+    if (!m_placed && !m_name.isEmpty())
         ::unlinkat(m_folder.m_fd, m_name.constData(), 0);
 }
 
@@ -189,11 +197,40 @@ void ConfinedFolder::NewFile::write(const char* data, qint64 size)
 
 void ConfinedFolder::NewFile::putInPlace(const QString& name, bool replace)
 {
+    if (m_name.isEmpty())
+        return placeUnnamed(name, replace);
     // Delayed write errors (network file systems) show up at the close: the file is put in place only after it.
     const int closed = ::close(m_fd);
     m_fd = -1;
     if (closed != 0 && errno != EINTR)
         throw ErrnoMap::systemErrorAt(m_folder.m_path + name, errno);
     m_folder.renameOnto(m_name, name, replace);
+    m_placed = true;
+}
+
+void ConfinedFolder::NewFile::placeUnnamed(const QString& name, bool replace)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const QByteArray target = m_folder.checkedName(name);
+    // A free name takes the file at once; a link never replaces an entry.
+    if (::linkat(AT_FDCWD, self.constData(), m_folder.m_fd, target.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        m_placed = true;
+        return;
+    }
+    if (errno != EEXIST)
+        throw ErrnoMap::systemErrorAt(m_folder.m_path + name, errno);
+    if (!replace)
+        throw QvError(QvErr::FileExists, u"File exists already!"_s);
+    // Replacing: the file gets a temporary name first, which is then renamed over the entry at once.
+    QByteArray temporary;
+    for (;;) {
+        temporary = PartFile::temporaryName(".part");
+        if (::linkat(AT_FDCWD, self.constData(), m_folder.m_fd, temporary.constData(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST && errno != EINTR)
+            throw ErrnoMap::systemErrorAt(m_folder.m_path + name, errno);
+    }
+    m_name = temporary; // removed by the destructor when the rename fails
+    m_folder.renameOnto(m_name, name, true);
     m_placed = true;
 }

@@ -41,8 +41,9 @@ public:
     // replaced (itself, never what it points to); else an existing name throws 9816. Throws QvError.
     void placeLink(const QString& name, const QByteArray& target, bool replace) const;
 
-    // A file being written into the folder: a part file (PartFile::createIn, 0600, locked), renamed onto its name only when complete,
-    // so that what was at the name stays whole until then; removed when it is not put in place.
+    // A file being written into the folder (0600): without a name (O_TMPFILE) where the file system offers it,
+    // else a part file (PartFile::createIn, locked). It gets its name only when complete, so that what was at the
+    // name stays whole until then; it is removed when it is not put in place.
     class NewFile {
     public:
         explicit NewFile(const ConfinedFolder& folder); // throws QvError
@@ -58,8 +59,11 @@ public:
         void putInPlace(const QString& name, bool replace);
 
     private:
+        // Gives the file made without a name (O_TMPFILE) its name.
+        void placeUnnamed(const QString& name, bool replace);
+
         const ConfinedFolder& m_folder;
-        QByteArray m_name;
+        QByteArray m_name; // empty while the file has no name
         int m_fd = -1;
         bool m_placed = false;
     };

@@ -1,10 +1,10 @@
 #include "restore/CommandLineRestore.h"
 
+#include "engine/AppContext.h"
 #include "engine/HistorizedVersions.h"
 #include "restore/BackupLocation.h"
 #include "restore/PasswordCandidates.h"
 #include "restore/RestoreRun.h"
-#include "engine/AppContext.h"
 #include "util/QvError.h"
 
 #include <QRegularExpression>
@@ -26,8 +26,7 @@ struct Request {
 void print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toUtf8().constData(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    std::fputc('\n', stream); // one write per buffer, not per line, when the output is no terminal
 }
 
 std::optional<QDateTime> parseDate(const QString& text)

@@ -33,14 +33,9 @@ bool isHistorized(const QString& name)
     return isHistorizedCopyName(u'/' + name);
 }
 
-void refuseExisting(const ConfinedFolder& to, const QString& name, bool overwrite)
-{
-    struct stat st {};
-    if (!overwrite && to.status(name, st))
-        throw QvError(QvErr::FileExists, u"File exists already!"_s);
-}
-
-// Gives the new file the copy's times and security, then puts it at name.
+// Gives the new file the copy's times and security, then puts it at name. Without overwrite an entry at name
+// stays and the new file is dropped ("File exists already!", 9816): the rename refuses to replace it, so that an
+// entry made meanwhile is safe too.
 void finish(ConfinedFolder::NewFile& file, int sourceFd, const struct stat& source, const QString& name, bool overwrite)
 {
     FileMetadata::copySecurity(sourceFd, source, file.descriptor());
@@ -91,7 +86,6 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
     if (S_ISLNK(st.st_mode)) {
         if (date && QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec) > *date)
             return;
-        refuseExisting(to, name, overwrite);
         to.placeLink(name, from.linkTarget(chosen), overwrite);
         result.restored = true;
         return;
@@ -104,7 +98,6 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
         if (isPackedCopy(zip, fd, chosen, name)) {
             if (name.endsWith(ZipSuffix, Qt::CaseInsensitive))
                 name.chop(ZipSuffix.size());
-            refuseExisting(to, name, overwrite);
             ConfinedFolder::NewFile file(to);
             zip.readEntry(1, password, [&file](const char* data, qint64 size) {
                 file.write(data, size);
@@ -116,7 +109,6 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
         }
     }
 
-    refuseExisting(to, name, overwrite);
     ConfinedFolder::NewFile file(to);
     FileCopy::copyContent(fd, file.descriptor(), qint64(st.st_size), FileCopy::isSparse(st), CopyChunk, name,
                           [](qint64, qint64) {
