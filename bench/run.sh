@@ -15,6 +15,7 @@
 #   memory    peak resident size (/usr/bin/time) of qvsafe full and no-op on the small set (a)
 #   restore   `qvsafe --restore` of a backup of the mixed set (b) into an empty folder  vs  cp -a of the backup
 #   tree      the restore tree of a backup of the small set (a): first level, and a name search  vs  find -iname
+#   tick      CPU time of the background instance's one-second tick over 100 automatic-backup definitions
 # Sets: (a) 100,000 small files in a deep tree, (b) 20,000 mixed files of 1 GiB, (c) one 4 GiB file, all
 # from gen_data.py (deterministic, names with spaces and non-ASCII letters), kept in WORK/data between runs.
 # Every timed command starts from the state its reference starts from (empty or up-to-date destination, the
@@ -27,7 +28,7 @@ SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
 SRC_DIR=$(dirname "$SCRIPT_DIR")
 BUILD_DIR=${BUILD_DIR:-/work/build-release}
 WORK=/tmp/qvbench
-ONLY=full,noop,changed,verify,zip,memory,restore,tree
+ONLY=full,noop,changed,verify,zip,memory,restore,tree,tick
 ROUNDS=5
 SMALL_FILES=100000
 MIXED_FILES=20000
@@ -61,7 +62,7 @@ for tool in rsync zip md5sum /usr/bin/time python3; do
 done
 if [[ $BUILD == 1 ]]; then
     cmake -S "$SRC_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQV_BENCH=ON >/dev/null
-    cmake --build "$BUILD_DIR" --target qvsafe qv_bench_restoretree -j2
+    cmake --build "$BUILD_DIR" --target qvsafe qv_bench_restoretree qv_bench_schedulertick -j2
 fi
 QVSAFE=$BUILD_DIR/bin/qvsafe
 [[ -x $QVSAFE ]] || { echo "qvsafe not found in $BUILD_DIR" >&2; exit 2; }
@@ -276,4 +277,5 @@ if wanted verify; then bench_verify; fi
 if wanted zip; then bench_zip; fi
 if wanted restore; then bench_restore; fi
 if wanted tree; then bench_tree; fi
+if wanted tick; then log "tick: $("$BUILD_DIR/bin/qv_bench_schedulertick" 100 5000)"; fi
 rm -rf "$WORK/dest"
