@@ -97,6 +97,22 @@ void restoreInto(RestoreWizard& wizard, const QString& target, const std::option
     next(wizard);
 }
 
+// The folder "v/" backed up with versions: a.txt "v1" at T1, then a.txt "v2" and the files made at T2.
+QString backUpTwoVersions(Fixture& f, const QStringList& madeLater = {})
+{
+    const QString source = f.env.path(u"v/"_s);
+    f.addItem(source, f.dst, true, true);
+    setModified(f.env.writeFile(u"v/a.txt"_s, "v1"), T1);
+    if (f.run() != 0)
+        qFatal("the first backup failed");
+    setModified(f.env.writeFile(u"v/a.txt"_s, "v2"), T2);
+    for (const QString& name : madeLater)
+        setModified(f.env.writeFile(u"v/"_s + name, "made later"), T2);
+    if (f.run() != 0)
+        qFatal("the second backup failed");
+    return source;
+}
+
 QString statusText(RestoreWizard& wizard)
 {
     return control<QPlainTextEdit>(wizard, u"txtStatus"_s)->toPlainText();
@@ -190,12 +206,7 @@ void TestRestoreWizard::tickedNodesComeBackIntoTheFolder()
 void TestRestoreWizard::dateRestoreGivesTheOlderVersion()
 {
     Fixture f;
-    const QString source = f.env.path(u"v/"_s);
-    f.addItem(source, f.dst, true, true);
-    setModified(f.env.writeFile(u"v/a.txt"_s, "v1"), T1);
-    QCOMPARE(f.run(), 0);
-    setModified(f.env.writeFile(u"v/a.txt"_s, "v2"), T2);
-    QCOMPARE(f.run(), 0);
+    const QString source = backUpTwoVersions(f);
 
     for (const auto& [date, expected] : {std::pair{std::optional(QDateTime(QDate(2024, 1, 20), QTime(0, 0))), "v1"},
                                          std::pair{std::optional<QDateTime>(), "v2"}}) {
@@ -290,13 +301,7 @@ void TestRestoreWizard::cancelStopsBeforeTheNextFile()
 void TestRestoreWizard::dateRestoreToTheOriginalPlaceAsksBeforeOverwriting()
 {
     Fixture f;
-    const QString source = f.env.path(u"v/"_s);
-    f.addItem(source, f.dst, true, true);
-    setModified(f.env.writeFile(u"v/a.txt"_s, "v1"), T1);
-    QCOMPARE(f.run(), 0);
-    setModified(f.env.writeFile(u"v/a.txt"_s, "v2"), T2);
-    setModified(f.env.writeFile(u"v/neu.txt"_s, "made later"), T2); // not there at the date
-    QCOMPARE(f.run(), 0);
+    const QString source = backUpTwoVersions(f, {u"neu.txt"_s}); // made after the date
     const QDateTime between(QDate(2024, 1, 20), QTime(12, 0));
 
     // No: the user's edited file stays; Yes: it goes back to the version of the date. The file made after the
