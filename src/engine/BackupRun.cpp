@@ -113,6 +113,12 @@ bool BackupRun::canStartRun()
     return false;
 }
 
+QString BackupRun::messageTitle(const QString& jobFile) const
+{
+    const QString title = titleOfJob(jobFile);
+    return title.isEmpty() ? m_ctx.tr(u"(ohne Namen)"_s) : title;
+}
+
 void BackupRun::cancelBackup()
 {
     m_ctx.run.cancelRequested = true;
@@ -167,11 +173,14 @@ void BackupRun::makeBackupNow(const QString& jobFile)
         startBackup();
 
     if (run.runMode == RunMode::Backup) {
-        const QString title = titleOfJob(m_ctx.job.fileName.isEmpty() ? jobFile : m_ctx.job.fileName);
+        const QString title = messageTitle(m_ctx.job.fileName.isEmpty() ? jobFile : m_ctx.job.fileName);
+        // A run that went through but reported errors says so: "completed" would hide them.
+        const QString headline =
+            !run.runSucceeded      ? m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {title})
+            : run.backupErrors > 0 ? m_ctx.tr(u"Das Backup %1 wurde mit Fehlern beendet."_s, {title})
+                                   : m_ctx.tr(u"Das Backup %1 wurde durchgeführt."_s, {title});
         MessageRequest request;
-        request.text = (run.runSucceeded ? m_ctx.tr(u"Das Backup %1 wurde durchgeführt."_s, {title})
-                                         : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {title})) +
-                       u"\r\n"_s + m_ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' +
+        request.text = headline + u"\r\n"_s + m_ctx.tr(u"Anzahl gesicherte Dateien:"_s) + u' ' +
                        QString::number(run.backedUpFiles) + u"\r\n"_s + m_ctx.tr(u"Anzahl geprüfte Dateien:"_s) + u' ' +
                        QString::number(run.filesWalked - run.filesExcluded);
         request.buttons = vb::Information | vb::EndOfRunMessage;
@@ -182,8 +191,8 @@ void BackupRun::makeBackupNow(const QString& jobFile)
         m_ctx.ui.setTrayTip(
             run.runSucceeded
                 ? m_ctx.tr(u"Das Backup %1 wurde um %2 abgeschlossen."_s,
-                           {titleOfJob(m_ctx.job.fileName), m_ctx.clock.now().toString(u"HH:mm"_s)})
-                : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {titleOfJob(m_ctx.job.fileName)}));
+                           {messageTitle(m_ctx.job.fileName), m_ctx.clock.now().toString(u"HH:mm"_s)})
+                : m_ctx.tr(u"Das Backup %1 konnte nicht abgeschlossen werden."_s, {messageTitle(m_ctx.job.fileName)}));
         if (!run.jobQueue.isEmpty()) {
             const QString next = run.jobQueue.takeFirst();
             run.backupRunning = false;

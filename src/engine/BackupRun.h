@@ -41,6 +41,8 @@ public:
     const StoredFilesList& storedFiles() const { return m_storedFiles; }
 
 private:
+    // The job's title in the messages of a run; a job never saved is "(ohne Namen)".
+    QString messageTitle(const QString& jobFile) const;
     void startBackup();
     void backUpItem(const JobItem& item);
     void readRunOptions();

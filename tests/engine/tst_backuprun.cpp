@@ -2,6 +2,7 @@
 #include "RunFixture.h"
 #include "TestEnv.h"
 #include "engine/BackupRun.h"
+#include "engine/BackupSet.h"
 #include "engine/FileCount.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/LogMailer.h"
@@ -9,7 +10,6 @@
 #include "engine/SizeText.h"
 #include "platform/AppFolders.h"
 #include "platform/MediaPlaces.h"
-#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 
@@ -27,10 +27,15 @@ using namespace Qt::StringLiterals;
 using namespace runfixture;
 
 namespace {
-QString endText(const QString& title, bool done, int saved, int checked)
+enum class Ending { Done, WithErrors, NotCompleted };
+
+// The end-of-run message; an empty title is that of a job never saved.
+QString endText(const QString& title, Ending ending, int saved, int checked)
 {
-    return (done ? u"Das Backup %1 wurde durchgeführt."_s : u"Das Backup %1 konnte nicht abgeschlossen werden."_s)
-               .arg(title) +
+    const QString headline = ending == Ending::Done         ? u"Das Backup %1 wurde durchgeführt."_s
+                             : ending == Ending::WithErrors ? u"Das Backup %1 wurde mit Fehlern beendet."_s
+                                                            : u"Das Backup %1 konnte nicht abgeschlossen werden."_s;
+    return headline.arg(title.isEmpty() ? u"(ohne Namen)"_s : title) +
            u"\r\nAnzahl gesicherte Dateien: %1\r\nAnzahl geprüfte Dateien: %2"_s.arg(saved).arg(checked);
 }
 
@@ -127,18 +132,18 @@ void TestBackupRun::mirrorsTheTreeThenCopiesOnlyChanges()
     QCOMPARE(copied.tv_nsec, 123456789L);
     QCOMPARE(f.ctx().run.backedUpFiles, 3);
     QCOMPARE(f.problems(), QStringList());
-    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, true, 3, 3));
+    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, Ending::Done, 3, 3));
     QVERIFY(!f.ctx().run.backupRunning);
 
     // Nothing changed: nothing is copied, every file is checked
     QCOMPARE(f.run(jobFile), 0);
-    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, true, 0, 3));
+    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, Ending::Done, 0, 3));
 
     // A new file and a changed one
     f.env.writeFile(u"src/Docs/new.txt"_s, "neu");
     f.env.writeFile(u"src/a.txt"_s, "Alpha 2");
     QCOMPARE(f.run(jobFile), 0);
-    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, true, 2, 4));
+    QCOMPARE(f.endMessage(), endText(u"Tagesjob"_s, Ending::Done, 2, 4));
     QCOMPARE(TestEnv::readFile(f.mirrored(u"a.txt"_s)), "Alpha 2"_ba);
     QCOMPARE(TestEnv::readFile(f.mirrored(u"Docs/new.txt"_s)), "neu"_ba);
 }
@@ -195,7 +200,7 @@ void TestBackupRun::exclusionsAreCountedAndNotCopied()
     QCOMPARE(filesBelow(f.dst + u"ROOT$"_s + f.src), (QStringList{u"Docs/Deep/c.dat"_s, u"a.txt"_s}));
     QVERIFY(!QFileInfo::exists(f.mirrored(u"Cache"_s))); // an excluded folder is not created
     QCOMPARE(f.ctx().run.filesExcluded, 2);              // Entwurf.tmp and b.txt; Cache is skipped whole
-    QCOMPARE(f.endMessage(), endText(QString(), true, 2, 2));
+    QCOMPARE(f.endMessage(), endText(QString(), Ending::Done, 2, 2));
 }
 
 void TestBackupRun::badItemsAreReportedAndTheNextItemRuns()
@@ -219,7 +224,7 @@ void TestBackupRun::badItemsAreReportedAndTheNextItemRuns()
     QCOMPARE(TestEnv::readFile(f.src + u"Docs/b.txt"_s), "Bravo!"_ba);
     QCOMPARE(filesBelow(f.dst), QStringList{u"ROOT$"_s + f.src + u"Docs/Deep/c.dat"_s});
     QCOMPARE(f.ctx().run.backupErrors, 2); // the exclamation and the critical message
-    QCOMPARE(f.endMessage(), endText(QString(), true, 1, 1));
+    QCOMPARE(f.endMessage(), endText(QString(), Ending::WithErrors, 1, 1));
 }
 
 void TestBackupRun::unavailableMediumIsNotWritten_data()
@@ -285,7 +290,7 @@ void TestBackupRun::symbolicLinksAreCopiedAsLinksNeverFollowed()
              (QStringList{u"Docs/Deep/c.dat"_s, u"Docs/b.txt"_s, u"a.txt"_s, u"verweis.txt"_s}));
     QCOMPARE(QFileInfo(f.mirrored(u"Verweis"_s)).symLinkTarget(), f.env.path(u"outside"_s));
     QCOMPARE(QFileInfo(f.mirrored(u"verweis.txt"_s)).symLinkTarget(), f.env.path(u"outside/secret.txt"_s));
-    QCOMPARE(f.endMessage(), endText(QString(), true, 5, 5));
+    QCOMPARE(f.endMessage(), endText(QString(), Ending::Done, 5, 5));
 }
 
 void TestBackupRun::destinationThroughSymbolicLink()
@@ -477,7 +482,7 @@ void TestBackupRun::cancelStopsTheRun()
     QVERIFY(!QFileInfo::exists(env.path(u"dst2"_s))); // the second item did not run
     QVERIFY(ctx.run.lastRunCancelled);
     QVERIFY(!ctx.run.cancelRequested);
-    QCOMPARE(env.ui.runMessages.last().text, endText(QString(), false, 1, 2));
+    QCOMPARE(env.ui.runMessages.last().text, endText(QString(), Ending::NotCompleted, 1, 2));
 }
 
 void TestBackupRun::itemPathsAndTheProgressOfSilentRuns()
