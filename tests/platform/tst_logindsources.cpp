@@ -92,6 +92,8 @@ private:
     QString m_address;
     QThread m_serviceThread;
     FakeLoginManager* m_login = nullptr;
+    QList<QObject*> m_served;   // deleted at the end, after their thread
+    QStringList m_serviceNames; // the connections they are served on
 };
 
 void TestLogindSources::initTestCase()
@@ -115,15 +117,19 @@ void TestLogindSources::initTestCase()
 
 void TestLogindSources::cleanupTestCase()
 {
+    for (const QString& name : std::as_const(m_serviceNames))
+        QDBusConnection::disconnectFromBus(name);
     m_serviceThread.quit();
     m_serviceThread.wait();
-    delete m_login;
+    qDeleteAll(m_served);
     m_bus.kill();
     m_bus.waitForFinished();
 }
 
 void TestLogindSources::serve(QObject* object, const QString& service, const QString& path)
 {
+    m_served << object;
+    m_serviceNames << service;
     object->moveToThread(&m_serviceThread);
     bool ok = false;
     QMetaObject::invokeMethod(

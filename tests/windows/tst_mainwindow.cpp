@@ -126,6 +126,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void withoutALauncherThePlaceIsTold();
     void addEditAndRemoveItems();
     void editorNavigatesToTheNextItem();
     void checkBoxesAndKeys();
@@ -562,6 +563,34 @@ void TestMainWindow::openingFolders()
              u"Diese Funktion ist in dieser Version von Quarvel Backup noch nicht verfügbar."_s);
     QDesktopServices::unsetUrlHandler(u"file"_s);
     QDesktopServices::unsetUrlHandler(u"https"_s);
+}
+
+// A desktop without a program for files and addresses (no xdg-open, no browser): the help, the source folder
+// and the backup folder say where they are instead of doing nothing.
+void TestMainWindow::withoutALauncherThePlaceIsTold()
+{
+    Fixture f;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (!browser.isEmpty())
+            qputenv("BROWSER", browser);
+    });
+    qputenv("PATH", f.folder(u"leer"_s).toUtf8());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    const QString source = f.folder(u"Quelle"_s);
+    f.addItem(source, f.folder(u"Ziel"_s));
+    f.window->show();
+    f.list()->setCurrentItem(f.list()->topLevelItem(0));
+
+    f.action(u"mnuIndex"_s)->trigger();
+    f.action(u"mnuQuellOrdner"_s)->trigger();
+    QCOMPARE(f.env.ui.boxes.size(), 2);
+    QVERIFY2(f.env.ui.boxes[0].text.contains(u"help/index.html"_s), qPrintable(f.env.ui.boxes[0].text));
+    QCOMPARE(f.env.ui.boxes[1].text,
+             u"Für %1 ist kein Programm zum Anzeigen eingerichtet. Sie können es selbst öffnen."_s.arg(source));
 }
 
 void TestMainWindow::aboutWindow()

@@ -1,5 +1,7 @@
 #include "notify/ui/MessageWindow.h"
 
+#include "store/ui/OpenLocation.h"
+
 #include "engine/AppContext.h"
 #include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
@@ -16,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -65,9 +66,9 @@ protected:
 };
 
 // A folder in the desktop's file manager.
-void openFolderOf(const QString& file)
+void openFolderOf(AppContext& ctx, const QString& file)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    openLocation(ctx, QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
 }
 } // namespace
 
@@ -388,9 +389,9 @@ void MessageWindow::showContextMenu(const QPoint& position)
     const QString chosen = showPopupMenu(
         u"<1>"_s + m_ctx.tr(u"&Quell-Ordner öffnen"_s) + u",<2>"_s + m_ctx.tr(u"&Sicherungs-Ordner öffnen"_s), choice);
     if (chosen == u"1"_s)
-        openFolderOf(row.sourceFile);
+        openFolderOf(m_ctx, row.sourceFile);
     else if (chosen == u"2"_s)
-        openFolderOf(row.destFile);
+        openFolderOf(m_ctx, row.destFile);
 }
 
 void MessageWindow::retry()

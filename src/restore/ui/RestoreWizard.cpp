@@ -13,7 +13,7 @@
 #include "store/ui/ChooseFolder.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 
 #include <QCheckBox>
 #include <QCompleter>
@@ -584,7 +584,7 @@ void RestoreWizard::tickBusy(bool working)
 
 void RestoreWizard::showHelp()
 {
-    openHelpPage(m_ctx.programFolder, u"qshelp_restore_backup_data.htm"_s);
+    openHelpPage(m_ctx, u"qshelp_restore_backup_data.htm"_s);
 }
 
 void RestoreWizard::reject()

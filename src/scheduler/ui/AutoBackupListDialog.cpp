@@ -9,7 +9,7 @@
 #include "scheduler/AutoStartRegistration.h"
 #include "scheduler/ui/ScheduleEditorDialog.h"
 #include "store/Recordset.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -96,7 +96,7 @@ AutoBackupListDialog::AutoBackupListDialog(AppContext& ctx, QWidget* parent)
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this,
-            [this] { openHelpPage(m_ctx.programFolder, u"qshelp_autobackups.htm"_s); });
+            [this] { openHelpPage(m_ctx, u"qshelp_autobackups.htm"_s); });
 
     refillFromFile();
 }

@@ -14,7 +14,7 @@
 #include "store/JobItems.h"
 #include "store/Recordset.h"
 #include "util/QvError.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -163,7 +163,7 @@ ScheduleEditorDialog::ScheduleEditorDialog(AppContext& ctx, qint64 id, QWidget* 
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this,
-            [this] { openHelpPage(m_ctx.programFolder, u"qshelp_autobackups.htm"_s); });
+            [this] { openHelpPage(m_ctx, u"qshelp_autobackups.htm"_s); });
 
     chooseOption(TriggerKind::AfterLogOn);
     loadDefinition(id);

@@ -7,16 +7,16 @@
 #include "store/EncryptionPassword.h"
 #include "store/OptionRules.h"
 #include "store/ui/ChooseFolder.h"
+#include "store/ui/HelpPage.h"
 #include "store/ui/LogPrinterChoice.h"
+#include "store/ui/OpenLocation.h"
 #include "store/ui/SaveSettings.h"
 #include "util/QvError.h"
-#include "util/ui/HelpPage.h"
 #include "util/ui/TextBoxFocusRule.h"
 #include "windows/ui/BehaviourDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -321,7 +321,7 @@ QWidget* BackupOptionsDialog::buildLoggingTab()
             m_txtLogPath->setText(folder);
     });
     connect(m_cmdOpenFolder, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_txtLogPath->text())); });
+            [this] { openLocation(m_ctx, QUrl::fromLocalFile(m_txtLogPath->text())); });
     // The mail options come with a later version.
     connect(cmdEmailOptions, &QPushButton::clicked, this, &BackupOptionsDialog::showNotAvailable);
     connect(cmdPrinter, &QPushButton::clicked, this, [this] { chooseLogPrinter(m_ctx, this); });
@@ -446,7 +446,7 @@ bool BackupOptionsDialog::eventFilter(QObject* watched, QEvent* event)
 
 void BackupOptionsDialog::showHelp()
 {
-    openHelpPage(m_ctx.programFolder, m_helpTopic == HelpTopic::HistoryTypes ? u"dateien_historisiert_sichern.htm"_s
+    openHelpPage(m_ctx, m_helpTopic == HelpTopic::HistoryTypes ? u"dateien_historisiert_sichern.htm"_s
                                                                : u"datensicherung_offener_dateien.htm"_s);
 }
 

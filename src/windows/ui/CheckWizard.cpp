@@ -9,7 +9,7 @@
 #include "store/JobItems.h"
 #include "store/ui/WidgetsUi.h"
 #include "util/QvError.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -69,7 +69,7 @@ CheckWizard::CheckWizard(AppContext& ctx, BackupRun& run, CheckWizardHost host, 
     connect(m_next, &QPushButton::clicked, this, &CheckWizard::next);
     connect(m_cancel, &QPushButton::clicked, this, &CheckWizard::reject);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { openHelpPage(m_ctx.programFolder, u"qshelp_check_integrity_of_backup.htm"_s); });
+            [this] { openHelpPage(m_ctx, u"qshelp_check_integrity_of_backup.htm"_s); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

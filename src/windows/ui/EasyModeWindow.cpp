@@ -4,7 +4,7 @@
 #include "engine/BackupSet.h"
 #include "engine/ShowMessage.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 #include "windows/NotYetAvailable.h"
 #include "windows/ui/AccessKeys.h"
 #include "windows/ui/MainWindow.h"
@@ -60,7 +60,7 @@ EasyModeWindow::EasyModeWindow(AppContext& ctx, MainWindow& main)
 
 void EasyModeWindow::showHelp()
 {
-    openHelpPage(m_ctx.programFolder, u"qshelp_easymode.htm"_s);
+    openHelpPage(m_ctx, u"qshelp_easymode.htm"_s);
 }
 
 bool EasyModeWindow::event(QEvent* event)

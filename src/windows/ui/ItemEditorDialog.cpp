@@ -10,7 +10,7 @@
 #include "store/Registry.h"
 #include "store/ui/ChooseFolder.h"
 #include "util/QvError.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 #include "util/ui/TextBoxFocusRule.h"
 #include "windows/DestinationChange.h"
 #include "windows/FormPlacement.h"
@@ -134,7 +134,7 @@ ItemEditorDialog::ItemEditorDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this), &QShortcut::activated, this,
             [cycleTabs] { cycleTabs(-1); });
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { openHelpPage(m_ctx.programFolder, u"qshelp_backuperfassen.htm"_s); });
+            [this] { openHelpPage(m_ctx, u"qshelp_backuperfassen.htm"_s); });
 
     TextBoxFocusRule::install(this);
     txtSpecialSource->setText(u"0"_s);

@@ -8,7 +8,7 @@
 #include "store/OptionRules.h"
 #include "store/ui/LogPrinterChoice.h"
 #include "store/ui/SaveSettings.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 #include "util/ui/TextBoxFocusRule.h"
 
 #include <QCheckBox>
@@ -128,7 +128,7 @@ JobOptionsDialog::JobOptionsDialog(AppContext& ctx, QWidget* owner)
     connect(cmdOK, &QPushButton::clicked, this, &JobOptionsDialog::okClicked);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { openHelpPage(m_ctx.programFolder, u"einstellungen__die_fuer_den_ak.htm"_s); });
+            [this] { openHelpPage(m_ctx, u"einstellungen__die_fuer_den_ak.htm"_s); });
     TextBoxFocusRule::install(this);
 
     loadJob();

@@ -16,7 +16,7 @@
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
 #include "util/QvError.h"
-#include "util/ui/HelpPage.h"
+#include "store/ui/HelpPage.h"
 #include "windows/ItemFolders.h"
 #include "windows/ItemToAdd.h"
 #include "windows/MakerPages.h"
@@ -707,7 +707,7 @@ void MainWindow::showOptions()
 
 void MainWindow::showHelpIndex()
 {
-    openHelpPage(m_ctx.programFolder, u"index.html"_s);
+    openHelpPage(m_ctx, u"index.html"_s);
 }
 
 void MainWindow::showSupportPage()
