@@ -3,6 +3,7 @@
 #include "engine/AppContext.h"
 #include "engine/BackupFile.h"
 #include "engine/DestinationCopy.h"
+#include "engine/ShowMessage.h"
 #include "engine/ZipComponent.h"
 #include "platform/FileLocks.h"
 #include "platform/FreeSpace.h"
@@ -106,6 +107,11 @@ private:
         if (!current.isEmpty() && current.front() != QChar(0))
             return;
         if (m_ctx.ui.askEncryptionPassword() == 2) {
+            // Without a window nobody was asked: the run says why it stops and where the password is set.
+            showMessage(m_ctx, {.text = m_ctx.tr(u"Für verschlüsselte Elemente ist kein Passwort gespeichert; die "
+                                                 u"Sicherung wurde angehalten. Legen Sie es im Programmfenster unter "
+                                                 u"Extras > Optionen > Verschlüsselung fest."_s),
+                                .buttons = vb::Critical});
             m_ctx.run.cancelRequested = true;
             throw RunCancelledError();
         }

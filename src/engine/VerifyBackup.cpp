@@ -2,6 +2,7 @@
 
 #include "engine/AppContext.h"
 #include "engine/BackupFile.h"
+#include "engine/BackupLog.h"
 #include "engine/VerifyList.h"
 #include "platform/PrivateFolder.h"
 #include "util/QvError.h"
@@ -55,6 +56,8 @@ void verifyLastBackup(AppContext& ctx)
     TraceFile trace;
 
     list.rewind();
+    int verified = 0;
+    int differing = 0;
     while (const std::optional<QString> text = list.next()) {
         ctx.ui.setProgress(bar, list.size() > 0 ? int(list.position() * 100 / list.size()) : 100);
         BackupFile file;
@@ -65,9 +68,11 @@ void verifyLastBackup(AppContext& ctx)
         }
         trace.write(*text);
         file.encryptionPassword = run.encryptionPassword;
+        ++verified;
         try {
             file.checkFile(ctx, {.throwError = true, .fromMainWindow = true});
         } catch (const QvError& error) {
+            ++differing;
             if (!ctx.dontSay.isDontSayFile(ctx.registry, file.sourcePath())) {
                 RunMessage message;
                 message.time = ctx.clock.now();
@@ -83,4 +88,12 @@ void verifyLastBackup(AppContext& ctx)
     }
     ctx.ui.setProgress(bar, 100);
     ctx.ui.setStatusText(QString());
+    // The log says what the verification found, also when it found nothing.
+    if (!run.cancelRequested) {
+        const QString count = QString::number(verified);
+        BackupLog::addMessageLine(run, ctx.clock.now().time(),
+                                  differing == 0 ? ctx.tr(u"%1 Dateien überprüft, keine Abweichungen."_s, {count})
+                                                 : ctx.tr(u"%1 Dateien überprüft, %2 mit Abweichungen."_s,
+                                                          {count, QString::number(differing)}));
+    }
 }

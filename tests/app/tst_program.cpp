@@ -99,6 +99,7 @@ private slots:
     void addWithCloseWritesTheJobFile();
     void commandLinePathsAreTakenAsTyped();
     void anUnreachableDisplayLeavesTheConsole();
+    void aMissingPasswordIsNamedOnTheConsole();
     void ctrlCCancelsTheRun();
     void startRunsTheJobWithItsExitCode();
     void startWithADisplayEndsOnItsOwn();
@@ -215,6 +216,27 @@ void TestProgram::ctrlCCancelsTheRun()
         kept += size == 3;
     }
     QVERIFY(kept > 0);
+}
+
+// An encrypted item without a stored password, run from a script: nobody can be asked, so the run stops
+// and says what is missing and where it is set; nothing is written.
+void TestProgram::aMissingPasswordIsNamedOnTheConsole()
+{
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    loadBackupSet(*env.ctx, QString(), true, true, QString());
+    JobItems::addItem(*env.ctx->job.table, {.backupFrom = env.path(u"Quelle/"_s),
+                                            .backupTo = env.path(u"Ziel/"_s),
+                                            .checked = true,
+                                            .encrypted = true,
+                                            .zipFormat = ZipFormat::Zipped});
+    const QString job = env.path(u"Geheim.qvb"_s);
+    QVERIFY(saveBackupSet(*env.ctx, job));
+    const Result run = runProgram({u"/start"_s, job}, u"en_US.UTF-8"_s);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(u"No password is stored for encrypted items"_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"Extras > Options > Encryption"_s), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt.zip"_s)));
 }
 
 // A display that cannot be opened (a stale DISPLAY after ssh -X): the run falls back to the console, and the

@@ -347,24 +347,35 @@ void TestPackedVerify::verificationFindsACorruptedCopy()
     Fixture f;
     f.addSourceItem();
     QCOMPARE(f.run(), 0);
-    corrupt(f.mirrored(u"Docs/b.txt"_s));
 
     RunState& run = f.ctx().run;
-    run.backupRunning = true;
-    run.verifyList = std::make_shared<VerifyList>();
-    for (const QString& relative : {u"a.txt"_s, u"Docs/b.txt"_s}) {
-        BackupFile file;
-        file.setSourcePath(f.src + relative);
-        file.destPath = f.mirrored(relative);
-        run.verifyList->append(file);
-    }
-    run.failedFiles = 0;
-    f.env.ui.runMessages.clear();
-    verifyLastBackup(f.ctx());
-    run.verifyList.reset();
-    run.backupRunning = false;
+    const auto verify = [&] {
+        run.backupRunning = true;
+        run.loggingActive = true;
+        run.logBuffer.clear();
+        run.verifyList = std::make_shared<VerifyList>();
+        for (const QString& relative : {u"a.txt"_s, u"Docs/b.txt"_s}) {
+            BackupFile file;
+            file.setSourcePath(f.src + relative);
+            file.destPath = f.mirrored(relative);
+            run.verifyList->append(file);
+        }
+        run.failedFiles = 0;
+        f.env.ui.runMessages.clear();
+        verifyLastBackup(f.ctx());
+        run.verifyList.reset();
+        run.backupRunning = false;
+        run.loggingActive = false;
+    };
+    // The log says what was verified, also when nothing differs.
+    verify();
+    QCOMPARE(run.failedFiles, 0);
+    QVERIFY2(run.logBuffer.endsWith(u": 2 Dateien überprüft, keine Abweichungen."_s), qPrintable(run.logBuffer));
 
+    corrupt(f.mirrored(u"Docs/b.txt"_s));
+    verify();
     QCOMPARE(run.failedFiles, 1);
+    QVERIFY2(run.logBuffer.endsWith(u": 2 Dateien überprüft, 1 mit Abweichungen."_s), qPrintable(run.logBuffer));
     QCOMPARE(f.problems(), QStringList{u"Datei ist unterschiedlich: \r\n"_s + f.mirrored(u"Docs/b.txt"_s)});
     BackupFile attached;
     attached.fromText(f.env.ui.runMessages.first().backupFileObject);
