@@ -283,7 +283,7 @@ void BackupRun::startBackup()
         try {
             run.verifyList = std::make_shared<VerifyList>();
         } catch (const QvError& error) {
-            showProcedureError(m_ctx, u"subStartBackup"_s, error.number(), error.description());
+            showWorkError(m_ctx, FailedWork::StartingRun, error.number(), error.description());
         }
     }
 

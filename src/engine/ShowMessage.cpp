@@ -1,7 +1,7 @@
 #include "engine/ShowMessage.h"
 
-#include "engine/BackupLog.h"
 #include "engine/AppContext.h"
+#include "engine/BackupLog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,12 +44,37 @@ int showMessage(AppContext& ctx, const MessageRequest& request)
     return ctx.ui.messageBox(request.text, request.buttons, title);
 }
 
-void showProcedureError(AppContext& ctx, const QString& procedure, int number, const QString& description)
+namespace {
+QString workText(AppContext& ctx, FailedWork work)
+{
+    switch (work) {
+    case FailedWork::Unknown:
+        break;
+    case FailedWork::BackupRun:
+        return ctx.tr(u"Fehler bei der Sicherung"_s);
+    case FailedWork::StartingRun:
+        return ctx.tr(u"Fehler beim Start der Sicherung"_s);
+    case FailedWork::ScheduleCheck:
+        return ctx.tr(u"Fehler bei der Prüfung der Zeitpläne"_s);
+    case FailedWork::MediumInserted:
+        return ctx.tr(u"Fehler bei der Sicherung auf einen eingelegten Datenträger"_s);
+    case FailedWork::BeforeLogOff:
+        return ctx.tr(u"Fehler bei den Sicherungen vor dem Abmelden"_s);
+    case FailedWork::BackgroundCommand:
+        return ctx.tr(u"Fehler bei einem Befehl an die Hintergrundinstanz"_s);
+    case FailedWork::Check:
+        return ctx.tr(u"Fehler bei der Überprüfung"_s);
+    }
+    return {};
+}
+} // namespace
+
+void showWorkError(AppContext& ctx, FailedWork work, int number, const QString& description)
 {
     QString text;
-    if (procedure.isEmpty())
+    if (work == FailedWork::Unknown)
         text = u"Der Fehler "_s + QString::number(number) + u" ist aufgetreten: "_s + description;
     else
-        text = u"Fehler in "_s + procedure + u": ["_s + QString::number(number) + u"] "_s + description;
+        text = workText(ctx, work) + u": ["_s + QString::number(number) + u"] "_s + description;
     ctx.ui.messageBox(text, vb::Critical, ctx.programTitle);
 }

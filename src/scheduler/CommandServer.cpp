@@ -11,7 +11,7 @@ CommandServer::CommandServer(AppContext& ctx, QObject* parent)
           try {
               return execute(command);
           } catch (const QvError& error) {
-              showProcedureError(m_ctx, u"CommandServer::execute"_s, error.number(), error.description());
+              showWorkError(m_ctx, FailedWork::BackgroundCommand, error.number(), error.description());
               return false;
           }
       })

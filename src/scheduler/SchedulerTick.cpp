@@ -51,7 +51,7 @@ void SchedulerTick::tick()
         checkChangeStamp(now);
         scan(now);
     } catch (const QvError& error) {
-        showProcedureError(m_ctx, u"TimerAutoBackup_Timer"_s, error.number(), error.description());
+        showWorkError(m_ctx, FailedWork::ScheduleCheck, error.number(), error.description());
     }
 }
 

@@ -33,7 +33,7 @@ struct SchedulerHooks {
 // A run yields to the event loop, and the timer ticks meanwhile: such a tick scans too (the stamps written
 // before each run keep a definition from starting twice, and a second run is queued), and a run that ended
 // continues the scan at its definition in the table as it is then. While a tick shows a box, later ticks wait.
-// An error ends the tick with the message "Fehler in TimerAutoBackup_Timer"; the next tick starts afresh.
+// An error ends the tick with the message "Fehler bei der Prüfung der Zeitpläne"; the next tick starts afresh.
 class SchedulerTick {
 public:
     static constexpr int IntervalMs = 1000;

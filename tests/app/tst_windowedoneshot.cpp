@@ -24,7 +24,7 @@ bool silentWindowShown()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->objectName() == u"frmSilentBackup"_s && window->isVisible();
+        return window->objectName() == u"silentRunWindow"_s && window->isVisible();
     });
 }
 

@@ -186,7 +186,7 @@ void TestBackgroundTriggers::failedRunIsReportedAndTheNextMediumStillRuns()
     f.env.ui.queueAnswer(vb::OK);
     emit f.mountWatcher->mounted({Stick});
     QCOMPARE(f.env.ui.boxes.size(), 1);
-    QCOMPARE(f.env.ui.boxes.first().text, u"Fehler in DeviceChangeHandler: [8000] Der Auftrag fehlt"_s);
+    QCOMPARE(f.env.ui.boxes.first().text, u"Fehler bei der Sicherung auf einen eingelegten Datenträger: [8000] Der Auftrag fehlt"_s);
 
     emit f.mountWatcher->mounted({Stick});
     QCOMPARE(f.runs, (QStringList{u"/jobs/1.qvb"_s, u"/jobs/1.qvb"_s}));

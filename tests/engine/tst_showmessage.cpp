@@ -14,8 +14,8 @@ private slots:
     void duringRun();
     void windowTextReplacesTextInTheWindowOnly();
     void idleShowsABox();
-    void procedureError_data();
-    void procedureError();
+    void workError_data();
+    void workError();
 };
 
 void TestShowMessage::duringRun_data()
@@ -97,21 +97,22 @@ void TestShowMessage::idleShowsABox()
     QVERIFY(ctx.run.logBuffer.isEmpty());
 }
 
-void TestShowMessage::procedureError_data()
+void TestShowMessage::workError_data()
 {
-    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<FailedWork>("work");
     QTest::addColumn<QString>("text");
-    QTest::addRow("with procedure") << u"subStartBackup"_s << u"Fehler in subStartBackup: [53] Nicht gefunden"_s;
-    QTest::addRow("without") << QString() << u"Der Fehler 53 ist aufgetreten: Nicht gefunden"_s;
+    QTest::addRow("starting a run") << FailedWork::StartingRun
+                                    << u"Fehler beim Start der Sicherung: [53] Nicht gefunden"_s;
+    QTest::addRow("unknown") << FailedWork::Unknown << u"Der Fehler 53 ist aufgetreten: Nicht gefunden"_s;
 }
 
-void TestShowMessage::procedureError()
+void TestShowMessage::workError()
 {
-    QFETCH(QString, procedure);
+    QFETCH(FailedWork, work);
     QFETCH(QString, text);
     TestEnv env;
     env.ctx->run.backupRunning = true; // a handler's box is shown even during a run
-    showProcedureError(*env.ctx, procedure, 53, u"Nicht gefunden"_s);
+    showWorkError(*env.ctx, work, 53, u"Nicht gefunden"_s);
     QCOMPARE(env.ui.boxes.size(), 1);
     QCOMPARE(env.ui.boxes[0].text, text);
     QCOMPARE(env.ui.boxes[0].buttons, vb::Critical);

@@ -66,7 +66,7 @@ void setSetting(AppContext& ctx, const QString& name, const QString& value)
 // Adds one entry through the element dialog (which must be the next modal one).
 void addThroughElementDialog(const QString& pattern, bool dontSay, bool* dontSayEnabled = nullptr)
 {
-    onNextModal(u"frmExcludedElement"_s, [=](QDialog* element) {
+    onNextModal(u"exclusionEntryDialog"_s, [=](QDialog* element) {
         if (dontSayEnabled)
             *dontSayEnabled = child<QRadioButton>(element, u"optDontSayFailures"_s)->isEnabled();
         QTest::keyClicks(child<QLineEdit>(element, u"txtPattern"_s), pattern);
@@ -121,7 +121,7 @@ void TestExclusionDialogs::jobModeAddFromJobSettings()
 
     QStringList shown;
     bool dontSayEnabled = true;
-    onNextModal(u"frmExcludedFiles"_s, [&](QDialog* dialog) {
+    onNextModal(u"exclusionListDialog"_s, [&](QDialog* dialog) {
         addThroughElementDialog(u"*.iso"_s, false, &dontSayEnabled);
         click(dialog, u"cmdAdd"_s);
         shown = entries(dialog);
@@ -139,7 +139,7 @@ void TestExclusionDialogs::jobModeAddFromJobSettings()
 
     // The list reports no change when nothing was changed.
     ctx.job.changed = false;
-    onNextModal(u"frmExcludedFiles"_s, [&](QDialog* dialog) { click(dialog, u"cmdOK"_s); });
+    onNextModal(u"exclusionListDialog"_s, [&](QDialog* dialog) { click(dialog, u"cmdOK"_s); });
     QVERIFY(!ExclusionListDialog::showList(ctx, nullptr, true));
 }
 
@@ -186,7 +186,7 @@ void TestExclusionDialogs::globalModeAddAndFolder()
     QCOMPARE(entries(&dialog), (QStringList{folder + u"/*"_s, u"(nicht melden) /home/a/laut.log"_s}));
 
     // Closing the element dialog adds nothing.
-    onNextModal(u"frmExcludedElement"_s, [](QDialog* element) {
+    onNextModal(u"exclusionEntryDialog"_s, [](QDialog* element) {
         QTest::keyClicks(child<QLineEdit>(element, u"txtPattern"_s), u"*.nie"_s);
         click(element, u"cmdClose"_s);
     });

@@ -405,7 +405,7 @@ void TestOptionDialogs::getPasswordCancelAndGiven()
     AppContext& ctx = *env.ctx;
     bool noteShown = false;
     QString tab;
-    onNextModal(u"frmBackupOptions"_s, [&](QDialog* dialog) {
+    onNextModal(u"backupOptionsDialog"_s, [&](QDialog* dialog) {
         noteShown = child<QWidget>(dialog, u"fraPasswordNote"_s)->isVisible();
         tab = static_cast<BackupOptionsDialog*>(dialog)->currentTabKey();
         click(dialog, u"cmdCancel"_s);
@@ -414,7 +414,7 @@ void TestOptionDialogs::getPasswordCancelAndGiven()
     QVERIFY(noteShown);
     QCOMPARE(tab, u"encryption"_s);
 
-    onNextModal(u"frmBackupOptions"_s, [&](QDialog* dialog) {
+    onNextModal(u"backupOptionsDialog"_s, [&](QDialog* dialog) {
         typeInto(child<QLineEdit>(dialog, u"txtPasswort"_s), u"Schlüssel"_s);
         typeInto(child<QLineEdit>(dialog, u"txtPasswortBestaetigung"_s), u"Schlüssel"_s);
         click(dialog, u"cmdOK"_s);
@@ -423,7 +423,7 @@ void TestOptionDialogs::getPasswordCancelAndGiven()
     QCOMPARE(EncryptionPassword::read(ctx.registry), u"Schlüssel"_s);
 
     // The main window's dialog afterwards: the same instance, without the note.
-    onNextModal(u"frmBackupOptions"_s, [&](QDialog* dialog) {
+    onNextModal(u"backupOptionsDialog"_s, [&](QDialog* dialog) {
         noteShown = child<QWidget>(dialog, u"fraPasswordNote"_s)->isVisible();
         click(dialog, u"cmdCancel"_s);
     });
@@ -437,7 +437,7 @@ void TestOptionDialogs::getPasswordRequiresBothBoxes()
     AppContext& ctx = *env.ctx;
     bool stayedOpen = false;
     bool marked = false;
-    onNextModal(u"frmBackupOptions"_s, [&](QDialog* dialog) {
+    onNextModal(u"backupOptionsDialog"_s, [&](QDialog* dialog) {
         typeInto(child<QLineEdit>(dialog, u"txtPasswort"_s), u"nur eins"_s);
         click(dialog, u"cmdOK"_s);
         stayedOpen = dialog->isVisible();

@@ -232,7 +232,7 @@ void TestRestoreWizard::contentSearchHitIsRestored()
     RestoreWizard wizard(f.ctx(), {});
     wizard.show();
     openTree(wizard, f.mirrored(QString()));
-    onNextModal(u"frmSuchen"_s, [](QDialog* dialog) {
+    onNextModal(u"restoreSearchDialog"_s, [](QDialog* dialog) {
         control<QLineEdit>(*dialog, u"txtSuchen"_s)->setText(u"HARLIE"_s); // only in c.dat's content
         control<QCheckBox>(*dialog, u"chkInhalt"_s)->setChecked(true);
         control<QPushButton>(*dialog, u"cmdOK"_s)->click();
@@ -356,8 +356,8 @@ void TestRestoreWizard::encryptedCopyAsksForThePasswordUntilItFits()
     openTree(wizard, f.dst + u"ROOT$"_s + item.backupFrom);
     control<QCheckBox>(wizard, u"chkAlle"_s)->click();
     // A wrong password is asked again; the right one unpacks the copy.
-    onNextModal(u"frmPasswort"_s, [](QDialog* dialog) {
-        onNextModal(u"frmPasswort"_s, [](QDialog* again) { answerPassword(again, u"richtig"_s, u"cmdOK"_s); });
+    onNextModal(u"filePasswordDialog"_s, [](QDialog* dialog) {
+        onNextModal(u"filePasswordDialog"_s, [](QDialog* again) { answerPassword(again, u"richtig"_s, u"cmdOK"_s); });
         answerPassword(dialog, u"falsch"_s, u"cmdOK"_s);
     });
     const QString target = f.env.path(u"ziel"_s);
@@ -377,7 +377,7 @@ void TestRestoreWizard::encryptedCopyAsksForThePasswordUntilItFits()
     second.show();
     openTree(second, f.dst + u"ROOT$"_s + item.backupFrom);
     control<QCheckBox>(second, u"chkAlle"_s)->click();
-    onNextModal(u"frmPasswort"_s, [](QDialog* dialog) { answerPassword(dialog, u"falsch"_s, u"cmdIgnorieren"_s); });
+    onNextModal(u"filePasswordDialog"_s, [](QDialog* dialog) { answerPassword(dialog, u"falsch"_s, u"cmdIgnorieren"_s); });
     restoreInto(second, other);
     QVERIFY2(statusText(second).contains(u"brief.txt"_s), qPrintable(statusText(second)));
     QCOMPARE(filesBelow(other), QStringList());
@@ -398,7 +398,7 @@ void TestRestoreWizard::menuAndEasyModeOpenTheWizard()
     };
     for (const auto& open : openers) {
         QString title;
-        onNextModal(u"frmAssistentRestore"_s, [&](QDialog* dialog) {
+        onNextModal(u"restoreWizard"_s, [&](QDialog* dialog) {
             title = dialog->windowTitle();
             dialog->reject();
         });

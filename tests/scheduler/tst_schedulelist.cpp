@@ -87,7 +87,7 @@ struct Fixture {
 void addInEditor(AutoBackupListDialog& list, const QString& option, const std::function<void(QDialog*)>& fill,
                  const QString& description)
 {
-    onNextModal(u"frmAutoBackupNewEdit"_s, [&](QDialog* editor) {
+    onNextModal(u"scheduleEditorDialog"_s, [&](QDialog* editor) {
         child<QRadioButton>(editor, option)->setChecked(true);
         fill(editor);
         QCOMPARE(child<QLineEdit>(editor, u"txtDescription"_s)->text(), description);
@@ -149,7 +149,7 @@ void TestScheduleList::dailyAndIntervalAreSavedAsEntered()
 
     // Opened again, the interval shows its entry; no background instance answered, so one was started.
     rows->setCurrentItem(rows->topLevelItem(1));
-    onNextModal(u"frmAutoBackupNewEdit"_s, [](QDialog* editor) {
+    onNextModal(u"scheduleEditorDialog"_s, [](QDialog* editor) {
         QVERIFY(child<QRadioButton>(editor, u"optAlleXStunden"_s)->isChecked());
         QCOMPARE(child<QComboBox>(editor, u"cmbAlleXXMinuten"_s)->currentText(), u"3 Stunden"_s);
         QVERIFY(!child<QCheckBox>(editor, u"chkNachholen"_s)->isEnabled());
@@ -292,7 +292,7 @@ void TestScheduleList::mediumDefinitionTakesTheLabelOnlyWhenTicked()
     auto* description = child<QLineEdit>(&editor, u"txtDescription"_s);
 
     // The job's medium is offered; OK without ticking keeps no name.
-    onNextModal(u"frmDriveName"_s, [](QDialog* dialog) {
+    onNextModal(u"driveNameDialog"_s, [](QDialog* dialog) {
         QCOMPARE(child<QLineEdit>(dialog, u"txtDriveName"_s)->text(), u"BACKUP"_s);
         QVERIFY(!child<QCheckBox>(dialog, u"chkUseDriveName"_s)->isChecked());
         child<QPushButton>(dialog, u"cmdOK"_s)->click();
@@ -300,7 +300,7 @@ void TestScheduleList::mediumDefinitionTakesTheLabelOnlyWhenTicked()
     driveName->click();
     QCOMPARE(description->text(), u"Bei Einlegen eines Datenträgers in Alle Laufwerke"_s);
 
-    onNextModal(u"frmDriveName"_s, [](QDialog* dialog) {
+    onNextModal(u"driveNameDialog"_s, [](QDialog* dialog) {
         child<QCheckBox>(dialog, u"chkUseDriveName"_s)->setChecked(true);
         child<QLineEdit>(dialog, u"txtDriveName"_s)->setText(u"BACKUP"_s);
         child<QCheckBox>(dialog, u"chkAdjustDestPath"_s)->setChecked(true);

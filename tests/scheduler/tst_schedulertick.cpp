@@ -307,7 +307,7 @@ void TestSchedulerTick::failingTickIsReportedAndTheNextStartsAfresh()
     };
     tick.tick();
     QCOMPARE(env.ui.boxes.size(), 1);
-    QCOMPARE(env.ui.boxes[0].text, u"Fehler in TimerAutoBackup_Timer: [8000] Der Auftrag ist beschädigt"_s);
+    QCOMPARE(env.ui.boxes[0].text, u"Fehler bei der Prüfung der Zeitpläne: [8000] Der Auftrag ist beschädigt"_s);
     QCOMPARE(env.ui.boxes[0].buttons & vb::Critical, vb::Critical);
     QCOMPARE(instance.runs, QStringList{jobOf(1)});
     QCOMPARE(instance.offers, QList<QList<int>>{{3}}); // found before the error, and stored as offered

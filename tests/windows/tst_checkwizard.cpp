@@ -141,7 +141,7 @@ struct CheckOutcome {
 CheckOutcome checkThroughWizard(Fixture& f, Kind kind, const std::optional<QString>& password = std::nullopt)
 {
     CheckOutcome outcome;
-    onNextModal(u"frmAssistentCheckBackup"_s, [&](QDialog* wizard) {
+    onNextModal(u"checkWizard"_s, [&](QDialog* wizard) {
         click(wizard, u"cmdNext"_s);
         wizard->findChild<QRadioButton*>(kind == Kind::Full ? u"optFullCheck"_s : u"optNamesOnly"_s)->click();
         QVERIFY(!wizard->findChild<QRadioButton*>(u"optTapeCheck"_s)->isVisibleTo(wizard));
@@ -241,7 +241,7 @@ void TestCheckWizard::problemsOpenTheMessageWindow()
     f.changeCopy(Change::Deleted);
     bool shownModal = false;
     QString retryCaption;
-    onNextModal(u"frmAssistentCheckBackup"_s, [&](QDialog* wizard) {
+    onNextModal(u"checkWizard"_s, [&](QDialog* wizard) {
         click(wizard, u"cmdNext"_s);
         click(wizard, u"cmdNext"_s);
         QVERIFY(wizard->findChild<QPushButton*>(u"cmdDoneProblems"_s)->isVisibleTo(wizard));
@@ -265,7 +265,7 @@ void TestCheckWizard::easyModeButtonOpensTheWizard()
     Fixture f;
     f.window->showEasyMode();
     bool opened = false;
-    onNextModal(u"frmAssistentCheckBackup"_s, [&](QDialog* wizard) {
+    onNextModal(u"checkWizard"_s, [&](QDialog* wizard) {
         opened = true;
         click(wizard, u"cmdCancel"_s);
     });

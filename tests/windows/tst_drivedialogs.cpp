@@ -42,7 +42,7 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dialog && dialog->objectName() == u"frmOptionLaufwerksname"_s) {
+            if (dialog && dialog->objectName() == u"driveLabelQuestionDialog"_s) {
                 ++shown;
                 dialog->reject();
             }
@@ -73,7 +73,7 @@ private:
             dialog->accept();
         });
         if (question)
-            onNextModal(u"frmOptionLaufwerksname"_s, question);
+            onNextModal(u"driveLabelQuestionDialog"_s, question);
         QTest::mouseClick(control<QToolButton>(&editor, u"cmdAddPath3"_s), Qt::LeftButton);
         return editor.destination();
     }
@@ -193,7 +193,7 @@ private slots:
             opened << folder;
             return true;
         });
-        onNextModal(u"frmDriveFull"_s, [&](QDialog* d) {
+        onNextModal(u"driveFullDialog"_s, [&](QDialog* d) {
             QCOMPARE(d->windowTitle(), u"Datenträger voll"_s);
             QVERIFY(control<QLabel>(d, u"lblMessage"_s)->text().contains(question.fullText));
             // Freeing space shows the full disk and leaves the question open.

@@ -598,7 +598,7 @@ void TestMainWindow::aboutWindow()
     Fixture f;
     f.window->show();
     bool seen = false;
-    onNextModal(u"frmAbout"_s, [&](QDialog* about) {
+    onNextModal(u"aboutDialog"_s, [&](QDialog* about) {
         QCOMPARE(about->windowTitle(), u"Info zu Quarvel Backup"_s);
         QCOMPARE(about->findChild<QLabel*>(u"lblVersion"_s)->text(), u"Version "_s + QStringLiteral(QV_VERSION));
         clickIn(about, u"cmdSysInfo"_s);

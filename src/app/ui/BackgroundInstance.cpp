@@ -212,7 +212,7 @@ void BackgroundInstance::runOpenedJob(const QString& jobFile)
             return 0;
         });
     } catch (const QvError& error) {
-        showProcedureError(*m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+        showWorkError(*m_ctx, FailedWork::BackupRun, error.number(), error.description());
     }
 }
 
@@ -229,7 +229,7 @@ void BackgroundInstance::runJob(const QString& jobFile)
             return 0;
         });
     } catch (const QvError& error) {
-        showProcedureError(*m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+        showWorkError(*m_ctx, FailedWork::BackupRun, error.number(), error.description());
     }
 }
 

@@ -87,7 +87,7 @@ void BackgroundTriggers::runPendingMedia()
     try {
         m_mediumPass.runPending();
     } catch (const QvError& error) {
-        showProcedureError(m_ctx, u"DeviceChangeHandler"_s, error.number(), error.description());
+        showWorkError(m_ctx, FailedWork::MediumInserted, error.number(), error.description());
     }
     if (m_mediumPass.hasPending())
         m_pendingMediaTimer.start();
@@ -122,7 +122,7 @@ void BackgroundTriggers::sessionEndRequested(const SessionEndRequest& request)
     try {
         outcome = runLogOffPass(m_ctx, request, m_hooks.logOff, *m_sources.sessionControl);
     } catch (const QvError& error) {
-        showProcedureError(m_ctx, u"LogOffMonitor_WindowProc"_s, error.number(), error.description());
+        showWorkError(m_ctx, FailedWork::BeforeLogOff, error.number(), error.description());
     }
     if (outcome == LogOffOutcome::SessionStays)
         return;

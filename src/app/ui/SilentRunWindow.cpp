@@ -27,7 +27,7 @@ SilentRunWindow::SilentRunWindow(AppContext& ctx, std::function<void()> cancelRu
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx),
       m_cancelRun(std::move(cancelRun))
 {
-    setObjectName(u"frmSilentBackup"_s);
+    setObjectName(u"silentRunWindow"_s);
     setWindowTitle(ctx.tr(u"%Productname%"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

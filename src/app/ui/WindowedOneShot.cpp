@@ -51,7 +51,7 @@ int WindowedOneShot::run(const QString& jobFile)
         m_display->runJob(jobFile);
         exitCode = m_run->exitCode();
     } catch (const QvError& error) {
-        showProcedureError(m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+        showWorkError(m_ctx, FailedWork::BackupRun, error.number(), error.description());
     }
     MessageWindow& messages = m_runWindows->messageWindow();
     EventYield::waitWhile([&messages] { return messages.isVisible(); });

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 CancelBackupDialog::CancelBackupDialog(AppContext& ctx, Mode mode, const QString& destinationFile, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(u"frmCancelBackup"_s);
+    setObjectName(u"cancelBackupDialog"_s);
     setWindowTitle(ctx.tr(u"Backup abbrechen"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -16,7 +16,7 @@ DriveFullDialog::DriveFullDialog(AppContext& ctx, const DriveFullQuestion& quest
                                  std::function<bool(const QString&)> openFolder, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(u"frmDriveFull"_s);
+    setObjectName(u"driveFullDialog"_s);
     setWindowTitle(question.title);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 

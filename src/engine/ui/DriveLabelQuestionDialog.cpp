@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 DriveLabelQuestionDialog::DriveLabelQuestionDialog(AppContext& ctx, const DriveLabelOffer& offer, QWidget* parent)
     : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName(u"frmOptionLaufwerksname"_s);
+    setObjectName(u"driveLabelQuestionDialog"_s);
     setWindowTitle(ctx.tr(u"Auf den Namen des Datenträgers achten?"_s));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 

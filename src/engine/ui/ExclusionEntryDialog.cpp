@@ -19,7 +19,7 @@ ExclusionEntryDialog::ExclusionEntryDialog(AppContext& ctx, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_ctx(ctx)
 {
-    setObjectName(u"frmExcludedElement"_s);
+    setObjectName(u"exclusionEntryDialog"_s);
     setWindowTitle(ctx.tr(u"Ausgeschlossenes Element"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

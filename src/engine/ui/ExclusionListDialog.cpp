@@ -24,7 +24,7 @@ constexpr int KindRole = Qt::UserRole;
 ExclusionListDialog::ExclusionListDialog(AppContext& ctx, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx)
 {
-    setObjectName(u"frmExcludedFiles"_s);
+    setObjectName(u"exclusionListDialog"_s);
     setWindowTitle(ctx.tr(u"Ausgeschlossene Dateien und -Typen"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 StoredFilesWindow::StoredFilesWindow(AppContext& ctx, const StoredFilesList& files, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(u"frmStoredFiles"_s);
+    setObjectName(u"storedFilesWindow"_s);
     setWindowTitle(ctx.tr(u"Dateien, die gesichert wurden"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -75,7 +75,7 @@ void openFolderOf(AppContext& ctx, const QString& file)
 MessageWindow::MessageWindow(AppContext& ctx, QWidget* parent)
     : QWidget(parent, Qt::Window), m_ctx(ctx), m_cancelRun([&ctx] { ctx.run.cancelRequested = true; })
 {
-    setObjectName(u"frmAutoBackupMessages"_s);
+    setObjectName(u"messageWindow"_s);
     setWindowTitle(ctx.tr(u"%Productname% - Mitteilungsfenster"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

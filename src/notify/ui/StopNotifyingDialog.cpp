@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 StopNotifyingDialog::StopNotifyingDialog(AppContext& ctx, const QList<Entry>& entries, QWidget* parent)
     : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName(u"frmBenachrichtigungAufheben"_s);
+    setObjectName(u"stopNotifyingDialog"_s);
     setWindowTitle(ctx.tr(u"Benachrichtigungen aufheben"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 FilePasswordDialog::FilePasswordDialog(AppContext& ctx, const QString& file, const QString& question, QWidget* parent)
     : QDialog(parent), m_file(file)
 {
-    setObjectName(u"frmPasswort"_s);
+    setObjectName(u"filePasswordDialog"_s);
     setWindowTitle(ctx.tr(u"Passwort"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -73,7 +73,7 @@ struct SearchRequest {
 std::optional<SearchRequest> askSearch(AppContext& ctx, QWidget* owner)
 {
     QDialog dialog(owner);
-    dialog.setObjectName(u"frmSuchen"_s);
+    dialog.setObjectName(u"restoreSearchDialog"_s);
     dialog.setWindowTitle(ctx.tr(u"Suchen"_s));
     auto* text = named(new QLineEdit(&dialog), u"txtSuchen"_s);
     auto* inContent = named(new QCheckBox(ctx.tr(u"&Auch in Dateiinhalten suchen"_s), &dialog), u"chkInhalt"_s);
@@ -99,7 +99,7 @@ RestoreWizard::RestoreWizard(AppContext& ctx, FolderOpener openFolder, QWidget* 
     : QDialog(parent), m_ctx(ctx), m_openFolder(std::move(openFolder)),
       m_passwords(std::make_unique<PasswordCandidates>())
 {
-    setObjectName(u"frmAssistentRestore"_s);
+    setObjectName(u"restoreWizard"_s);
     setWindowTitle(ctx.tr(u"Wiederherstellungs-Assistent"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -46,7 +46,7 @@ AutoBackupListDialog::AutoBackupListDialog(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx),
       m_program(QCoreApplication::applicationFilePath())
 {
-    setObjectName(u"frmAutoBackup"_s);
+    setObjectName(u"autoBackupListDialog"_s);
     setWindowTitle(ctx.tr(u"Automatische Datensicherungen"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

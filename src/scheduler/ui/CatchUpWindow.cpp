@@ -34,7 +34,7 @@ QPushButton* addButton(QHBoxLayout* row, const QString& objectName, const QStrin
 CatchUpWindow::CatchUpWindow(AppContext& ctx, RunJob runJob, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_runJob(std::move(runJob))
 {
-    setObjectName(u"frmBackupNachholen"_s);
+    setObjectName(u"catchUpWindow"_s);
     setWindowTitle(ctx.tr(u"%Productname%"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
     setModal(false);

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 DriveNameDialog::DriveNameDialog(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(u"frmDriveName"_s);
+    setObjectName(u"driveNameDialog"_s);
     setWindowTitle(ctx.tr(u"Datenträgername"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -109,7 +109,7 @@ ScheduleEditorDialog::ScheduleEditorDialog(AppContext& ctx, qint64 id, QWidget* 
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx), m_id(id),
       m_program(QCoreApplication::applicationFilePath())
 {
-    setObjectName(u"frmAutoBackupNewEdit"_s);
+    setObjectName(u"scheduleEditorDialog"_s);
     setWindowTitle(ctx.tr(u"Automatisches Backup"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

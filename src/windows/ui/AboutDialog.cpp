@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 AboutDialog::AboutDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName(u"frmAbout"_s);
+    setObjectName(u"aboutDialog"_s);
     setWindowTitle(ctx.tr(u"Info zu"_s) + u' ' + ctx.tr(u"%Productname%"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

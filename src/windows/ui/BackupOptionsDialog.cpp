@@ -92,7 +92,7 @@ BackupOptionsDialog::BackupOptionsDialog(AppContext& ctx, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_ctx(ctx)
 {
-    setObjectName(u"frmBackupOptions"_s);
+    setObjectName(u"backupOptionsDialog"_s);
     setWindowTitle(ctx.tr(u"Optionen"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

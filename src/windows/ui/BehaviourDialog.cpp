@@ -35,7 +35,7 @@ BehaviourDialog::BehaviourDialog(AppContext& ctx, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_ctx(ctx)
 {
-    setObjectName(u"frmVerhalten"_s);
+    setObjectName(u"behaviourDialog"_s);
     setWindowTitle(ctx.tr(u"Programm-Verhalten"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

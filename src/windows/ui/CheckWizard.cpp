@@ -3,13 +3,14 @@
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/RemoteBackupPath.h"
+#include "engine/ShowMessage.h"
 #include "engine/TapePath.h"
 #include "notify/ui/MessageWindow.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
+#include "store/ui/HelpPage.h"
 #include "store/ui/WidgetsUi.h"
 #include "util/QvError.h"
-#include "store/ui/HelpPage.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,7 +50,7 @@ QLabel* titleLabel(const QString& text, QWidget* parent)
 CheckWizard::CheckWizard(AppContext& ctx, BackupRun& run, CheckWizardHost host, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_run(run), m_host(std::move(host))
 {
-    setObjectName(u"frmAssistentCheckBackup"_s);
+    setObjectName(u"checkWizard"_s);
     setWindowTitle(ctx.tr(u"Datensicherung überprüfen"_s));
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildItemsPage());
@@ -338,8 +339,7 @@ void CheckWizard::executeWork()
         else
             m_run.makeBackupNow(QString());
     } catch (const QvError& error) {
-        m_ctx.ui.messageBox(u"subExecuteWork: ["_s + QString::number(error.number()) + u"] "_s + error.description(),
-                            vb::Critical, m_ctx.programTitle);
+        showWorkError(m_ctx, FailedWork::Check, error.number(), error.description());
     }
     m_progress->setValue(m_progress->maximum());
     showResult();

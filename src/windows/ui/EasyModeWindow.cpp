@@ -21,7 +21,7 @@ EasyModeWindow::EasyModeWindow(AppContext& ctx, MainWindow& main)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint),
       m_ctx(ctx), m_main(main)
 {
-    setObjectName(u"frmMainEasyMode"_s);
+    setObjectName(u"easyModeWindow"_s);
     setWindowTitle(ctx.tr(u"%Productname%"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -9,8 +9,8 @@
 #include "store/Recordset.h"
 #include "store/Registry.h"
 #include "store/ui/ChooseFolder.h"
-#include "util/QvError.h"
 #include "store/ui/HelpPage.h"
+#include "util/QvError.h"
 #include "util/ui/TextBoxFocusRule.h"
 #include "windows/DestinationChange.h"
 #include "windows/FormPlacement.h"
@@ -44,9 +44,12 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
 using namespace ItemEditorPaths;
 
 namespace {
+// Where the editor's size and place are kept in "\forms": stored data, spelled as older versions stored it.
+const QString PlacementKey = QStringLiteral("frmBackupHinzufuegen");
 const QString TabGeneral = u"allgemein"_s;
 const QString TabFiles = u"dateien"_s;
 const QString PlaceholderTag = u"~"_s;
@@ -101,7 +104,7 @@ QString joinPath(const QString& folder, const QString& relative)
 
 ItemEditorDialog::ItemEditorDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName(u"frmBackupHinzufuegen"_s);
+    setObjectName(u"itemEditorDialog"_s);
     setWindowTitle(ctx.tr(u"Element hinzufügen"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
     setSizeGripEnabled(true);
@@ -344,7 +347,7 @@ void ItemEditorDialog::done(int result)
     const FormPlacement::State state = isMinimized()   ? FormPlacement::State::Minimized
                                        : isMaximized() ? FormPlacement::State::Maximized
                                                        : FormPlacement::State::Normal;
-    storeFormPlacement(m_ctx.registry, QStringLiteral("frmBackupHinzufuegen"), normalGeometry(), state);
+    storeFormPlacement(m_ctx.registry, PlacementKey, normalGeometry(), state);
     QDialog::done(result);
 }
 
@@ -354,8 +357,8 @@ void ItemEditorDialog::showEvent(QShowEvent* event)
     if (!m_placed) {
         // Without a stored placement the dialog stays where it was placed on its owner.
         m_placed = true;
-        const FormPlacement placement = loadFormPlacement(m_ctx.registry, QStringLiteral("frmBackupHinzufuegen"),
-                                                          geometry(), screen()->availableSize());
+        const FormPlacement placement =
+            loadFormPlacement(m_ctx.registry, PlacementKey, geometry(), screen()->availableSize());
         setGeometry(placement.normal);
         if (placement.maximized)
             setWindowState(windowState() | Qt::WindowMaximized);

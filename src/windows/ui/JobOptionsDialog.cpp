@@ -61,7 +61,7 @@ JobOptionsDialog::JobOptionsDialog(AppContext& ctx, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_ctx(ctx)
 {
-    setObjectName(u"frmTaskOptionen"_s);
+    setObjectName(u"jobOptionsDialog"_s);
     setWindowTitle(ctx.tr(u"Einstellungen für den aktuellen Auftrag"_s));
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
 

@@ -4,24 +4,24 @@
 #include "engine/BackupRun.h"
 #include "engine/BackupSet.h"
 #include "engine/RemoteBackupPath.h"
+#include "engine/ShellLink.h"
 #include "engine/ShowMessage.h"
-#include "engine/VolumeLabel.h"
 #include "engine/ShutdownAfterBackup.h"
 #include "engine/SizeText.h"
 #include "engine/TapePath.h"
+#include "engine/VolumeLabel.h"
 #include "platform/DesktopLauncher.h"
 #include "restore/ui/RestoreWizard.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
-#include "util/QvError.h"
 #include "store/ui/HelpPage.h"
+#include "util/QvError.h"
 #include "windows/ItemFolders.h"
 #include "windows/ItemToAdd.h"
 #include "windows/MakerPages.h"
 #include "windows/NotYetAvailable.h"
-#include "engine/ShellLink.h"
 #include "windows/Twips.h"
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/AccessKeys.h"
@@ -75,7 +75,7 @@ MainWindow::MainWindow(AppContext& ctx, BackupRun& run, SessionControl& session,
     : QMainWindow(parent), m_ctx(ctx), m_run(run), m_session(session),
       m_settings(MainWindowSettings::read(ctx.registry))
 {
-    setObjectName(u"frmMain"_s);
+    setObjectName(u"mainWindow"_s);
     setWindowIcon(QIcon(u":/qvsafe/icons/qvsafe.svg"_s));
     buildControls();
     buildMenus();
@@ -608,7 +608,8 @@ void MainWindow::calculateSpace()
 void MainWindow::startBackupAndShutdown()
 {
     bool poweringOff = false;
-    runWithProgress(RunMode::Backup, [this, &poweringOff] { poweringOff = backupThenShutdown(m_ctx, m_run, m_session); });
+    runWithProgress(RunMode::Backup,
+                    [this, &poweringOff] { poweringOff = backupThenShutdown(m_ctx, m_run, m_session); });
     if (poweringOff)
         closeProgram();
 }
@@ -649,7 +650,7 @@ void MainWindow::runWithProgress(RunMode runMode, const std::function<void()>& w
     try {
         work();
     } catch (const QvError& error) {
-        showProcedureError(m_ctx, u"subMakeBackupNow"_s, error.number(), error.description());
+        showWorkError(m_ctx, FailedWork::BackupRun, error.number(), error.description());
     }
 
     m_statusTimer.stop();
