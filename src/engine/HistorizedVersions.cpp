@@ -136,9 +136,11 @@ bool isStampDate(const QString& stamp)
 // ":", the date's "." to "-".
 bool stampPartIsDate(QString stamp)
 {
-    // Two-digit fields and a three-letter month give the longest stamp of the system's format.
-    const QDateTime longest(QDate(2000, 12, 28), QTime(23, 59, 59));
-    stamp.truncate(std::max<qsizetype>(StampLength, historizedStamp(longest).size()));
+    // Two-digit fields and a three-letter month give the longest stamp of the system's format (which stays the
+    // same while the program runs: worked out once, not for every name looked at).
+    static const qsizetype longestStamp =
+        std::max<qsizetype>(StampLength, historizedStamp(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59))).size());
+    stamp.truncate(longestStamp);
     // The time is the part after the last blank (a date may hold blanks of its own).
     const qsizetype blank = stamp.lastIndexOf(u' ');
     if (blank >= 0)

@@ -64,8 +64,9 @@ QString userUnitLinkPath()
     return AppFolders::xdgConfigHome() + u"systemd/user/graphical-session.target.wants/quarvel-backup.service"_s;
 }
 
-void installUserUnit(const QString& program, const QStringList& arguments, const QString& description)
+bool installUserUnit(const QString& program, const QStringList& arguments, const QString& description)
 {
+    bool changed = false;
     const QString unitPath = userUnitPath();
     const std::optional<QByteArray> existing =
         QFileInfo::exists(unitPath) ? WholeFile::read(unitPath, MaxUnitBytes) : std::nullopt;
@@ -82,14 +83,16 @@ void installUserUnit(const QString& program, const QStringList& arguments, const
         if (!QDir().mkpath(QFileInfo(unitPath).path()))
             ErrnoMap::throwSystemError(EACCES);
         WholeFile::replace(unitPath, unit.toUtf8());
+        changed = true;
     }
     const QString link = userUnitLinkPath();
     if (QFileInfo(link).isSymLink() || QFileInfo::exists(link))
-        return;
+        return changed;
     if (!QDir().mkpath(QFileInfo(link).path()))
         ErrnoMap::throwSystemError(EACCES);
     if (::symlink(QFile::encodeName(unitPath).constData(), QFile::encodeName(link).constData()) != 0)
         ErrnoMap::throwSystemError(errno);
+    return true;
 }
 
 void removeAll(const QString& title)

@@ -13,9 +13,9 @@ QString userUnitPath();
 QString userUnitLinkPath();
 // Writes the user unit that starts program with arguments in the graphical session and enables it (the link in
 // graphical-session.target.wants), unless a unit of that name exists whose program is still there: a unit the
-// user may have edited is left as it is, one that points at a program that is gone is written anew. Throws
-// QvError when it cannot be written.
-void installUserUnit(const QString& program, const QStringList& arguments, const QString& description);
+// user may have edited is left as it is, one that points at a program that is gone is written anew. Answers
+// whether the unit or its link was written. Throws QvError when it cannot be written.
+bool installUserUnit(const QString& program, const QStringList& arguments, const QString& description);
 // Deletes the autostart entry and the user unit with its link; missing files are fine.
 void removeAll(const QString& title);
 } // namespace LogonRegistration

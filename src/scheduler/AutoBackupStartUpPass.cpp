@@ -10,6 +10,23 @@
 
 namespace col = AutoBackupColumn;
 
+namespace {
+void addDecision(StartUpPassResult& result, const StartUpDecision& decision)
+{
+    result.stayResident = result.stayResident || decision.stayResident;
+    result.armLogOff = result.armLogOff || decision.armLogOff;
+    result.watchMedia = result.watchMedia || decision.watchMedia;
+}
+} // namespace
+
+StartUpPassResult triggersWanted(AppContext& ctx)
+{
+    StartUpPassResult result;
+    for (auto row = ctx.autoBackups->clone(); !row->eof(); row->moveNext())
+        addDecision(result, decideStartUp(readScheduleRow(*row), ctx.clock.now()));
+    return result;
+}
+
 StartUpPassResult runStartUpPass(AppContext& ctx, const std::function<void(const QString& jobFile)>& runJob,
                                  const std::function<bool()>& stop)
 {
@@ -18,9 +35,7 @@ StartUpPassResult runStartUpPass(AppContext& ctx, const std::function<void(const
     for (auto row = ctx.autoBackups->clone(); !row->eof() && !stop(); row->moveNext()) {
         const StartUpDecision decision = decideStartUp(readScheduleRow(*row), ctx.clock.now());
         writeScheduleRow(*row, decision.row);
-        result.stayResident = result.stayResident || decision.stayResident;
-        result.armLogOff = result.armLogOff || decision.armLogOff;
-        result.watchMedia = result.watchMedia || decision.watchMedia;
+        addDecision(result, decision);
         if (decision.runNow)
             runJob(row->field(col::File).toString());
         QCoreApplication::processEvents();

@@ -19,3 +19,7 @@ struct StartUpPassResult {
 // so (the user quit the instance meanwhile).
 StartUpPassResult runStartUpPass(AppContext& ctx, const std::function<void(const QString& jobFile)>& runJob,
                                  const std::function<bool()>& stop);
+
+// What the definitions in memory ask of the instance by the same rule, without running or changing anything:
+// the outside events to watch after a reload.
+StartUpPassResult triggersWanted(AppContext& ctx);

@@ -17,10 +17,11 @@ void registerAutoStart(AppContext& ctx, const QString& program)
     const QStringList arguments{u"/silent"_s};
     if (UserServiceManager::available()) {
         try {
-            LogonRegistration::installUserUnit(
-                program, arguments,
-                ctx.tr(u"Startet %Productname%, um automatische Datensicherungen durchzuführen."_s));
-            UserServiceManager::reload();
+            // The service manager reads a new or changed unit only after a reload; nothing changed, nothing to do.
+            if (LogonRegistration::installUserUnit(
+                    program, arguments,
+                    ctx.tr(u"Startet %Productname%, um automatische Datensicherungen durchzuführen."_s)))
+                UserServiceManager::reload();
             QFile::remove(LogonRegistration::autostartEntryPath(ctx.programTitle));
             return;
         } catch (const QvError&) {

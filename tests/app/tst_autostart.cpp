@@ -71,6 +71,11 @@ void TestAutoStart::userUnitWhereTheServiceManagerAnswers()
     QCOMPARE(QFileInfo(LogonRegistration::userUnitLinkPath()).symLinkTarget(), LogonRegistration::userUnitPath());
     QVERIFY(!QFile::exists(entry));
     QCOMPARE(systemctl.calls(), "--user show-environment\n--user daemon-reload\n");
+    // Registered again at the next start, the program in place: nothing changed, so the manager is not made to
+    // reload every unit.
+    QFile::setPermissions(env.writeFile(u"bin/my qvsafe %1"_s, "#!/bin/sh\n"), QFile::ReadOwner | QFile::ExeOwner);
+    registerAutoStart(*env.ctx, program);
+    QCOMPARE(systemctl.calls(), "--user show-environment\n--user daemon-reload\n--user show-environment\n");
 }
 
 void TestAutoStart::autostartEntryOtherwise()

@@ -1,9 +1,9 @@
 // The restore wizard driven through its real pages over backups made by the real run.
 #include "ForwardingUi.h"
 #include "ModalDriver.h"
+#include "NoSession.h"
 #include "RunFixture.h"
 #include "platform/AppFolders.h"
-#include "platform/SessionControl.h"
 #include "restore/ui/FilePasswordDialog.h"
 #include "restore/ui/RestoreWizard.h"
 #include "store/EncryptionPassword.h"
@@ -158,11 +158,6 @@ void answerPassword(QDialog* dialog, const QString& password, const QString& but
     control<QPushButton>(*dialog, button)->click();
 }
 
-class NoSession final : public SessionControl {
-public:
-    bool powerOff() override { return false; }
-    bool logOff() override { return false; }
-};
 } // namespace
 
 class TestRestoreWizard : public QObject {
@@ -377,7 +372,8 @@ void TestRestoreWizard::encryptedCopyAsksForThePasswordUntilItFits()
     second.show();
     openTree(second, f.dst + u"ROOT$"_s + item.backupFrom);
     control<QCheckBox>(second, u"chkAlle"_s)->click();
-    onNextModal(u"filePasswordDialog"_s, [](QDialog* dialog) { answerPassword(dialog, u"falsch"_s, u"cmdIgnorieren"_s); });
+    onNextModal(u"filePasswordDialog"_s,
+                [](QDialog* dialog) { answerPassword(dialog, u"falsch"_s, u"cmdIgnorieren"_s); });
     restoreInto(second, other);
     QVERIFY2(statusText(second).contains(u"brief.txt"_s), qPrintable(statusText(second)));
     QCOMPARE(filesBelow(other), QStringList());

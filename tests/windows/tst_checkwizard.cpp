@@ -1,12 +1,12 @@
 #include "ForwardingUi.h"
 #include "ModalDriver.h"
+#include "NoSession.h"
 #include "RunFixture.h"
 #include "TestEnv.h"
 #include "engine/BackupRun.h"
 #include "engine/BackupSet.h"
 #include "notify/ui/MessageWindow.h"
 #include "platform/AppFolders.h"
-#include "platform/SessionControl.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
 #include "windows/ui/EasyModeWindow.h"
@@ -27,12 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 using runfixture::NoMailer;
 using runfixture::NoPrinter;
-
-class NoSession final : public SessionControl {
-public:
-    bool powerOff() override { return false; }
-    bool logOff() override { return false; }
-};
 
 // The run's messages go to a real message window, as in the program.
 class MessageWindowUi final : public ForwardingUi {

@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "NoSession.h"
 #include "RunFixture.h"
 #include "TestEnv.h"
 #include "app/StartUp.h"
@@ -7,7 +8,6 @@
 #include "engine/BackupSet.h"
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
-#include "platform/SessionControl.h"
 #include "store/JobItems.h"
 #include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/ItemEditing.h"
@@ -37,12 +37,6 @@ using namespace Qt::StringLiterals;
 namespace {
 using runfixture::NoMailer;
 using runfixture::NoPrinter;
-
-class NoSession final : public SessionControl {
-public:
-    bool powerOff() override { return false; }
-    bool logOff() override { return false; }
-};
 
 // Records the addresses the window opens instead of starting a file manager or browser.
 class UrlRecorder : public QObject {

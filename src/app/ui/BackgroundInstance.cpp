@@ -18,8 +18,6 @@
 #include "scheduler/AutoBackupStartUpPass.h"
 #include "scheduler/CommandServer.h"
 #include "scheduler/DefinitionById.h"
-#include "scheduler/ScheduleRowFields.h"
-#include "scheduler/ScheduleRules.h"
 #include "scheduler/SchedulerTick.h"
 #include "scheduler/SilentBackupChannel.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
@@ -171,14 +169,8 @@ void BackgroundInstance::createTriggers()
 
 void BackgroundInstance::refreshTriggers()
 {
-    bool watchMedia = false;
-    bool armLogOff = false;
-    for (auto row = m_ctx->autoBackups->clone(); !row->eof(); row->moveNext()) {
-        const StartUpDecision decision = decideStartUp(readScheduleRow(*row), m_ctx->clock.now());
-        watchMedia = watchMedia || decision.watchMedia;
-        armLogOff = armLogOff || decision.armLogOff;
-    }
-    m_triggers->start(watchMedia, armLogOff);
+    const StartUpPassResult wanted = triggersWanted(*m_ctx);
+    m_triggers->start(wanted.watchMedia, wanted.armLogOff);
 }
 
 // Without a display nobody could answer the catch-up window: the missed runs run at once, as in service mode.
@@ -201,31 +193,24 @@ void BackgroundInstance::openAutoBackupList()
 
 void BackgroundInstance::runOpenedJob(const QString& jobFile)
 {
-    if (m_quitRequested)
-        return;
-    try {
-        runLockedJob(*m_ctx, jobFile, [&] {
-            if (m_display)
-                m_display->runJob(QString());
-            else
-                m_run->makeBackupNow(QString());
-            return 0;
-        });
-    } catch (const QvError& error) {
-        showWorkError(*m_ctx, FailedWork::BackupRun, error.number(), error.description());
-    }
+    runLocked(jobFile, QString());
 }
 
 void BackgroundInstance::runJob(const QString& jobFile)
+{
+    runLocked(jobFile, jobFile);
+}
+
+void BackgroundInstance::runLocked(const QString& jobFile, const QString& fileToOpen)
 {
     if (m_quitRequested)
         return;
     try {
         runLockedJob(*m_ctx, jobFile, [&] {
             if (m_display)
-                m_display->runJob(jobFile);
+                m_display->runJob(fileToOpen);
             else
-                m_run->makeBackupNow(jobFile);
+                m_run->makeBackupNow(fileToOpen);
             return 0;
         });
     } catch (const QvError& error) {

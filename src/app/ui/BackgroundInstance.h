@@ -65,6 +65,8 @@ private:
     void runJob(const QString& jobFile);
     // A job opened and changed in memory (a medium's definition that points it at the medium): run as it is.
     void runOpenedJob(const QString& jobFile);
+    // Runs fileToOpen (empty: the job open in memory) under the lock of jobFile; an error is shown.
+    void runLocked(const QString& jobFile, const QString& fileToOpen);
     void createTriggers();
     // Watches media and holds back the session's end as the definitions in memory ask.
     void refreshTriggers();
