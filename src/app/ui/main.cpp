@@ -164,8 +164,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM",
                 qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen");
     QApplication app(argc, argv);
-    if (hasDisplay && !platformChosen && QGuiApplication::platformName() == u"offscreen"_s)
-        hasDisplay = windowsPossible = false;
+    if (hasDisplay && !platformChosen) {
+        if (QGuiApplication::platformName() == u"offscreen"_s)
+            hasDisplay = windowsPossible = false;
+        qunsetenv("QT_QPA_PLATFORM"); // the programs this one starts choose for themselves
+    }
     QCoreApplication::setApplicationName(u"qvsafe"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
 
