@@ -95,9 +95,18 @@ void SchedulerTick::scan(const QDateTime& now)
         m_hooks.offerCatchUps(offers);
 }
 
+std::optional<qint64> SchedulerTick::idleTimeIfWanted() const
+{
+    for (auto row = m_ctx.autoBackups->clone(); !row->eof(); row->moveNext()) {
+        if (row->field(col::Modus).toInt() == int(TriggerKind::Idle) && row->field(col::bActive).toBool())
+            return m_hooks.idleMilliseconds();
+    }
+    return std::nullopt;
+}
+
 void SchedulerTick::scanDefinitions(const QDateTime& now, QList<int>& offers)
 {
-    TickInput input{.now = now, .serviceMode = m_ctx.serviceMode, .idleMilliseconds = m_hooks.idleMilliseconds()};
+    TickInput input{.now = now, .serviceMode = m_ctx.serviceMode, .idleMilliseconds = idleTimeIfWanted()};
     // A cursor of its own: a run or a save may yield to the event loop, and a reload may replace the table
     // meanwhile; after either the scan goes on from the same definition found again by its Id, at the time
     // it is then.
@@ -117,7 +126,7 @@ void SchedulerTick::scanDefinitions(const QDateTime& now, QList<int>& offers)
         if (row && decision.action == ScheduleAction::RunNow) {
             row = runDefinition(id, row->field(col::File).toString(), decision.row.running);
             input.now = m_ctx.clock.now();
-            input.idleMilliseconds = m_hooks.idleMilliseconds();
+            input.idleMilliseconds = idleTimeIfWanted();
         }
     }
 }

@@ -54,6 +54,8 @@ private:
     void checkChangeStamp(const QDateTime& now);
     void scan(const QDateTime& now);
     void scanDefinitions(const QDateTime& now, QList<int>& offers);
+    // The user's idle time, asked of the desktop only while an active idle definition exists.
+    std::optional<qint64> idleTimeIfWanted() const;
     // Runs a due definition's job; answers a cursor on that definition afterwards (null when it was removed).
     std::unique_ptr<Recordset> runDefinition(int id, const QString& jobFile, bool guarded);
 

@@ -5,6 +5,7 @@
 #include "platform/AppFolders.h"
 #include "scheduler/AutoBackupChangeStamp.h"
 #include "scheduler/AutoBackupDefinitions.h"
+#include "scheduler/DefinitionById.h"
 #include "scheduler/ScheduleRowFields.h"
 #include "scheduler/SchedulerTick.h"
 #include "store/Recordset.h"
@@ -89,6 +90,7 @@ struct Instance {
     QList<QDateTime> runTimes;
     QList<QList<int>> offers;
     std::optional<qint64> idle;
+    int idleAsked = 0;
     std::function<void()> duringRun = [] {};
     const Clock* clock = nullptr;
 
@@ -104,7 +106,11 @@ struct Instance {
                         during();
                     },
                 .offerCatchUps = [this](const QList<int>& ids) { offers << ids; },
-                .idleMilliseconds = [this] { return idle; },
+                .idleMilliseconds =
+                    [this] {
+                        ++idleAsked;
+                        return idle;
+                    },
                 .startIdleMonitor = [] {}};
     }
 };
@@ -119,6 +125,7 @@ private slots:
     void serviceModeRunsMissedRunsWithoutWindow();
     void changeStampIsComparedEvery12Seconds();
     void idleRunIsNotStartedAgainWhileItRuns();
+    void idleTimeIsAskedOnlyForAnActiveIdleDefinition();
     void tickDuringARunGoesOnWithTheReloadedTable();
     void failingTickIsReportedAndTheNextStartsAfresh();
     void deletedJobIsReportedOncePerDueTime();
@@ -240,6 +247,25 @@ void TestSchedulerTick::idleRunIsNotStartedAgainWhileItRuns()
     env.clock.set(ended.addSecs(10 * 60));
     tick.tick();
     QCOMPARE(instance.runs.size(), 2);
+}
+
+// The desktop is asked for the idle time (a D-Bus call) once a second only while a definition needs it.
+void TestSchedulerTick::idleTimeIsAskedOnlyForAnActiveIdleDefinition()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    locateAutoBackupFile(ctx);
+    loadRecordset(ctx); // no file yet: an empty table
+    addDefinition(*ctx.autoBackups, 1, {.mode = 5, .minutes = 60});
+    addDefinition(*ctx.autoBackups, 2, {.mode = 1, .active = false, .minutes = 10});
+    Instance instance(env.clock);
+    SchedulerTick tick(ctx, instance.hooks());
+    tickUntil(env.clock, tick, env.clock.now().addSecs(3));
+    QCOMPARE(instance.idleAsked, 0);
+
+    definitionById(ctx, 2)->setField(col::bActive, true);
+    tickUntil(env.clock, tick, env.clock.now().addSecs(3));
+    QCOMPARE(instance.idleAsked, 3);
 }
 
 void TestSchedulerTick::tickDuringARunGoesOnWithTheReloadedTable()
