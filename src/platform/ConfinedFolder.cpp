@@ -1,6 +1,7 @@
 #include "platform/ConfinedFolder.h"
 
 #include "platform/ErrnoMap.h"
+#include "platform/FolderTree.h"
 #include "platform/PartFile.h"
 #include "platform/TrustedLinks.h"
 #include "platform/WriteAll.h"
@@ -83,6 +84,11 @@ ConfinedFolder ConfinedFolder::folder(const QString& name, bool create) const
         if (::mkdirat(m_fd, raw.constData(), 0700) != 0 && errno != EEXIST)
             ErrnoMap::throwSystemErrorAt(path, errno); // typed: a full disk is asked about
     }
+}
+
+int ConfinedFolder::remove(const QString& name, const std::function<bool()>& goOn) const
+{
+    return FolderTree::removeEntry(m_fd, checkedName(name), goOn);
 }
 
 int ConfinedFolder::openForListing() const

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 struct stat;
 
 // A folder held open, and the folders below it reached name by name without following any symbolic link: a link
@@ -28,6 +30,11 @@ public:
     // The folder name in this one; with create it is made (0700 until the caller gives it rights) when missing.
     // A symbolic link or a file at name is refused. Throws QvError.
     ConfinedFolder folder(const QString& name, bool create) const;
+    // Removes what is at name: a file or a symbolic link itself (never what it points to), a folder with
+    // everything in it, never entering a link. Answers 0 or the errno of the first failure (the rest is still
+    // removed); ECANCELED when goOn stopped it, ENOENT when nothing was there. Throws QvError 8000 for a name
+    // that is no single file name.
+    int remove(const QString& name, const std::function<bool()>& goOn) const;
     // A new descriptor of the folder open for reading its entries (DirectoryReader takes it). Throws QvError.
     int openForListing() const;
     // The status of what is at name, a link not followed; false when nothing is there.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <QByteArray>
 #include <functional>
 
 // Removing a folder with everything in it.
@@ -15,4 +16,9 @@ using GoOn = std::function<bool()>;
 // Answers true when everything is gone (also when nothing was there); false when something stayed or goOn
 // stopped the removal.
 bool remove(const QString& folder, const GoOn& goOn);
+
+// Removes the entry name (its bytes) in the open folder parent (AT_FDCWD for a path): a file or a symbolic link
+// itself, a folder with everything in it as remove does. Answers 0, or the errno of the first failure (the rest
+// is still removed); ECANCELED when goOn stopped the removal, ENOENT when nothing was there.
+int removeEntry(int parent, const QByteArray& name, const GoOn& goOn);
 } // namespace FolderTree
