@@ -10,6 +10,7 @@
 #include "engine/FileCount.h"
 #include "engine/ItemPathRules.h"
 #include "engine/PathVariables.h"
+#include "engine/PlainCopyRemoval.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/RunPause.h"
 #include "engine/ShellAndWait.h"
@@ -464,6 +465,7 @@ void BackupRun::backUpItem(const JobItem& item)
     m_enteredDestination = item.backupTo;
     rememberBackupPlaces(item, source, destination);
     const qint64 copiedBefore = run.backedUpFiles;
+    const qint64 problemsBefore = run.backupErrors + run.failedFiles;
     backUpSource(itemId, source, destination,
                  {.subfolders = item.includeSubFolders,
                   .versioned = item.keepVersions,
@@ -473,6 +475,16 @@ void BackupRun::backUpItem(const JobItem& item)
     // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
     if (run.runMode == RunMode::Backup && run.backedUpFiles != copiedBefore)
         syncItem(itemId, destination, run.backedUpFiles - copiedBefore);
+    // The plain copies of an item switched to encryption go once its encrypted copies are in place.
+    if (run.runMode == RunMode::Backup && item.encrypted && !run.cancelRequested &&
+        run.backupErrors + run.failedFiles == problemsBefore && PlainCopyRemoval::requested(m_ctx, item)) {
+        const QString folder =
+            backupRootOf(destination, sourceFolderOf(sourceFolderOrFile(source)), !item.preservePath);
+        const qint64 removed = PlainCopyRemoval::removeCoveredPlainCopies(m_ctx, item, folder);
+        BackupLog::addMessageLine(
+            run, m_ctx.clock.now().time(),
+            m_ctx.tr(u"%1 unverschlüsselte Kopien in %2 entfernt."_s, {QString::number(removed), folder}));
+    }
 }
 
 void BackupRun::syncItem(qint32 itemId, const QString& destination, qint64 copied)

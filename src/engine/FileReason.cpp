@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,14 +38,6 @@ QString reasonOf(AppContext& ctx, int number)
     }
 }
 
-// What opening the source for reading shows: the error of the open, else 9002 when it is locked, else 0.
-int probeSource(const QString& source)
-{
-    if (const int err = AccessCheck::openError(source))
-        return ErrnoMap::toErrorNumber(err);
-    return isFileLocked(source) ? QvErr::FileInUse : 0;
-}
-
 // Destinations written by other layers (tape and disc devices, the remote area) are not probed.
 bool isProbedDestination(const QString& dest)
 {
@@ -55,24 +49,36 @@ QString failureReason(AppContext& ctx, const QString& fileFrom, const QString& f
                       int errorNumber)
 {
     errorText.remove(u'\r').remove(u'\n');
-    QString reason = reasonOf(ctx, errorNumber);
-    if (reason.isEmpty())
-        reason = reasonOf(ctx, probeSource(fileFrom));
+    const int openError = AccessCheck::openError(fileFrom);
+    QString reason;
+    if (openError == EACCES || openError == EPERM) {
+        // The rights of the file keep this user out: no other program is to blame.
+        reason = ctx.tr(
+            u"Keine Berechtigung zum Lesen der Datei (%1). Sichern Sie sie als ein Benutzer, der sie lesen darf, oder ändern Sie ihre Rechte."_s,
+            {AccessCheck::ownerAndMode(fileFrom)});
+    } else {
+        reason = reasonOf(ctx, errorNumber);
+        if (reason.isEmpty())
+            reason = reasonOf(ctx, openError                ? ErrnoMap::toErrorNumber(openError)
+                                   : isFileLocked(fileFrom) ? QvErr::FileInUse
+                                                            : 0);
+    }
     if (reason.isEmpty()) {
         reason = ctx.tr(u"Unbekannter Grund."_s) + u" ("_s + errorText + u')';
-    } else if (errorNumber != SourceChangedWhileCopied) { // the hints are about locked files
+    } else if (errorNumber != SourceChangedWhileCopied && openError != EACCES && openError != EPERM) {
+        // The hint is about a file another program holds open. (Running as another user does not help against
+        // a lock here: it binds every user alike.)
         const QString name = QFileInfo(fileFrom).fileName();
         if (name == u"outlook.pst"_s || name == u"archive.pst"_s)
             reason = ctx.tr(u"Bitte schliessen Sie Outlook, damit das Backup-Programm Outlook-Daten sichern kann!"_s);
-        if (!AccessCheck::isSuperUser())
-            reason +=
-                u' ' +
-                ctx.tr(
-                    u"Um diese gesperrte Datei zu sichern, führen Sie das Backup-Programm als Administrator aus, oder deaktivieren Sie die Benutzerkontensteuerung von Windows Vista."_s);
     }
-    if (isProbedDestination(fileTo) && !AccessCheck::fileWritable(fileTo))
-        reason = ctx.tr(
-            u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s,
-            {fileTo});
+    if (isProbedDestination(fileTo)) {
+        if (const int writeError = AccessCheck::fileWriteError(fileTo))
+            reason =
+                ctx.tr(
+                    u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s,
+                    {fileTo}) +
+                u" ("_s + ErrnoMap::systemError(writeError).description() + u')';
+    }
     return reason;
 }

@@ -1,11 +1,11 @@
 #include "engine/ShutdownAfterBackup.h"
 
+#include "engine/AppContext.h"
 #include "engine/BackupRun.h"
+#include "engine/BackupSet.h"
 #include "engine/ShowMessage.h"
 #include "platform/SessionControl.h"
-#include "engine/BackupSet.h"
 #include "store/JobItems.h"
-#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,5 +51,13 @@ bool backupThenShutdown(AppContext& ctx, BackupRun& run, SessionControl& session
     if ((problems || messagesWereShown) &&
         ask(ctx, ctx.tr(u"Möchten Sie den Computer jetzt herunterfahren?"_s), vb::YesNo | vb::Question) != vb::Yes)
         return false;
-    return session.powerOff();
+    if (session.powerOff())
+        return true;
+    // The login manager refuses (another session is open, policy) or cannot be reached: the person waits for a
+    // machine that does not go off unless told.
+    ask(ctx,
+        ctx.tr(
+            u"Der Computer wird nicht heruntergefahren: Die Sitzungsverwaltung des Systems (logind) hat das Ausschalten abgelehnt oder ist nicht erreichbar."_s),
+        vb::Exclamation);
+    return false;
 }

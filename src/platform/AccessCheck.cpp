@@ -7,15 +7,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace AccessCheck {
-
-bool isSuperUser()
-{
-    return ::geteuid() == 0;
-}
 
 int readError(const QString& path)
 {
@@ -34,15 +31,38 @@ int openError(const QString& path)
     return fd.get() < 0 ? errno : 0;
 }
 
-bool fileWritable(const QString& path)
+int fileWriteError(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        return OwnedDescriptor(::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)).get() >= 0;
+        return OwnedDescriptor(::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)).get() >= 0
+                   ? 0
+                   : errno;
     const QByteArray folderName = QFile::encodeName(QFileInfo(path).absolutePath());
-    return ::stat(folderName.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::access(folderName.constData(), W_OK | X_OK) == 0;
+    if (::stat(folderName.constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    return ::access(folderName.constData(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+QString ownerAndMode(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    const passwd* user = ::getpwuid(st.st_uid);
+    const group* userGroup = ::getgrgid(st.st_gid);
+    const QString owner = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid);
+    const QString groupName = userGroup ? QString::fromLocal8Bit(userGroup->gr_name) : QString::number(st.st_gid);
+    QString mode = S_ISDIR(st.st_mode)   ? QStringLiteral("d")
+                   : S_ISLNK(st.st_mode) ? QStringLiteral("l")
+                                         : QStringLiteral("-");
+    static const char letters[] = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        mode += (st.st_mode & (0400 >> bit)) ? QChar::fromLatin1(letters[bit]) : QChar(u'-');
+    return owner + u':' + groupName + u' ' + mode;
 }
 
 } // namespace AccessCheck

@@ -90,6 +90,8 @@ inline const QString Settings = Product + QStringLiteral("\\Einstellungen");
 inline const QString HidingMessages = Product + QStringLiteral("\\hidingmessages");
 inline const QString RecentFiles = Product + QStringLiteral("\\RecentFiles");
 inline const QString FileCounter = Product + QStringLiteral("\\filecounter");
+// Items whose plain copies go after their next successful run (value name: destination "|" source).
+inline const QString PlainCopiesToRemove = Product + QStringLiteral("\\plaincopiestoremove");
 inline const QString Forms = Product + QStringLiteral("\\forms");
 // The desktop's folders, for where no other source names them.
 inline const QString ShellFolders =

@@ -16,10 +16,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -413,14 +417,55 @@ private slots:
         TestEnv env;
         const QString source = env.writeFile(u"a.txt"_s, "x");
         const QString dest = env.path(u"no-folder/a.txt"_s);
+        // The system's reason is named: here the folder is missing.
         QCOMPARE(
             failureReason(*env.ctx, source, dest, u"x"_s, 5),
-            u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware!"_s
-                .arg(dest));
+            u"Auf die Zieldatei (%1) kann nicht zugegriffen werden! Überprüfen Sie die Zugriffs-Berechtigungen oder die Hardware! (%2)"_s
+                .arg(dest, QString::fromLocal8Bit(std::strerror(ENOENT))));
         // An existing copy keeps its content through the probe.
         const QString existing = env.writeFile(u"dest/a.txt"_s, "copy");
         failureReason(*env.ctx, source, existing, u"x"_s, 5);
         QCOMPARE(TestEnv::readFile(existing), "copy"_ba);
+    }
+
+    // A file whose rights keep this user out: the reason names the rights and their owner, not a program that
+    // holds it open. Run as another user (nobody) when the test runs as root, who may read everything.
+    void reasonForAFileThisUserMayNotRead()
+    {
+        TestEnv env;
+        const QString source = env.writeFile(u"private/secret.txt"_s, "x");
+        QVERIFY(QFile::setPermissions(source, QFile::WriteOwner));
+        QVERIFY(::chmod(QFile::encodeName(env.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(env.path(u"private"_s)).constData(), 0755) == 0);
+        QByteArray reason;
+        if (::geteuid() != 0) {
+            reason = failureReason(*env.ctx, source, env.path(u"copy.txt"_s), u"x"_s, 5).toUtf8();
+        } else {
+            int pipeFds[2];
+            QVERIFY(::pipe(pipeFds) == 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(pipeFds[0]);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(3);
+                const QByteArray text =
+                    failureReason(*env.ctx, source, u"/tmp/qv-probe-only.txt"_s, u"x"_s, 5).toUtf8();
+                ::_exit(::write(pipeFds[1], text.constData(), size_t(text.size())) == text.size() ? 0 : 4);
+            }
+            ::close(pipeFds[1]);
+            char buffer[2048];
+            ssize_t got = 0;
+            while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+                reason.append(buffer, got);
+            ::close(pipeFds[0]);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        QVERIFY2(reason.startsWith("Keine Berechtigung zum Lesen der Datei ("), reason.constData());
+        QVERIFY2(reason.contains(" --w-------)"), reason.constData());
+        QVERIFY(!reason.contains("Dokumente"));
     }
 
     // The probe after a failed copy never creates a file, nor reaches anything through a link planted in the

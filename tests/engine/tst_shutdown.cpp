@@ -1,10 +1,10 @@
 #include "TestEnv.h"
 #include "engine/BackupRun.h"
+#include "engine/BackupSet.h"
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
 #include "engine/ShutdownAfterBackup.h"
 #include "platform/SessionControl.h"
-#include "engine/BackupSet.h"
 #include "store/JobItems.h"
 
 #include <QDir>
@@ -23,7 +23,8 @@ struct NoMailer final : LogMailer {
 };
 struct RecordingSession final : SessionControl {
     int powerOffs = 0;
-    bool powerOff() override { return ++powerOffs > 0; }
+    bool refuses = false; // the login manager says no
+    bool powerOff() override { return ++powerOffs > 0 && !refuses; }
     bool logOff() override { return false; }
 };
 } // namespace
@@ -44,10 +45,12 @@ void TestShutdown::asksSavesRunsAndPowersOff_data()
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<bool>("poweredOff");
     QTest::addColumn<bool>("saved");
-    QTest::addRow("no items") << false << QList<int>{} << false << false;
-    QTest::addRow("declined") << true << QList<int>{vb::No} << false << false;
-    QTest::addRow("save refused") << true << QList<int>{vb::Yes, vb::Cancel} << false << false;
-    QTest::addRow("confirmed") << true << QList<int>{vb::Yes, vb::OK} << true << true;
+    QTest::addColumn<bool>("refused"); // the login manager refuses to power off
+    QTest::addRow("no items") << false << QList<int>{} << false << false << false;
+    QTest::addRow("declined") << true << QList<int>{vb::No} << false << false << false;
+    QTest::addRow("save refused") << true << QList<int>{vb::Yes, vb::Cancel} << false << false << false;
+    QTest::addRow("confirmed") << true << QList<int>{vb::Yes, vb::OK} << true << true << false;
+    QTest::addRow("power-off refused") << true << QList<int>{vb::Yes, vb::OK, vb::OK} << false << true << true;
 }
 
 void TestShutdown::asksSavesRunsAndPowersOff()
@@ -56,6 +59,7 @@ void TestShutdown::asksSavesRunsAndPowersOff()
     QFETCH(QList<int>, answers);
     QFETCH(bool, poweredOff);
     QFETCH(bool, saved);
+    QFETCH(bool, refused);
     TestEnv env;
     AppContext& ctx = *env.ctx;
     QVERIFY(loadBackupSet(ctx, QString(), true, true, QString()));
@@ -77,11 +81,14 @@ void TestShutdown::asksSavesRunsAndPowersOff()
     NoMailer mailer;
     BackupRun run(ctx, printer, mailer);
     RecordingSession session;
+    session.refuses = refused;
 
     QCOMPARE(backupThenShutdown(ctx, run, session), poweredOff);
-    QCOMPARE(session.powerOffs, poweredOff ? 1 : 0);
+    QCOMPARE(session.powerOffs, poweredOff || refused ? 1 : 0);
     QCOMPARE(ctx.job.changed, withItem && !saved);
-    QCOMPARE(QFile::exists(env.path(u"ziel/ROOT$"_s) + env.path(u"quelle/a.txt"_s)), poweredOff);
+    QCOMPARE(QFile::exists(env.path(u"ziel/ROOT$"_s) + env.path(u"quelle/a.txt"_s)), poweredOff || refused);
+    if (refused) // the person is told that the machine stays on
+        QVERIFY(env.ui.boxes.constLast().text.contains(u"logind"_s));
     if (!withItem)
         QCOMPARE(env.ui.boxes.value(0).buttons, vb::Critical);
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -94,6 +95,7 @@ private slots:
     void rowsShowDateWrappedTextAndKey();
     void rowButtonsFitTheSelectedRow();
     void retryRemovesTheRowsOfTheFile();
+    void rowButtonsTakeClicksOnTheScreen();
     void cancelNotificationRemovesTheRow();
     void storedFiles();
     void stopAsksAndCancelsTheRun();
@@ -231,6 +233,35 @@ void TestMessageWindow::retryRemovesTheRowsOfTheFile()
     QVERIFY(f.offered(u"cmdAlleProblemeBeheben"_s));
     QTest::mouseClick(f.button(u"cmdAlleProblemeBeheben"_s), Qt::LeftButton);
     QCOMPARE(f.texts(), QStringList{u"In dieser Ansicht sind keine Informationen verfügbar."_s});
+}
+
+// The window fits on the screen; a click where a row button is on the screen reaches it (the window's own hit
+// test, focus change and all), and the selected row is tall enough for its buttons: they cover no other row.
+void TestMessageWindow::rowButtonsTakeClicksOnTheScreen()
+{
+    WindowFixture f;
+    const QString source = f.env.writeFile(u"src/a.txt"_s, "content");
+    QDir().mkpath(f.env.path(u"dst"_s));
+    const QString dest = f.env.path(u"dst/a.txt"_s);
+    f.window.runStarted();
+    f.window.addMessage(failure(source, dest));
+    f.window.addMessage(information(u"Zweite Zeile"_s));
+    f.window.addMessage(endOfRun());
+    f.window.runEnded();
+    f.env.ctx->run.backupRunning = false;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    // The window fits on the screen.
+    QVERIFY(f.window.screen()->availableGeometry().contains(f.window.frameGeometry()));
+
+    f.grid->setCurrentCell(0, 2);
+    QPushButton* retry = f.button(u"cmdWiederholen"_s);
+    QVERIFY(f.offered(u"cmdWiederholen"_s));
+    const QWidget* rowButtons = retry->parentWidget();
+    QVERIFY(rowButtons->geometry().bottom() <= f.grid->rowViewportPosition(1));
+    const QPoint onScreen = retry->mapTo(&f.window, retry->rect().center());
+    QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, onScreen);
+    QTRY_COMPARE(TestEnv::readFile(dest), QByteArray("content"));
+    QCOMPARE(f.texts(), (QStringList{u"Zweite Zeile"_s, u"Das Backup a wurde durchgeführt."_s}));
 }
 
 void TestMessageWindow::cancelNotificationRemovesTheRow()

@@ -576,6 +576,15 @@ void TestOptionDialogs::historyTypesAndTabs()
     QCOMPARE(dialog.currentTabKey(), u"protokollierung "_s);
     QTest::keyClick(child<QWidget>(&dialog, u"chkLoggingOn"_s), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(dialog.currentTabKey(), u"allgemein"_s);
+
+    // The dialog keeps one size whatever tab it shows.
+    QList<QSize> sizes;
+    for (const QString& tab : {u"allgemein"_s, u"experteneinstellungen"_s, u"encryption"_s, u"protokollierung "_s}) {
+        dialog.selectTab(tab);
+        QCoreApplication::processEvents();
+        sizes << dialog.size();
+    }
+    QCOMPARE(sizes, QList<QSize>(sizes.size(), sizes.first()));
 }
 
 void TestOptionDialogs::behaviourInvertedBox_data()

@@ -524,10 +524,14 @@ void TestMainWindow::runAndSpaceCalculationFromTheWindow()
     QVERIFY(f.action(u"mnuBackupStarten"_s)->isEnabled());
     QVERIFY(!f.ctx().run.backupRunning);
 
+    const int listHeight = f.control<QTreeWidget>(u"lvwMain"_s)->height();
     f.action(u"mnuSpeicherplatz"_s)->trigger();
     QVERIFY2(f.env.ui.runMessages.last().text.startsWith(u"Die Sicherung benötigt"_s),
              qPrintable(f.env.ui.runMessages.last().text));
     QCOMPARE(f.ctx().run.runMode, RunMode::Backup);
+    // The counter's bar goes with the count: the list gets its whole height back.
+    QCoreApplication::processEvents();
+    QCOMPARE(f.control<QTreeWidget>(u"lvwMain"_s)->height(), listHeight);
 }
 
 void TestMainWindow::openingFolders()

@@ -39,6 +39,7 @@ class TestWidgetsUi : public QObject {
 private slots:
     void messageBoxCodes_data();
     void messageBoxCodes();
+    void yesAndNoInEnglish();
     void escapeAnswers_data();
     void escapeAnswers();
     void inputBox();
@@ -104,6 +105,29 @@ void TestWidgetsUi::messageBoxCodes()
     });
     QCOMPARE(ui.messageBox(u"Zeile 1\r\nZeile 2"_s, buttons, u"Titel"_s), answer);
     QVERIFY(checked);
+}
+
+// English boxes say "Yes" and "No" with their access keys (not the lower-case value words "yes"/"no").
+void TestWidgetsUi::yesAndNoInEnglish()
+{
+    TestEnv env;
+    env.ctx->translator.setLanguage(u"en.txt"_s);
+    WidgetsUi ui;
+    ui.setTranslator(env.ctx->translator);
+    QStringList shown;
+    onNextModal({}, [&shown](QDialog* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        for (QAbstractButton* button : box->buttons())
+            shown << button->text();
+        if (QPushButton* no = buttonWithText(box, u"&No"_s))
+            no->click();
+        else
+            box->reject();
+    });
+    QCOMPARE(ui.messageBox(u"?"_s, vb::YesNo, {}), vb::No);
+    shown.sort();
+    QCOMPARE(shown, (QStringList{u"&No"_s, u"&Yes"_s}));
 }
 
 void TestWidgetsUi::escapeAnswers_data()

@@ -23,6 +23,7 @@
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "scheduler/ui/CatchUpWindow.h"
 #include "store/Recordset.h"
+#include "store/Translator.h"
 #include "store/ui/WidgetsUi.h"
 #include "util/ConsoleUi.h"
 #include "util/EventYield.h"
@@ -31,6 +32,7 @@
 #include "windows/ProgramWindowChannel.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QLockFile>
 #include <QSystemTrayIcon>
 
@@ -57,6 +59,8 @@ BackgroundInstance::BackgroundInstance(const Clock& clock, RegistryFiles registr
     if (!m_widgets)
         return;
     m_widgets->setTranslator(m_ctx->translator);
+    // The windows made here (the message window, the tray menu) are made in the user's language.
+    loadLanguageSetting(m_ctx->registry, m_ctx->translator, QLocale::system());
     m_runWindows = std::make_unique<RunWindows>(*m_ctx, *m_widgets, *m_run);
     m_messageWindowVisible = [this] { return m_runWindows->messageWindow().isVisible(); };
     m_widgets->setRunMessageSink([this](const RunMessage& message) {

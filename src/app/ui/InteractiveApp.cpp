@@ -4,12 +4,14 @@
 #include "app/ui/RunWindows.h"
 #include "engine/BackupRun.h"
 #include "engine/LogMailer.h"
+#include "store/Translator.h"
 #include "util/ui/BringToFront.h"
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/MainWindow.h"
 
 #include <QApplication>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -19,9 +21,12 @@ InteractiveApp::InteractiveApp(const Clock& clock, RegistryFiles registryFiles, 
       m_run(std::make_unique<BackupRun>(m_ctx, m_printer, *m_mailer))
 {
     m_ui.setTranslator(m_ctx.translator);
+    // The windows made here (the message window, the tray menu) are made in the user's language.
+    loadLanguageSetting(m_ctx.registry, m_ctx.translator, QLocale::system());
     m_ui.setEncryptionPasswordDialog(
         [this] { return BackupOptionsDialog::askFilePassword(m_ctx, m_ui.dialogParent()); });
     m_runWindows = std::make_unique<RunWindows>(m_ctx, m_ui, *m_run);
+    m_runWindowsLanguage = m_ctx.translator.language();
     m_ui.setRunMessageSink([this](const RunMessage& message) { m_runWindows->addMessage(message); });
     // The program ends when its windows say so, not when the last visible one closes (the main window stays
     // loaded, hidden, behind the easy-mode window).
@@ -37,6 +42,11 @@ InteractiveApp::~InteractiveApp()
 int InteractiveApp::run(const StartOutcome& outcome)
 {
     m_restart = false;
+    if (m_ctx.translator.language() != m_runWindowsLanguage) { // a restart for another language
+        m_runWindows.reset();
+        m_runWindows = std::make_unique<RunWindows>(m_ctx, m_ui, *m_run);
+        m_runWindowsLanguage = m_ctx.translator.language();
+    }
     m_main = std::make_unique<MainWindow>(m_ctx, *m_run, m_session);
     m_ui.addProgressView(m_main->progressView());
     m_main->setRunWindows(&m_runWindows->messageWindow(), &m_ui);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/AppContext.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "platform/SessionControl.h"
-#include "engine/AppContext.h"
 #include "store/ui/WidgetsUi.h"
 #include "windows/ProgramWindowServer.h"
 
@@ -48,6 +48,7 @@ private:
     std::unique_ptr<LogMailer> m_mailer;
     std::unique_ptr<BackupRun> m_run;
     std::unique_ptr<RunWindows> m_runWindows;
+    QString m_runWindowsLanguage; // the language the run windows were made in
     LogindSessionControl m_session;
     std::unique_ptr<MainWindow> m_main;
     QEventLoop m_loop;

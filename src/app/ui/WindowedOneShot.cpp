@@ -7,10 +7,12 @@
 #include "engine/ShowMessage.h"
 #include "notify/ui/MessageWindow.h"
 #include "platform/TerminationSignals.h"
+#include "store/Translator.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
 #include <QApplication>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +22,8 @@ WindowedOneShot::WindowedOneShot(const Clock& clock, RegistryFiles registryFiles
       m_run(std::make_unique<BackupRun>(m_ctx, m_printer, *m_mailer))
 {
     m_ui.setTranslator(m_ctx.translator);
+    // The windows made here (the message window, the tray menu) are made in the user's language.
+    loadLanguageSetting(m_ctx.registry, m_ctx.translator, QLocale::system());
     m_runWindows = std::make_unique<RunWindows>(m_ctx, m_ui, *m_run);
     m_ui.setRunMessageSink([this](const RunMessage& message) { addMessage(message); });
     m_display = std::make_unique<SilentRunDisplay>(m_ctx, *m_run, m_ui, nullptr);

@@ -15,6 +15,7 @@
 #include "platform/TerminationSignals.h"
 #include "restore/CommandLineRestore.h"
 #include "restore/TerminalRestoreUi.h"
+#include "store/ui/AccessKeyGuard.h"
 #include "util/ConsoleUi.h"
 
 #include <QApplication>
@@ -164,6 +165,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM",
                 qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen");
     QApplication app(argc, argv);
+    guardAccessKeys(app);
     if (hasDisplay && !platformChosen) {
         if (QGuiApplication::platformName() == u"offscreen"_s)
             hasDisplay = windowsPossible = false;

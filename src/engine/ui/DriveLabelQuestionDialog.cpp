@@ -2,6 +2,7 @@
 
 #include "engine/AppContext.h"
 #include "store/Setting.h"
+#include "store/ui/YesNoCaption.h"
 #include "util/ui/DialogIcon.h"
 #include "util/ui/TextBoxFocusRule.h"
 
@@ -58,11 +59,11 @@ DriveLabelQuestionDialog::DriveLabelQuestionDialog(AppContext& ctx, const DriveL
     m_dontShow = new QCheckBox(ctx.tr(u"&Diese Meldung nicht mehr zeigen"_s), this);
     m_dontShow->setObjectName(u"chkDontShowNoMore"_s);
 
-    auto* yes = new QPushButton(ctx.tr(u"Ja"_s), this);
+    auto* yes = new QPushButton(yesNoCaption(ctx.translator, true), this);
     yes->setObjectName(u"cmdFinishWriting"_s);
     yes->setDefault(true);
     connect(yes, &QPushButton::clicked, this, &DriveLabelQuestionDialog::confirm);
-    auto* no = new QPushButton(ctx.tr(u"Nein"_s), this);
+    auto* no = new QPushButton(yesNoCaption(ctx.translator, false), this);
     no->setObjectName(u"cmdCancel"_s);
     no->setAutoDefault(false);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);

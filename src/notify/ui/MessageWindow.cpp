@@ -15,15 +15,18 @@
 #include "util/DateFormats.h"
 #include "util/EventYield.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
@@ -227,10 +230,26 @@ void MessageWindow::closeWithoutWarnings()
 
 void MessageWindow::showAndRaise()
 {
+    fitIntoScreen();
     show();
     raise();
     activateWindow();
     placeRowButtons();
+}
+
+void MessageWindow::fitIntoScreen()
+{
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size(); // the title bar and borders, once the window was shown
+    resize(size().boundedTo(available.size() - frame));
+    const QSize outer = size() + frame;
+    move(std::clamp(x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
+         std::clamp(y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
 }
 
 void MessageWindow::showCheckProblems(QWidget* owner)
@@ -371,6 +390,9 @@ void MessageWindow::placeRowButtons()
     m_storedFilesButton->setVisible(current == m_list.rowCount() - 1 && row.isEndOfRun() && m_buttonsForBackup);
 
     m_rowButtons->adjustSize();
+    // The selected row is at least as tall as its buttons, which would else cover the rows below it.
+    if (m_grid->rowHeight(current) < m_rowButtons->height())
+        m_grid->setRowHeight(current, m_rowButtons->height());
     const QWidget* viewport = m_grid->viewport();
     m_rowButtons->move(viewport->width() - m_rowButtons->width(), m_grid->rowViewportPosition(current));
     const bool any =
@@ -402,16 +424,19 @@ void MessageWindow::retry()
     const bool currentValid = current >= 0 && current < m_list.rowCount();
     if (!currentValid || !m_list.row(current).hasFailedFile())
         m_retry->hide();
+    QList<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        rows << index.row();
+    const QString currentKey = currentValid ? m_list.row(current).key : QString();
+    // A clicked row button has the focus; disabled, it would hand the focus on to the grid as a Tab key, which
+    // moves the selection to the next row.
+    if (m_rowButtons->isAncestorOf(QApplication::focusWidget()))
+        m_grid->setFocus(Qt::OtherFocusReason);
     const QString caption = m_retry->text();
     m_retry->setText(m_ctx.tr(u"Bitte warten..."_s));
     m_retry->setEnabled(false);
     m_fixAll->setEnabled(false);
     m_cancelNotifications->setEnabled(false);
-
-    QList<int> rows;
-    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
-        rows << index.row();
-    const QString currentKey = currentValid ? m_list.row(current).key : QString();
     m_closedDuringWork = false;
     FailedFileRetry retry(m_ctx, m_list, [this](const RunMessage& message) {
         m_list.addMessage(message, MessageWindowRules::read(m_ctx), m_ctx.run.runMode, m_ctx.run.backupRunning);

@@ -65,6 +65,8 @@ private:
     void forgetRowsOnClose();
     QPushButton* makeRowButton(const QString& objectName, const QString& caption);
     void showAndRaise();
+    // Makes the window no larger than the screen's free area and moves it into it.
+    void fitIntoScreen();
     // Fills the grid from the rows; the row with currentKey becomes current again.
     void render(const QString& currentKey = {});
     void appendGridRow(const MessageRow& row);

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSet>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -94,21 +95,49 @@ void addAccessLetter(QSet<QChar>& letters, const QString& caption)
         letters.insert(key.shown[key.position].toLower());
 }
 
-// The access letters (lower case) of the menu bar's menus, the tabs and every captioned control but one.
+// The pages a widget lies on: for each stack of pages above it (the pages of a tab widget or a wizard), the
+// page it lies in.
+QHash<QStackedWidget*, QWidget*> pagesOf(QWidget* widget)
+{
+    QHash<QStackedWidget*, QWidget*> pages;
+    for (QWidget* child = widget; child && !child->isWindow(); child = child->parentWidget()) {
+        if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget()))
+            pages.insert(stack, child);
+    }
+    return pages;
+}
+
+// Whether two controls can be on the screen together: not when they lie on different pages of one stack. Only
+// a visible control answers to its access key, so controls on different pages may share a letter.
+bool shownTogether(const QHash<QStackedWidget*, QWidget*>& pages, QWidget* other)
+{
+    for (const auto& [stack, page] : pagesOf(other).asKeyValueRange()) {
+        const auto found = pages.constFind(stack);
+        if (found != pages.cend() && *found != page)
+            return false;
+    }
+    return true;
+}
+
+// The access letters (lower case) of the menu bar's menus, the tabs and every captioned control that can be on
+// the screen together with the control except.
 QSet<QChar> lettersInUse(QWidget* window, QWidget* except)
 {
+    const QHash<QStackedWidget*, QWidget*> pages = pagesOf(except);
     QSet<QChar> letters;
     for (QMenuBar* menuBar : ownWidgets<QMenuBar>(window)) {
         for (QAction* action : menuBar->actions())
             addAccessLetter(letters, action->text());
     }
     for (QWidget* widget : ownWidgets<QWidget>(window)) {
-        if (widget == except)
+        if (widget == except || !shownTogether(pages, widget))
             continue;
         if (const std::optional<QString> caption = captionOf(widget))
             addAccessLetter(letters, *caption);
     }
     for (QTabBar* tabBar : ownWidgets<QTabBar>(window)) {
+        if (!shownTogether(pages, tabBar))
+            continue;
         for (int tab = 0; tab < tabBar->count(); ++tab)
             addAccessLetter(letters, tabBar->tabText(tab));
     }
@@ -177,10 +206,7 @@ void translateForm(QWidget* window, Translator& translator)
         if (auto* tabBar = qobject_cast<QTabBar*>(widget))
             translateTabs(tabBar, translator);
     }
-    for (QWidget* widget : widgets) {
-        if (captionOf(widget))
-            checkAccessKey(window, widget);
-    }
+    validateAccessKeys(window);
 }
 
 void checkAccessKey(QWidget* window, QWidget* control)
@@ -205,4 +231,34 @@ void checkAccessKey(QWidget* window, QWidget* control)
         }
     }
     setCaption(control, withAccessKey(shown, chosen));
+}
+
+void validateAccessKeys(QWidget* window)
+{
+    for (QWidget* widget : ownWidgets<QWidget>(window)) {
+        if (captionOf(widget))
+            checkAccessKey(window, widget);
+    }
+}
+
+void validateMenuAccessKeys(QMenu* menu)
+{
+    QSet<QChar> used;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        const AccessKey key = parseAccessKey(action->text());
+        if (key.position < 0)
+            continue;
+        const QString& shown = key.shown;
+        qsizetype chosen = key.position;
+        for (qsizetype step = 0; step < shown.size() && used.contains(shown[chosen].toLower()); ++step) {
+            const qsizetype candidate = (key.position + step + 1) % shown.size();
+            if (isLatinLetter(shown[candidate]) && !used.contains(shown[candidate].toLower()))
+                chosen = candidate;
+        }
+        used.insert(shown[chosen].toLower());
+        if (chosen != key.position)
+            action->setText(withAccessKey(shown, chosen));
+    }
 }

@@ -1,6 +1,7 @@
 #include "store/ui/WidgetsUi.h"
 
 #include "store/Translator.h"
+#include "store/ui/YesNoCaption.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -110,10 +111,10 @@ int WidgetsUi::messageBox(const QString& text, int buttons, const QString& title
             caption = tr(u"&Ignorieren"_s);
             break;
         case vb::Yes:
-            caption = tr(u"&Ja"_s);
+            caption = m_translator ? yesNoCaption(*m_translator, true) : u"&Ja"_s;
             break;
         default:
-            caption = tr(u"&Nein"_s);
+            caption = m_translator ? yesNoCaption(*m_translator, false) : u"&Nein"_s;
             break;
         }
         pushButtons.append(box.addButton(caption, roleOf(answer)));

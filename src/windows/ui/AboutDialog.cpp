@@ -3,7 +3,7 @@
 #include "engine/ShowMessage.h"
 #include "engine/AppContext.h"
 #include "windows/MakerPages.h"
-#include "windows/ui/AccessKeys.h"
+#include "store/ui/TranslateForm.h"
 #include "windows/ui/OpenFolderView.h"
 
 #include <QDialogButtonBox>

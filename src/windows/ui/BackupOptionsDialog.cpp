@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
@@ -274,15 +275,18 @@ QWidget* BackupOptionsDialog::buildLoggingTab()
     layout->addWidget(m_chkLoggingEachFile);
 
     // The mail and the print row: the option, when to send or print, and the button of its settings.
+    // The two rows do not both fit access keys for their choices into one page: the print row's have none.
     const auto afterRunRow = [&](QCheckBox*& option, QRadioButton*& always, QRadioButton*& onError, const QString& name,
-                                 const QString& caption, QPushButton* settings) {
+                                 const QString& caption, QPushButton* settings, bool choiceKeys) {
         option = checkBox(u"chk"_s + name, caption, page);
         auto* choice = new QWidget(page);
         choice->setObjectName(u"fra"_s + name);
         auto* choiceLayout = new QHBoxLayout(choice);
         choiceLayout->setContentsMargins(0, 0, 0, 0);
-        always = radioButton(u"opt"_s + name + u"Always"_s, m_ctx.tr(u"&Immer"_s), choice);
-        onError = radioButton(u"opt"_s + name + u"OnError"_s, m_ctx.tr(u"Nur bei &Fehler"_s), choice);
+        always = radioButton(u"opt"_s + name + u"Always"_s, choiceKeys ? m_ctx.tr(u"&Immer"_s) : m_ctx.tr(u"Immer"_s),
+                             choice);
+        onError = radioButton(u"opt"_s + name + u"OnError"_s,
+                              choiceKeys ? m_ctx.tr(u"Nur bei &Fehler"_s) : m_ctx.tr(u"Nur bei Fehler"_s), choice);
         auto* group = new QButtonGroup(choice);
         group->addButton(always);
         group->addButton(onError);
@@ -298,11 +302,11 @@ QWidget* BackupOptionsDialog::buildLoggingTab()
         layout->addLayout(grid);
     };
     QPushButton* cmdEmailOptions = button(u"cmdEmailOptions"_s, m_ctx.tr(u"&Email-Optionen..."_s), page);
-    QPushButton* cmdPrinter = button(u"cmdPrinter"_s, m_ctx.tr(u"D&rucker..."_s), page);
+    QPushButton* cmdPrinter = button(u"cmdPrinter"_s, m_ctx.tr(u"Dr&ucker..."_s), page);
     afterRunRow(m_chkLogFileEmail, m_optEmailAlways, m_optEmailOnError, u"LogFileEmail"_s,
-                m_ctx.tr(u"&An Email-Adresse senden"_s), cmdEmailOptions);
+                m_ctx.tr(u"&An Email-Adresse senden"_s), cmdEmailOptions, true);
     afterRunRow(m_chkLogFilePrint, m_optPrintAlways, m_optPrintOnError, u"LogFilePrint"_s,
-                m_ctx.tr(u"Protokoll aus&drucken"_s), cmdPrinter);
+                m_ctx.tr(u"Protokoll aus&drucken"_s), cmdPrinter, false);
     layout->addStretch(1);
 
     connect(m_chkLoggingOn, &QCheckBox::clicked, this, &BackupOptionsDialog::arrangeLogging);
@@ -411,8 +415,29 @@ void BackupOptionsDialog::setPasswordRequired(bool required)
     m_fraPasswordNote->setVisible(required);
 }
 
+void BackupOptionsDialog::keepOneHeight()
+{
+    // Pages with wrapped texts ask for their height at the dialog's width, so each tab would give the dialog a
+    // height of its own: the tabs get the height the tallest page needs.
+    const QSignalBlocker blocker(m_tabs);
+    const int shown = m_tabs->currentIndex();
+    int tallest = 0;
+    for (int tab = 0; tab < m_tabs->count(); ++tab) {
+        m_tabs->setCurrentIndex(tab);
+        layout()->invalidate();
+        const QSize hint = layout()->totalSizeHint();
+        tallest = std::max(tallest,
+                           layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(hint.width()) : hint.height());
+    }
+    m_tabs->setCurrentIndex(shown);
+    const QMargins margins = layout()->contentsMargins();
+    m_tabs->setMinimumHeight(tallest - margins.top() - margins.bottom());
+}
+
 void BackupOptionsDialog::showEvent(QShowEvent* event)
 {
+    if (m_tabs->minimumHeight() == 0)
+        keepOneHeight();
     QDialog::showEvent(event);
     if (currentTabKey() == EncryptionTab)
         m_txtPassword->setFocus();

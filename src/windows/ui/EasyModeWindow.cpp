@@ -6,7 +6,7 @@
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/ui/HelpPage.h"
 #include "windows/NotYetAvailable.h"
-#include "windows/ui/AccessKeys.h"
+#include "store/ui/TranslateForm.h"
 #include "windows/ui/MainWindow.h"
 
 #include <QCloseEvent>

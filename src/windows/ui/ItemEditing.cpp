@@ -4,6 +4,7 @@
 #include "engine/ShowMessage.h"
 #include "store/JobItems.h"
 #include "windows/ItemToAdd.h"
+#include "windows/PlainCopiesOffer.h"
 #include "windows/ui/ItemEditorDialog.h"
 #include "windows/ui/MainListView.h"
 #include "windows/ui/RecordBinding.h"
@@ -58,6 +59,7 @@ void ItemEditing::show(bool prefilled)
 {
     ItemEditorDialog& form = editor();
     form.m_oldDestination = form.destination();
+    form.m_encryptedBefore = form.encrypted();
     form.arrangeWindow();
     form.m_command = EditorCommand::Nothing;
     // Values handed in (a dropped path, the command line) are the user's input: saving them must store them.
@@ -72,6 +74,11 @@ qint32 ItemEditing::store()
     const qint32 itemId = table.eof() ? 0 : table.field(JobColumn::IdBackup).toInt();
     m_ctx.job.changed = true;
     m_refresh(itemId);
+    if (editor().encrypted() && !editor().m_encryptedBefore) {
+        for (const JobItem& item : JobItems::readItems(table))
+            if (item.idBackup == itemId)
+                offerPlainCopyRemoval(m_ctx, item);
+    }
     return itemId;
 }
 

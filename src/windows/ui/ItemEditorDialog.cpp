@@ -220,7 +220,7 @@ void ItemEditorDialog::buildGeneralPage(QWidget* page)
     chkFields = checkBox(u"chkFields"_s, m_ctx.tr(u"Inklusive &Unterverzeichnisse"_s), u"IncludeSubfolders"_s);
     chkKeepVersions = checkBox(u"chkVersioniertSichern"_s, QString(), u"bOption1"_s);
     chkCreateWholePath =
-        checkBox(u"chkCreateWholePath"_s, m_ctx.tr(u"Gesamte Ordnerstruktur erstellen (z.B. C$\\Ordner\\)"_s),
+        checkBox(u"chkCreateWholePath"_s, m_ctx.tr(u"Gesamte Ordnerstruktur erstellen (z.B. ROOT$/home/Ordner/)"_s),
                  u"bPreservePath"_s);
     chkEncryptFiles = checkBox(u"chkEncryptFiles"_s, m_ctx.tr(u"Dateien &verschlüsseln"_s), u"bEncrypted"_s);
     chkZipFiles = checkBox(u"chkZipFiles"_s, m_ctx.tr(u"Dateien &zippen"_s), u"iZipFormat"_s);
@@ -522,6 +522,11 @@ void ItemEditorDialog::focusPathBox(QLineEdit* box)
     selectTab(TabGeneral);
     box->setFocus();
     box->selectAll();
+}
+
+bool ItemEditorDialog::encrypted() const
+{
+    return chkEncryptFiles->isChecked();
 }
 
 void ItemEditorDialog::addClicked()

@@ -31,11 +31,14 @@ public:
     explicit ItemEditorDialog(AppContext& ctx, QWidget* parent = nullptr);
     ~ItemEditorDialog() override;
 
-    QString m_oldDestination;          // the destination when the dialog was opened
+    QString m_oldDestination;                         // the destination when the dialog was opened
+    bool m_encryptedBefore = false;                   // the item's copies were encrypted when the dialog was opened
     EditorCommand m_command = EditorCommand::Nothing; // what the caller does after saving
-    bool m_dataChanged = false;        // something was changed
+    bool m_dataChanged = false;                       // something was changed
     QTreeWidget* m_listView = nullptr; // the caller's item list: root items in job order, the item number
                                        // in Qt::UserRole of column 0
+
+    bool encrypted() const;
 
     // Adjusts the controls to the source, the destination and the kind of source.
     void arrangeWindow();

@@ -101,7 +101,7 @@ JobOptionsDialog::JobOptionsDialog(AppContext& ctx, QWidget* owner)
     QPushButton* cmdEmail = addButton(fraAfter, u"cmdEmail"_s, ctx.tr(u"&Email-Adresse..."_s));
     afterLayout->addWidget(cmdEmail, 2, 1);
     afterLayout->addWidget(addBox(fraAfter, u"LOGPRINT"_s, ctx.tr(u"Protokoll aus&drucken"_s)), 3, 0);
-    QPushButton* cmdPrinter = addButton(fraAfter, u"cmdPrinter"_s, ctx.tr(u"D&rucker..."_s));
+    QPushButton* cmdPrinter = addButton(fraAfter, u"cmdPrinter"_s, ctx.tr(u"Dr&ucker..."_s));
     afterLayout->addWidget(cmdPrinter, 3, 1);
     afterLayout->addWidget(addBox(fraAfter, u"LOGDELETE"_s, ctx.tr(u"&Protokolldatei löschen"_s)), 4, 0, 1, 2);
     afterLayout->addWidget(

@@ -17,6 +17,7 @@
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
 #include "store/ui/HelpPage.h"
+#include "store/ui/TranslateForm.h"
 #include "util/QvError.h"
 #include "windows/ItemFolders.h"
 #include "windows/ItemToAdd.h"
@@ -24,7 +25,6 @@
 #include "windows/NotYetAvailable.h"
 #include "windows/Twips.h"
 #include "windows/ui/AboutDialog.h"
-#include "windows/ui/AccessKeys.h"
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/CheckWizard.h"
 #include "windows/ui/EasyModeWindow.h"
@@ -645,6 +645,8 @@ void MainWindow::runWithProgress(RunMode runMode, const std::function<void()>& w
         m_panel->startRun(int(active));
         m_listOrPanel->setCurrentWidget(m_panel);
     }
+    if (runMode == RunMode::SpaceCalculation)
+        statusBar()->show(); // the size counted so far
     m_statusTimer.start();
 
     try {
@@ -655,7 +657,7 @@ void MainWindow::runWithProgress(RunMode runMode, const std::function<void()>& w
 
     m_statusTimer.stop();
     if (runMode == RunMode::SpaceCalculation)
-        statusBar()->clearMessage();
+        statusBar()->hide(); // an empty bar would stay as a gap below the list
     m_listOrPanel->setCurrentWidget(m_list);
     m_cmdQuit->setText(m_ctx.tr(u"S&chliessen"_s));
     for (QAction* action : disabledActions)

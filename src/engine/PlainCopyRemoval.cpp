@@ -1,0 +1,106 @@
+#include "engine/PlainCopyRemoval.h"
+
+#include "engine/AppContext.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/DirectoryReader.h"
+#include "store/JobItems.h"
+#include "store/Registry.h"
+#include "util/QvError.h"
+
+#include <QSet>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString Zip = u".zip"_s;
+
+// The settings value of an item: its destination and its source, as entered.
+QString valueName(const JobItem& item)
+{
+    return item.backupTo + u'|' + item.backupFrom;
+}
+
+bool isPlainName(const QString& name)
+{
+    return !name.endsWith(Zip, Qt::CaseInsensitive);
+}
+
+bool findPlain(DirectoryReader& reader, const QString& folder, bool subfolders)
+{
+    DirectoryReader::Entry entry;
+    while (reader.next(entry)) {
+        if (entry.kind == DirectoryReader::Kind::File && isPlainName(entry.name))
+            return true;
+        if (subfolders && entry.kind == DirectoryReader::Kind::Folder) {
+            DirectoryReader inner(folder + entry.name + u'/');
+            if (findPlain(inner, folder + entry.name + u'/', true))
+                return true;
+        }
+    }
+    return false;
+}
+
+qint64 removeIn(const ConfinedFolder& folder, bool subfolders)
+{
+    QSet<QString> files;
+    QStringList folders;
+    DirectoryReader reader(folder.openForListing());
+    DirectoryReader::Entry entry;
+    while (reader.next(entry)) {
+        if (entry.kind == DirectoryReader::Kind::File)
+            files.insert(entry.name);
+        else if (entry.kind == DirectoryReader::Kind::Folder)
+            folders << entry.name;
+    }
+    qint64 removed = 0;
+    for (const QString& name : std::as_const(files)) {
+        struct stat twin {};
+        if (isPlainName(name) && files.contains(name + Zip) && folder.status(name + Zip, twin) &&
+            S_ISREG(twin.st_mode) && folder.remove(name, [] { return true; }) == 0)
+            ++removed;
+    }
+    if (subfolders) {
+        for (const QString& name : std::as_const(folders)) {
+            try {
+                removed += removeIn(folder.folder(name, false), true);
+            } catch (const QvError&) {
+                // a folder replaced by a link or gone meanwhile is left alone
+            }
+        }
+    }
+    return removed;
+}
+} // namespace
+
+namespace PlainCopyRemoval {
+
+bool holdsPlainCopies(const QString& folder, bool subfolders)
+{
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    DirectoryReader reader(base);
+    return findPlain(reader, base, subfolders);
+}
+
+void request(AppContext& ctx, const JobItem& item)
+{
+    ctx.registry.setDwordValue(ctx.registry.settingsRoot(), RegKeys::PlainCopiesToRemove, valueName(item), 1);
+}
+
+bool requested(AppContext& ctx, const JobItem& item)
+{
+    return ctx.registry.dwordValue(ctx.registry.settingsRoot(), RegKeys::PlainCopiesToRemove, valueName(item), 0) == 1;
+}
+
+qint64 removeCoveredPlainCopies(AppContext& ctx, const JobItem& item, const QString& folder)
+{
+    ctx.registry.deleteValue(ctx.registry.settingsRoot(), RegKeys::PlainCopiesToRemove, valueName(item));
+    try {
+        return removeIn(ConfinedFolder::open(folder, false), item.includeSubFolders);
+    } catch (const QvError&) {
+        return 0; // the folder is not there (nothing was copied)
+    }
+}
+
+} // namespace PlainCopyRemoval
