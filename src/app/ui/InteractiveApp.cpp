@@ -7,6 +7,7 @@
 #include "util/ui/BringToFront.h"
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/EasyModeWindow.h"
+#include "windows/ui/JobChooserDialog.h"
 #include "windows/ui/MainWindow.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ InteractiveApp::InteractiveApp(const Clock& clock, RegistryFiles registryFiles, 
     m_ui.setTranslator(m_ctx.translator);
     m_ui.setEncryptionPasswordDialog(
         [this] { return BackupOptionsDialog::askFilePassword(m_ctx, m_ui.dialogParent()); });
+    m_ui.setJobChooser([this](const QString& jobFolder, bool allowEdit) {
+        return JobChooserDialog::choose(m_ctx, m_ui.dialogParent(), jobFolder, allowEdit);
+    });
     m_runWindows = std::make_unique<RunWindows>(m_ctx, m_ui, *m_run);
     m_ui.setRunMessageSink([this](const RunMessage& message) { m_runWindows->addMessage(message); });
     // The program ends when its windows say so, not when the last visible one closes (the main window stays

@@ -26,6 +26,7 @@
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/AccessKeys.h"
 #include "windows/ui/BackupOptionsDialog.h"
+#include "windows/ui/BackupWizard.h"
 #include "windows/ui/CheckWizard.h"
 #include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/ItemEditing.h"
@@ -694,6 +695,26 @@ void MainWindow::notYetAvailable()
 void MainWindow::showAutoBackups()
 {
     showAutoBackupList(m_ctx, this);
+}
+
+void MainWindow::showBackupWizard()
+{
+    BackupWizard::showWizard(m_ctx, m_easyMode && m_easyMode->isVisible() ? m_easyMode.get() : static_cast<QWidget*>(this),
+                             [this](const QString& jobFile) { runJobFromWizard(jobFile); });
+    refreshList();
+}
+
+void MainWindow::runJobFromWizard(const QString& jobFile)
+{
+    if (!m_run.canStartRun())
+        return;
+    m_ctx.run.silentMode = true;
+    try {
+        m_run.makeBackupNow(jobFile);
+    } catch (const QvError& error) {
+        showWorkError(m_ctx, FailedWork::BackupRun, error.number(), error.description());
+    }
+    m_ctx.run.silentMode = false;
 }
 
 void MainWindow::showRestoreWizard()

@@ -61,6 +61,8 @@ public:
     void showOptions();
     // The restore wizard ("&Wiederherstellungs-Assistent...").
     void showRestoreWizard();
+    // The backup wizard (the easy-mode window's "Daten &sichern"); a job it saves may run at once.
+    void showBackupWizard();
     // The list of automatic backups ("&Automatische Datensicherungen...").
     void showAutoBackups();
 
@@ -118,6 +120,8 @@ private:
     // Runs
     void startBackup();
     void startBackupAndShutdown();
+    // A saved job run at once from the backup wizard, in the silent window.
+    void runJobFromWizard(const QString& jobFile);
     void calculateSpace();
     // Runs work with the window in its run state: controls disabled but the cancel button, the progress
     // panel over the list (for a backup), the status timer going.
