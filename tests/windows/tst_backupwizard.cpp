@@ -5,6 +5,7 @@
 #include "RunFixture.h"
 #include "engine/ItemPathRules.h"
 #include "platform/AppFolders.h"
+#include "platform/DesktopLauncher.h"
 #include "restore/LocalBackupSource.h"
 #include "restore/PasswordCandidates.h"
 #include "restore/RestoreRun.h"
@@ -156,6 +157,8 @@ class TestBackupWizard : public QObject {
 private slots:
     void localJobIsSavedAndRuns();
     void encryptedJobAsksForThePasswordAndRestoresWithIt();
+    void endChoicesMakeALauncherAndOpenTheScheduleEditor();
+    void openedJobGivesNameAndDestination();
     void badNamesAreRefused();
     void existingNameIsReplacedOnlyAfterYes();
     void overlappingDestinationIsRefused_data();
@@ -263,6 +266,76 @@ void TestBackupWizard::encryptedJobAsksForThePasswordAndRestoresWithIt()
     QCOMPARE(restore.report().failed, QStringList());
     QCOMPARE(TestEnv::readFile(target + u"/a.txt"_s), QByteArray("Alpha"));
     QCOMPARE(TestEnv::readFile(target + u"/Docs/Deep/c.dat"_s), QByteArray("Charlie.."));
+}
+
+void TestBackupWizard::endChoicesMakeALauncherAndOpenTheScheduleEditor()
+{
+    Fixture f;
+    locateAutoBackupFile(f.ctx());
+    RunNow runNow{f, {}};
+    BackupWizard wizard(f.ctx(), std::ref(runNow));
+    wizard.show();
+    addFolder(wizard, f.src);
+    toNamePage(wizard, f.dst);
+    saveAs(wizard, u"Büro"_s);
+    const QString jobFile = defaultJobFolder(f.ctx()) + u"Büro.qvb"_s;
+    control<QCheckBox>(wizard, u"chkCreateDesktopIcon"_s)->setChecked(true);
+    control<QCheckBox>(wizard, u"chkSetupAutoBackup"_s)->setChecked(true);
+    QString scheduledJob;
+    onNextModal(u"scheduleEditorDialog"_s, [&](QDialog* dialog) {
+        scheduledJob = control<QLineEdit>(*dialog, u"txtNewBackupPath"_s)->text();
+        dialog->reject();
+    });
+    next(wizard);
+    QCOMPARE(scheduledJob, u"Büro"_s); // a new definition for the saved job
+    QVERIFY(!wizard.isVisible());
+    QCOMPARE(runNow.ranJob, QString()); // not run at once
+
+    QByteArray launchers;
+    const QString desktop = DesktopLauncher::desktopFolder();
+    for (const QString& name : QDir(desktop).entryList(QDir::Files))
+        launchers += TestEnv::readFile(desktop + u'/' + name);
+    QVERIFY2(launchers.contains(jobFile.toUtf8()) && launchers.contains("/start"), launchers.constData());
+}
+
+void TestBackupWizard::openedJobGivesNameAndDestination()
+{
+    Fixture f;
+    f.addSourceItem();
+    QDir().mkpath(defaultJobFolder(f.ctx()));
+    const QString jobFile = defaultJobFolder(f.ctx()) + u"Fotos\uFF1A Alt.qvb"_s;
+    QVERIFY(saveBackupSet(f.ctx(), jobFile));
+    QVERIFY(loadBackupSet(f.ctx(), QString(), true, true, QString()));
+
+    BackupWizard wizard(f.ctx(), {});
+    wizard.show();
+    QCOMPARE(control<QLineEdit>(wizard, u"txtBackupName"_s)->text(), QString());
+    f.env.ui.queueFile(jobFile);
+    control<QPushButton>(wizard, u"cmdLoadJob"_s)->click();
+    QCOMPARE(f.env.ui.chooserFolders, QStringList{defaultJobFolder(f.ctx())});
+    QCOMPARE(control<QLineEdit>(wizard, u"txtBackupName"_s)->text(), u"Fotos: Alt"_s);
+    QCOMPARE(control<QLineEdit>(wizard, u"txtStep4Zielverzeichnis"_s)->text(), f.dst);
+    QCOMPARE(wizard.windowTitle(), u"Datensicherung einrichten - Fotos: Alt"_s);
+
+    // An item opened in the item editor: the wizard decides its destination, the box is not offered.
+    bool destinationShown = true;
+    QString caption;
+    onNextModal(u"itemEditorDialog"_s, [&](QDialog* dialog) {
+        destinationShown = control<QLineEdit>(*dialog, u"txtFields1"_s)->isVisibleTo(dialog);
+        caption = dialog->windowTitle();
+        control<QPushButton>(*dialog, u"cmdClose"_s)->click();
+    });
+    auto* list = control<QTreeWidget>(wizard, u"lvwMain"_s);
+    emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+    QCOMPARE(caption, u"Element bearbeiten"_s);
+    QVERIFY(!destinationShown);
+
+    // Saved again under its own name: no question, the same file.
+    toNamePage(wizard, f.dst);
+    next(wizard);
+    QCOMPARE(wizard.page(), Page::Done);
+    QCOMPARE(f.ctx().job.fileName, jobFile);
+    QCOMPARE(f.env.ui.boxes.size(), 0);
 }
 
 void TestBackupWizard::badNamesAreRefused()
@@ -387,8 +460,8 @@ void TestBackupWizard::generationVariable()
     QFETCH(QString, box);
     QFETCH(QString, expected);
     QCOMPARE(BackupWizardRules::withGenerationBackup(box), expected);
-    QCOMPARE(BackupWizardRules::withoutGenerationBackup(expected), expected.remove(u"[generationalbackup]"_s,
-                                                                                   Qt::CaseInsensitive));
+    QCOMPARE(BackupWizardRules::withoutGenerationBackup(expected),
+             expected.remove(u"[generationalbackup]"_s, Qt::CaseInsensitive));
 }
 
 void TestBackupWizard::chooserOpensAndDeletes()

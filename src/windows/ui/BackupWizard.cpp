@@ -16,6 +16,7 @@
 #include "util/SafeFileName.h"
 #include "windows/ui/AccessKeys.h"
 #include "windows/ui/ItemEditing.h"
+#include "windows/ui/ItemEditorDialog.h"
 #include "windows/ui/JobOptionsDialog.h"
 #include "windows/ui/MainListView.h"
 
@@ -102,6 +103,10 @@ BackupWizard::BackupWizard(AppContext& ctx, StartRun startRun, QWidget* parent)
     connect(new QShortcut(QKeySequence(Qt::Key_End), this), &QShortcut::activated, this, [=] { chooseEnd(true); });
 
     m_itemEditing = std::make_unique<ItemEditing>(ctx, this, m_list, [this](qint32) { refreshList(); });
+    m_itemEditing->setShowEditor([](ItemEditorDialog& editor) {
+        editor.setDestinationShown(false); // the wizard gives every item its destination
+        editor.exec();
+    });
     validateAccessKeys(this);
     resize(600, 440);
 
@@ -144,8 +149,8 @@ QPushButton* BackupWizard::expertButton(QWidget* page, const QString& name)
 QWidget* BackupWizard::buildItemsPage()
 {
     auto* page = new QWidget(this);
-    auto* text = new QLabel(
-        m_ctx.tr(u"Klicken Sie auf \"Hinzufügen\", um Ordner und Dateien der Sicherung anzufügen."_s), page);
+    auto* text =
+        new QLabel(m_ctx.tr(u"Klicken Sie auf \"Hinzufügen\", um Ordner und Dateien der Sicherung anzufügen."_s), page);
     text->setWordWrap(true);
     m_list = named(new MainListView(page), u"lvwMain"_s);
     m_list->setHeaderHidden(true);
@@ -206,8 +211,7 @@ QWidget* BackupWizard::buildDestinationPage()
         {m_ctx.tr(u"Ins Netzwerk (Zielpfad in der Form \\\\Servername\\Freigabename)"_s), {}},
         {m_ctx.tr(u"Auf einen entfernten FTP-Server über das Internet"_s),
          m_ctx.tr(u"Sicherungen auf den FTP-Server sind in dieser Version noch nicht verfügbar."_s)},
-        {m_ctx.tr(u"Auf CD/DVD"_s),
-         m_ctx.tr(u"Sicherungen auf CD/DVD sind in dieser Version noch nicht verfügbar."_s)},
+        {m_ctx.tr(u"Auf CD/DVD"_s), m_ctx.tr(u"Sicherungen auf CD/DVD sind in dieser Version noch nicht verfügbar."_s)},
         {m_ctx.tr(u"Auf den USB-Stick"_s), {}},
         {m_ctx.tr(u"Auf &Tape"_s), m_ctx.tr(u"Sicherungen auf Band sind in dieser Version noch nicht verfügbar."_s)},
     };
@@ -241,11 +245,11 @@ QWidget* BackupWizard::buildFolderPage()
             m_folder->setText(folder);
     });
     auto* more = new QLabel(m_ctx.tr(u"An mehr interessiert?"_s), page);
-    auto* link = named(new QLabel(u"<a href=\"help\">"_s +
-                                      m_ctx.tr(u"Lesen Sie etwas über Generationen-Datensicherung (F1)"_s).toHtmlEscaped() +
-                                      u"</a>"_s,
-                                  page),
-                       u"lblGenerationenHilfe"_s);
+    auto* link = named(
+        new QLabel(u"<a href=\"help\">"_s +
+                       m_ctx.tr(u"Lesen Sie etwas über Generationen-Datensicherung (F1)"_s).toHtmlEscaped() + u"</a>"_s,
+                   page),
+        u"lblGenerationenHilfe"_s);
     connect(link, &QLabel::linkActivated, this, &BackupWizard::showHelp);
     m_generations =
         named(new QCheckBox(m_ctx.tr(u"&Generationen-Datensicherung einschalten"_s), page), u"chkGenerationBackup"_s);
@@ -297,12 +301,11 @@ QWidget* BackupWizard::buildNamePage()
 QWidget* BackupWizard::buildDonePage()
 {
     auto* page = new QWidget(this);
-    m_startNow =
-        named(new QCheckBox(m_ctx.tr(u"&Backup gleich jetzt durchführen"_s), page), u"chkStartBackupNow"_s);
+    m_startNow = named(new QCheckBox(m_ctx.tr(u"&Backup gleich jetzt durchführen"_s), page), u"chkStartBackupNow"_s);
     m_desktopIcon =
         named(new QCheckBox(m_ctx.tr(u"&Symbol auf dem Desktop erstellen"_s), page), u"chkCreateDesktopIcon"_s);
-    m_autoBackup = named(new QCheckBox(m_ctx.tr(u"&Automatische Datensicherung einrichten"_s), page),
-                         u"chkSetupAutoBackup"_s);
+    m_autoBackup =
+        named(new QCheckBox(m_ctx.tr(u"&Automatische Datensicherung einrichten"_s), page), u"chkSetupAutoBackup"_s);
     // An automatic backup is set up instead of a run now.
     connect(m_autoBackup, &QCheckBox::toggled, this, [this](bool ticked) {
         if (ticked)
@@ -487,8 +490,12 @@ bool BackupWizard::saveJob()
     }
     bool rename = false;
     if (m_nameChanged && !m_oldJobPath.isEmpty() && newPath != m_oldJobPath) {
-        rename = showMessage(m_ctx, {.text = m_ctx.tr(u"Möchten Sie den bestehenden Auftrag umbenennen? Drücken Sie Nein, um einen neuen Auftrag anzulegen."_s),
-                                     .buttons = vb::YesNo | vb::Question}) == vb::Yes;
+        rename =
+            showMessage(
+                m_ctx,
+                {.text = m_ctx.tr(
+                     u"Möchten Sie den bestehenden Auftrag umbenennen? Drücken Sie Nein, um einen neuen Auftrag anzulegen."_s),
+                 .buttons = vb::YesNo | vb::Question}) == vb::Yes;
     }
     BackupWizardRules::applyToItems(*m_ctx.job.table, m_destination, m_encrypt->isChecked(), m_zip->isChecked());
     m_ctx.job.changed = true;
@@ -572,8 +579,7 @@ void BackupWizard::refreshList(int selectRow)
 void BackupWizard::addFolder()
 {
     const QString folder = chooseFolder(
-        m_ctx, this, m_ctx.tr(u"Wählen Sie den Ordner aus, den Sie der Sicherung hinzufügen möchten:"_s),
-        m_lastFolder);
+        m_ctx, this, m_ctx.tr(u"Wählen Sie den Ordner aus, den Sie der Sicherung hinzufügen möchten:"_s), m_lastFolder);
     if (folder.isEmpty())
         return;
     addPath(folder);

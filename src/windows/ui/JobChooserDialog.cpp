@@ -18,8 +18,8 @@
 using namespace Qt::StringLiterals;
 
 JobChooserDialog::JobChooserDialog(AppContext& ctx, const QString& jobFolder, bool allowEdit, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx),
-      m_jobFolder(jobFolder), m_program(QCoreApplication::applicationFilePath()), m_allowEdit(allowEdit)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx), m_jobFolder(jobFolder),
+      m_program(QCoreApplication::applicationFilePath()), m_allowEdit(allowEdit)
 {
     setObjectName(u"jobChooserDialog"_s);
     setWindowTitle(ctx.tr(u"Auftrag öffnen"_s));
@@ -126,9 +126,9 @@ void JobChooserDialog::deleteSelected()
     try {
         JobFolderEntries::deleteJob(m_ctx, path);
     } catch (const QvError& error) {
-        showMessage(m_ctx, {.text = m_ctx.tr(u"Der Auftrag %1 kann nicht gelöscht werden: %2"_s,
-                                             {path, error.description()}),
-                            .buttons = vb::Critical});
+        showMessage(m_ctx,
+                    {.text = m_ctx.tr(u"Der Auftrag %1 kann nicht gelöscht werden: %2"_s, {path, error.description()}),
+                     .buttons = vb::Critical});
     }
     loadTasks();
 }
