@@ -2,6 +2,7 @@
 // real engine.
 #include "ForwardingUi.h"
 #include "ModalDriver.h"
+#include "NoSession.h"
 #include "RunFixture.h"
 #include "engine/ItemPathRules.h"
 #include "platform/AppFolders.h"
@@ -18,6 +19,8 @@
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/BackupWizard.h"
 #include "windows/ui/JobChooserDialog.h"
+#include "windows/ui/MainWindow.h"
+#include "windows/ui/EasyModeWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -167,6 +170,7 @@ private slots:
     void generationVariable_data();
     void generationVariable();
     void chooserOpensAndDeletes();
+    void easyModeButtonOpensTheWizard();
     void accessKeysAreUniqueInGermanAndEnglish();
 };
 
@@ -509,6 +513,27 @@ void TestBackupWizard::chooserOpensAndDeletes()
     QCOMPARE(env.ui.boxes[0].text, u"Sind Sie sicher, dass Sie diesen Auftrag löschen möchten?"_s);
     loadRecordset(ctx);
     QCOMPARE(ctx.autoBackups->recordCount(), 0);
+}
+
+void TestBackupWizard::easyModeButtonOpensTheWizard()
+{
+    Fixture f;
+    f.addSourceItem();
+    BackupRun run(f.ctx(), f.printer, f.mailer);
+    NoSession session;
+    MainWindow main(f.ctx(), run, session);
+    main.showEasyMode();
+    QWidget* owner = nullptr;
+    int items = 0;
+    onNextModal(u"backupWizard"_s, [&](QDialog* dialog) {
+        owner = dialog->parentWidget();
+        items = control<QTreeWidget>(*dialog, u"lvwMain"_s)->topLevelItemCount();
+        dialog->reject();
+    });
+    control<QPushButton>(*main.easyModeWindow(), u"cmdBackup"_s)->click();
+    QCOMPARE(owner, main.easyModeWindow());
+    QCOMPARE(items, 1); // the program's current job
+    QVERIFY(f.env.ui.boxes.isEmpty());
 }
 
 void TestBackupWizard::accessKeysAreUniqueInGermanAndEnglish()

@@ -11,6 +11,7 @@
 #include "engine/TapePath.h"
 #include "engine/VolumeLabel.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/ProcessControl.h"
 #include "restore/ui/RestoreWizard.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/JobItems.h"
@@ -697,24 +698,23 @@ void MainWindow::showAutoBackups()
     showAutoBackupList(m_ctx, this);
 }
 
+QWidget* MainWindow::wizardOwner()
+{
+    return isVisible() || !m_easyMode || !m_easyMode->isVisible() ? static_cast<QWidget*>(this) : m_easyMode.get();
+}
+
 void MainWindow::showBackupWizard()
 {
-    BackupWizard::showWizard(m_ctx, m_easyMode && m_easyMode->isVisible() ? m_easyMode.get() : static_cast<QWidget*>(this),
-                             [this](const QString& jobFile) { runJobFromWizard(jobFile); });
+    BackupWizard::showWizard(m_ctx, wizardOwner(), [this](const QString& jobFile) { runJobFromWizard(jobFile); });
     refreshList();
 }
 
 void MainWindow::runJobFromWizard(const QString& jobFile)
 {
-    if (!m_run.canStartRun())
-        return;
-    m_ctx.run.silentMode = true;
-    try {
-        m_run.makeBackupNow(jobFile);
-    } catch (const QvError& error) {
-        showWorkError(m_ctx, FailedWork::BackupRun, error.number(), error.description());
-    }
-    m_ctx.run.silentMode = false;
+    // Run as the desktop launcher runs it ("/start"): with the small progress window and the tray icon of a run
+    // without main window, while this program stays usable. Not while a run of this window is in progress.
+    if (m_run.canStartRun())
+        ProcessControl::startDetached(QCoreApplication::applicationFilePath(), {u"/start"_s, jobFile});
 }
 
 void MainWindow::showRestoreWizard()
@@ -816,9 +816,7 @@ void MainWindow::checkBackup()
         refreshList();
     };
     host.openJob = [this] { openJob(); };
-    QWidget* owner =
-        isVisible() || !m_easyMode || !m_easyMode->isVisible() ? static_cast<QWidget*>(this) : m_easyMode.get();
-    CheckWizard wizard(m_ctx, m_run, std::move(host), owner);
+    CheckWizard wizard(m_ctx, m_run, std::move(host), wizardOwner());
     wizard.exec();
     refreshList();
 }

@@ -120,7 +120,7 @@ private:
     // Runs
     void startBackup();
     void startBackupAndShutdown();
-    // A saved job run at once from the backup wizard, in the silent window.
+    // A job the backup wizard saved, run at once.
     void runJobFromWizard(const QString& jobFile);
     void calculateSpace();
     // Runs work with the window in its run state: controls disabled but the cancel button, the progress
@@ -129,6 +129,8 @@ private:
     void statusTimerTick();
     void quitClicked();
 
+    // The window a wizard opens over: the easy-mode window when it is shown in this one's place.
+    QWidget* wizardOwner();
     // Windows whose functions come later, and the help pages.
     void notYetAvailable();
     void showHelpIndex();
