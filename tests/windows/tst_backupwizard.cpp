@@ -1,5 +1,6 @@
 // The backup wizard and the job chooser driven through their real windows; the jobs they save are run by the
 // real engine.
+#include "FakeMedia.h"
 #include "ForwardingUi.h"
 #include "ModalDriver.h"
 #include "NoSession.h"
@@ -166,6 +167,7 @@ private slots:
     void existingNameIsReplacedOnlyAfterYes();
     void overlappingDestinationIsRefused_data();
     void overlappingDestinationIsRefused();
+    void stickDestinationFollowsItsLabel();
     void removingTheLastItemStartsANewJob();
     void generationVariable_data();
     void generationVariable();
@@ -427,6 +429,34 @@ void TestBackupWizard::overlappingDestinationIsRefused()
     QCOMPARE(f.env.ui.boxes.size(), 1);
     QCOMPARE(f.env.ui.boxes[0].text,
              overlapProblem(f.ctx(), QDir::cleanPath(f.env.path(source)), f.env.path(destination)));
+}
+
+void TestBackupWizard::stickDestinationFollowsItsLabel()
+{
+    Fixture f;
+    FakeMedia media(f.env);
+    media.writer->labels[u"/dev/sdz1"_s] = u"USB"_s;
+    BackupWizard wizard(f.ctx(), {});
+    wizard.show();
+    addFolder(wizard, f.src);
+    next(wizard);
+    next(wizard);
+    auto* folder = control<QLineEdit>(wizard, u"txtStep4Zielverzeichnis"_s);
+    typeInto(folder, media.folder(u"stick"_s) + u"/Sicherung"_s);
+    control<QCheckBox>(wizard, u"chkGenerationBackup"_s)->setChecked(true);
+    onNextModal(u"driveLabelQuestionDialog"_s,
+                [](QDialog* dialog) { control<QAbstractButton>(*dialog, u"cmdFinishWriting"_s)->click(); });
+    next(wizard);
+    QCOMPARE(wizard.page(), Page::Options);
+    const QString expected = u"[USB]/Sicherung/[generationalbackup]"_s;
+    QCOMPARE(folder->text(), expected);
+    next(wizard);
+    saveAs(wizard, u"Stick"_s);
+    QCOMPARE(wizard.page(), Page::Done);
+    const QList<JobItem> items = JobItems::readItems(f.table());
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0].backupTo, expected);
+    QVERIFY(items[0].checked);
 }
 
 void TestBackupWizard::removingTheLastItemStartsANewJob()
