@@ -19,9 +19,9 @@
 #include "windows/BackupWizardRules.h"
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/BackupWizard.h"
+#include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/JobChooserDialog.h"
 #include "windows/ui/MainWindow.h"
-#include "windows/ui/EasyModeWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -165,6 +165,7 @@ private slots:
     void openedJobGivesNameAndDestination();
     void badNamesAreRefused();
     void existingNameIsReplacedOnlyAfterYes();
+    void jobFromElsewhereDoesNotReplaceAJobOfItsName();
     void overlappingDestinationIsRefused_data();
     void overlappingDestinationIsRefused();
     void stickDestinationFollowsItsLabel();
@@ -403,6 +404,24 @@ void TestBackupWizard::existingNameIsReplacedOnlyAfterYes()
                                          u"neuen Auftrag anzulegen."_s);
 }
 
+void TestBackupWizard::jobFromElsewhereDoesNotReplaceAJobOfItsName()
+{
+    Fixture f;
+    const QString jobFile = writeJobFolderFile(f.ctx(), u"Haus.qvb"_s, "other job");
+    f.addSourceItem();
+    QDir().mkpath(f.env.path(u"elsewhere"_s));
+    QVERIFY(saveBackupSet(f.ctx(), f.env.path(u"elsewhere/Haus.qvb"_s)));
+    BackupWizard wizard(f.ctx(), {});
+    wizard.show();
+    toNamePage(wizard, f.dst);
+    QCOMPARE(control<QLineEdit>(wizard, u"txtBackupName"_s)->text(), u"Haus"_s); // not typed, but the same file
+    f.env.ui.queueAnswer(vb::No);
+    next(wizard);
+    QCOMPARE(wizard.page(), Page::Name);
+    QCOMPARE(f.env.ui.boxes.size(), 1);
+    QCOMPARE(TestEnv::readFile(jobFile), QByteArray("other job"));
+}
+
 void TestBackupWizard::overlappingDestinationIsRefused_data()
 {
     QTest::addColumn<QString>("source");
@@ -517,6 +536,21 @@ void TestBackupWizard::chooserOpensAndDeletes()
     });
     QCOMPARE(JobChooserDialog::choose(ctx, nullptr, folder, false), haus);
     QCOMPARE(listed, u"Haus;Notiz.txt;"_s);
+
+    // "&Anderer...": a job file elsewhere; a cancelled file dialog leaves the list open.
+    const QString other = env.path(u"anderswo/Job.qvb"_s);
+    env.ui.queueFile(QString());
+    env.ui.queueFile(other);
+    bool openAfterCancel = false;
+    onNextModal(u"jobChooserDialog"_s, [&](QDialog* dialog) {
+        auto* button = control<QPushButton>(*dialog, u"cmdOther"_s);
+        button->click();
+        openAfterCancel = dialog->isVisible();
+        button->click();
+    });
+    QCOMPARE(JobChooserDialog::choose(ctx, nullptr, folder, false), other);
+    QVERIFY(openAfterCancel);
+    QCOMPARE(env.ui.fileDialogs.last().initialFolder, folder);
 
     // Delete asks; "No" keeps the file, "Yes" removes it and its automatic backups; closing chooses nothing.
     locateAutoBackupFile(ctx);
