@@ -343,6 +343,18 @@ void TestBackupWizard::openedJobGivesNameAndDestination()
     QCOMPARE(wizard.page(), Page::Done);
     QCOMPARE(f.ctx().job.fileName, jobFile);
     QCOMPARE(f.env.ui.boxes.size(), 0);
+
+    // A job that cannot be opened is reported and leaves a new empty job, which the wizard shows.
+    for (int n = 0; n < 5; ++n) // from the last page back to the first
+        control<QPushButton>(wizard, u"cmdZurueck"_s)->click();
+    QCOMPARE(wizard.page(), Page::Items);
+    f.env.ui.queueFile(defaultJobFolder(f.ctx()) + u"Fehlt.qvb"_s);
+    f.env.ui.queueAnswer(vb::OK);
+    control<QPushButton>(wizard, u"cmdLoadJob"_s)->click();
+    QCOMPARE(f.env.ui.boxes.size(), 1);
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(control<QLineEdit>(wizard, u"txtBackupName"_s)->text(), QString());
+    QVERIFY(!control<QPushButton>(wizard, u"cmdWeiter"_s)->isEnabled());
 }
 
 void TestBackupWizard::badNamesAreRefused()

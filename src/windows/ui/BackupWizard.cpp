@@ -637,7 +637,9 @@ void BackupWizard::newJob()
 
 void BackupWizard::openJob()
 {
-    if (!loadBackupSet(m_ctx, QString(), false, false, defaultJobFolder(m_ctx)))
+    const Recordset* before = m_ctx.job.table.get();
+    // A job that failed to open leaves a new empty one in its place; only a cancelled choice keeps the job.
+    if (!loadBackupSet(m_ctx, QString(), false, false, defaultJobFolder(m_ctx)) && m_ctx.job.table.get() == before)
         return;
     m_oldJobPath = m_ctx.job.fileName;
     refreshList(0);
