@@ -194,6 +194,14 @@ void TestBackupWizard::localJobIsSavedAndRuns()
         QVERIFY2(!option->isEnabled() && !option->toolTip().isEmpty(), qPrintable(name));
     }
     QVERIFY(!control<QRadioButton>(wizard, u"optWohin5"_s)->isVisibleTo(&wizard));
+    // End and Home choose the last and first destination that can be chosen.
+    auto* local = control<QRadioButton>(wizard, u"optWohin1"_s);
+    wizard.activateWindow(); // shortcuts reach the active window only
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    QTest::keyClick(local, Qt::Key_End);
+    QVERIFY(control<QRadioButton>(wizard, u"optWohin2"_s)->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QVERIFY(local->isChecked());
     control<QPushButton>(wizard, u"cmdZurueck"_s)->click();
     toNamePage(wizard, f.dst);
 

@@ -88,19 +88,20 @@ BackupWizard::BackupWizard(AppContext& ctx, StartRun startRun, QWidget* parent)
 
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &BackupWizard::showHelp);
     // Home and End on the destination page choose the first and the last destination that can be chosen.
-    const auto chooseEnd = [this](bool last) {
-        if (m_page != Page::Destination)
-            return;
-        QList<QRadioButton*> usable;
-        for (QRadioButton* option : m_options)
-            if (option->isVisibleTo(this) && option->isEnabled())
-                usable << option;
-        QRadioButton* option = last ? usable.last() : usable.first();
-        option->setChecked(true);
-        option->setFocus();
-    };
-    connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this, [=] { chooseEnd(false); });
-    connect(new QShortcut(QKeySequence(Qt::Key_End), this), &QShortcut::activated, this, [=] { chooseEnd(true); });
+    QWidget* destinationPage = m_pages.value(int(Page::Destination));
+    for (const bool last : {false, true}) {
+        auto* shortcut = new QShortcut(QKeySequence(last ? Qt::Key_End : Qt::Key_Home), destinationPage);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, last] {
+            QList<QRadioButton*> usable;
+            for (QRadioButton* option : std::as_const(m_options))
+                if (option->isVisibleTo(this) && option->isEnabled())
+                    usable << option;
+            QRadioButton* option = last ? usable.last() : usable.first();
+            option->setChecked(true);
+            option->setFocus();
+        });
+    }
 
     m_itemEditing = std::make_unique<ItemEditing>(ctx, this, m_list, [this](qint32) { refreshList(); });
     m_itemEditing->setShowEditor([](ItemEditorDialog& editor) {
