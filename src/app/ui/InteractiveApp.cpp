@@ -8,6 +8,7 @@
 #include "util/ui/BringToFront.h"
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/EasyModeWindow.h"
+#include "windows/ui/JobChooserDialog.h"
 #include "windows/ui/MainWindow.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ InteractiveApp::InteractiveApp(const Clock& clock, RegistryFiles registryFiles, 
     loadLanguageSetting(m_ctx.registry, m_ctx.translator, QLocale::system());
     m_ui.setEncryptionPasswordDialog(
         [this] { return BackupOptionsDialog::askFilePassword(m_ctx, m_ui.dialogParent()); });
+    m_ui.setJobChooser([this](const QString& jobFolder, bool allowEdit) {
+        return JobChooserDialog::choose(m_ctx, m_ui.dialogParent(), jobFolder, allowEdit);
+    });
     m_runWindows = std::make_unique<RunWindows>(m_ctx, m_ui, *m_run);
     m_runWindowsLanguage = m_ctx.translator.language();
     m_ui.setRunMessageSink([this](const RunMessage& message) { m_runWindows->addMessage(message); });

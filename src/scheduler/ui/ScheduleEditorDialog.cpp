@@ -415,7 +415,7 @@ void ScheduleEditorDialog::chooseJob()
     const QString jobFolder = defaultJobFolder(m_ctx);
     QString chosen;
     if (!m_jobPath.isEmpty() && m_jobPath.toLower().startsWith(jobFolder.toLower())) {
-        chosen = m_ctx.ui.chooseJob(jobFolder, false);
+        chosen = m_ctx.ui.chooseJob(jobFolder, true); // a job may be opened in a main window from there
     } else {
         QDir().mkpath(jobFolder);
         FileDialogRequest request;

@@ -40,7 +40,7 @@ EasyModeWindow::EasyModeWindow(AppContext& ctx, MainWindow& main)
         return button;
     };
     const auto notYetAvailable = [this] { showNotYetAvailable(m_ctx); };
-    addButton(u"cmdBackup"_s, ctx.tr(u"Daten &sichern"_s), u"document-save"_s, notYetAvailable);
+    addButton(u"cmdBackup"_s, ctx.tr(u"Daten &sichern"_s), u"document-save"_s, [this] { m_main.showBackupWizard(); });
     addButton(u"cmdRestore"_s, ctx.tr(u"Daten &wiederherstellen"_s), u"document-revert"_s,
               [this] { m_main.showRestoreWizard(); });
     addButton(u"cmdPlanen"_s, ctx.tr(u"&Planen"_s), u"x-office-calendar"_s,

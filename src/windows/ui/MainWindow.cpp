@@ -11,6 +11,7 @@
 #include "engine/TapePath.h"
 #include "engine/VolumeLabel.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/ProcessControl.h"
 #include "restore/ui/RestoreWizard.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/JobItems.h"
@@ -26,6 +27,7 @@
 #include "windows/Twips.h"
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/BackupOptionsDialog.h"
+#include "windows/ui/BackupWizard.h"
 #include "windows/ui/CheckWizard.h"
 #include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/ItemEditing.h"
@@ -698,6 +700,25 @@ void MainWindow::showAutoBackups()
     showAutoBackupList(m_ctx, this);
 }
 
+QWidget* MainWindow::wizardOwner()
+{
+    return isVisible() || !m_easyMode || !m_easyMode->isVisible() ? static_cast<QWidget*>(this) : m_easyMode.get();
+}
+
+void MainWindow::showBackupWizard()
+{
+    BackupWizard::showWizard(m_ctx, wizardOwner(), [this](const QString& jobFile) { runJobFromWizard(jobFile); });
+    refreshList();
+}
+
+void MainWindow::runJobFromWizard(const QString& jobFile)
+{
+    // Run as the desktop launcher runs it ("/start"): with the small progress window and the tray icon of a run
+    // without main window, while this program stays usable. Not while a run of this window is in progress.
+    if (m_run.canStartRun())
+        ProcessControl::startDetached(QCoreApplication::applicationFilePath(), {u"/start"_s, jobFile});
+}
+
 void MainWindow::showRestoreWizard()
 {
     RestoreWizard::showWizard(m_ctx, this, [this](const QString& folder) { openFolderView(m_ctx, folder); });
@@ -797,9 +818,7 @@ void MainWindow::checkBackup()
         refreshList();
     };
     host.openJob = [this] { openJob(); };
-    QWidget* owner =
-        isVisible() || !m_easyMode || !m_easyMode->isVisible() ? static_cast<QWidget*>(this) : m_easyMode.get();
-    CheckWizard wizard(m_ctx, m_run, std::move(host), owner);
+    CheckWizard wizard(m_ctx, m_run, std::move(host), wizardOwner());
     wizard.exec();
     refreshList();
 }

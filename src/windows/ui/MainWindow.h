@@ -61,6 +61,8 @@ public:
     void showOptions();
     // The restore wizard ("&Wiederherstellungs-Assistent...").
     void showRestoreWizard();
+    // The backup wizard (the easy-mode window's "Daten &sichern"); a job it saves may run at once.
+    void showBackupWizard();
     // The list of automatic backups ("&Automatische Datensicherungen...").
     void showAutoBackups();
 
@@ -118,6 +120,8 @@ private:
     // Runs
     void startBackup();
     void startBackupAndShutdown();
+    // A job the backup wizard saved, run at once.
+    void runJobFromWizard(const QString& jobFile);
     void calculateSpace();
     // Runs work with the window in its run state: controls disabled but the cancel button, the progress
     // panel over the list (for a backup), the status timer going.
@@ -125,6 +129,8 @@ private:
     void statusTimerTick();
     void quitClicked();
 
+    // The window a wizard opens over: the easy-mode window when it is shown in this one's place.
+    QWidget* wizardOwner();
     // Windows whose functions come later, and the help pages.
     void notYetAvailable();
     void showHelpIndex();
