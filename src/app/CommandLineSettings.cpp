@@ -112,14 +112,16 @@ int list(AppContext& ctx, std::FILE* out)
     return 0;
 }
 
-// The number of a value of a number rule, when the value fits the rule.
-std::optional<int> numberFor(Rule rule, const QString& value)
+// The number of a value of a number setting, when the value fits its rule (the default always does).
+std::optional<int> numberFor(const Settable& settable, const QString& value)
 {
     bool ok = false;
     const int number = value.trimmed().toInt(&ok);
     if (!ok)
         return std::nullopt;
-    const bool fits = (rule == Rule::Flag && (number == 0 || number == 1)) ||
+    const Rule rule = settable.rule;
+    const bool fits = number == settingEntry(settable.setting).number ||
+                      (rule == Rule::Flag && (number == 0 || number == 1)) ||
                       (rule == Rule::Encoding && number >= 0 && number < MailEncodings::count()) ||
                       (rule == Rule::FtpSecurity && (number == 0 || number == 8));
     return fits ? std::optional<int>(number) : std::nullopt;
@@ -163,7 +165,7 @@ int set(AppContext& ctx, const QString& name, const QString& value)
     const QString bad =
         ctx.tr(u"Ungültiger Wert für %1: \"%2\" (erwartet: %3)."_s, {stored, value, expectation(ctx, settable->rule)});
     if (const auto number = NumberSetting::find(settable->setting)) {
-        const std::optional<int> checked = numberFor(settable->rule, value);
+        const std::optional<int> checked = numberFor(*settable, value);
         if (!checked)
             return refuse(ctx, bad);
         ctx.settings.setNumber(*number, *checked);
