@@ -1,4 +1,7 @@
+#include "SmtpRecorder.h"
 #include "TestEnv.h"
+#include "engine/BackupSet.h"
+#include "store/JobItems.h"
 #include "store/Settings.h"
 #include "store/StoredPasswords.h"
 
@@ -54,6 +57,7 @@ private slots:
     void passwordFromPipeIsStoredInItsStoredForm_data();
     void passwordFromPipeIsStoredInItsStoredForm();
     void emptyInputKeepsThePassword();
+    void aServerSetUpOnTheCommandLineGetsTheLogOfARun();
 };
 
 void TestSettingsCommand::listsValuesAndOnlyWhetherPasswordsAreSet()
@@ -162,6 +166,47 @@ void TestSettingsCommand::emptyInputKeepsThePassword()
 
     env.restartContext();
     QCOMPARE(StoredPasswords::read(env.ctx->registry, StoredPassword::Encryption), u"bisher"_s);
+}
+
+// The set-up of the README on a server: the run mails its log; with the mail server gone the run still succeeds
+// and says once why the log was not mailed.
+void TestSettingsCommand::aServerSetUpOnTheCommandLineGetsTheLogOfARun()
+{
+    auto server = std::make_unique<SmtpRecorder>();
+    if (!server->isRunning())
+        QSKIP(qPrintable(u"the test mail server (python3-aiosmtpd) does not start: "_s + server->error()));
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "Inhalt");
+    QVERIFY(QDir().mkpath(env.path(u"Ziel"_s)));
+    loadBackupSet(*env.ctx, QString(), true, true, QString());
+    JobItem item;
+    item.backupFrom = env.path(u"Quelle/"_s);
+    item.backupTo = env.path(u"Ziel/"_s);
+    item.includeSubFolders = true;
+    item.checked = true;
+    JobItems::addItem(*env.ctx->job.table, item);
+    const QString job = env.path(u"Auftrag.qvb"_s);
+    QVERIFY(saveBackupSet(*env.ctx, job));
+    const QList<QStringList> setUp{{u"LoggingOn"_s, u"1"_s},
+                                   {u"LogFileEmail"_s, u"1"_s},
+                                   {u"LogFileEmailTo"_s, u"eva@example.net"_s},
+                                   {u"SMTP"_s, u"127.0.0.1:"_s + QString::number(server->port())}};
+    for (const QStringList& setting : setUp)
+        QCOMPARE(runProgram(QStringList{u"--settings"_s, u"set"_s} + setting).exitCode, 0);
+
+    const Result mailed = runProgram({u"/start"_s, job});
+    QCOMPARE(mailed.exitCode, 0);
+    const QList<QJsonObject> received = server->received();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received[0][u"mail_from"_s].toString(), u"eva@example.net"_s);
+    const QString body = received[0][u"body"_s].toString();
+    QCOMPARE(received[0][u"subject"_s].toString(), body.section(u"\r\n"_s, 0, 0));
+    QVERIFY2(body.contains(env.path(u"Quelle/"_s)), qPrintable(body));
+
+    server.reset();
+    const Result notMailed = runProgram({u"/start"_s, job});
+    QCOMPARE(notMailed.exitCode, 0);
+    QCOMPARE(notMailed.err.count(u"'eva@example.net'"_s), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCommand)
