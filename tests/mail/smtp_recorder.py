@@ -23,6 +23,7 @@ def parse_arguments():
     parser.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte (SMTPS)")
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--plain-login", action="store_true", help="accept a login without TLS")
     parser.add_argument("--drop", action="store_true", help="greet, then close every connection")
     parser.add_argument("--lifetime", type=float, default=120)
     return parser.parse_args()
@@ -89,7 +90,7 @@ def main():
         if arguments.drop:
             return Dropper()
         options = {"hostname": "localhost", "authenticator": authenticator if arguments.user else None,
-                   "auth_require_tls": not arguments.implicit_tls}
+                   "auth_require_tls": not (arguments.implicit_tls or arguments.plain_login)}
         if context and not arguments.implicit_tls:
             options["tls_context"] = context
         return SMTP(recorder, **options)

@@ -168,11 +168,13 @@ void TestSettingsCommand::emptyInputKeepsThePassword()
     QCOMPARE(StoredPasswords::read(env.ctx->registry, StoredPassword::Encryption), u"bisher"_s);
 }
 
-// The set-up of the README on a server: the run mails its log; with the mail server gone the run still succeeds
-// and says once why the log was not mailed.
+// The set-up of the README on a server: the run mails its log, logging in with the password from a pipe, which
+// no file holds in the clear; with the mail server gone the run still succeeds and says once why the log was
+// not mailed.
 void TestSettingsCommand::aServerSetUpOnTheCommandLineGetsTheLogOfARun()
 {
-    auto server = std::make_unique<SmtpRecorder>();
+    auto server = std::make_unique<SmtpRecorder>(
+        QStringList{u"--user"_s, u"backup"_s, u"--password"_s, u"Mail-Geheimnis"_s, u"--plain-login"_s});
     if (!server->isRunning())
         QSKIP(qPrintable(u"the test mail server (python3-aiosmtpd) does not start: "_s + server->error()));
     TestEnv env;
@@ -190,15 +192,19 @@ void TestSettingsCommand::aServerSetUpOnTheCommandLineGetsTheLogOfARun()
     const QList<QStringList> setUp{{u"LoggingOn"_s, u"1"_s},
                                    {u"LogFileEmail"_s, u"1"_s},
                                    {u"LogFileEmailTo"_s, u"eva@example.net"_s},
-                                   {u"SMTP"_s, u"127.0.0.1:"_s + QString::number(server->port())}};
+                                   {u"SMTP"_s, u"127.0.0.1:"_s + QString::number(server->port())},
+                                   {u"SMTPAuth"_s, u"1"_s},
+                                   {u"SMTPUser"_s, u"backup"_s}};
     for (const QStringList& setting : setUp)
         QCOMPARE(runProgram(QStringList{u"--settings"_s, u"set"_s} + setting).exitCode, 0);
+    QCOMPARE(runProgram({u"--settings"_s, u"password"_s, u"smtp"_s}, "Mail-Geheimnis\n").exitCode, 0);
 
     const Result mailed = runProgram({u"/start"_s, job});
     QCOMPARE(mailed.exitCode, 0);
     const QList<QJsonObject> received = server->received();
     QCOMPARE(received.size(), 1);
     QCOMPARE(received[0][u"mail_from"_s].toString(), u"eva@example.net"_s);
+    QCOMPARE(received[0][u"login"_s].toString(), u"backup"_s);
     const QString body = received[0][u"body"_s].toString();
     QCOMPARE(received[0][u"subject"_s].toString(), body.section(u"\r\n"_s, 0, 0));
     QVERIFY2(body.contains(env.path(u"Quelle/"_s)), qPrintable(body));
@@ -207,6 +213,11 @@ void TestSettingsCommand::aServerSetUpOnTheCommandLineGetsTheLogOfARun()
     const Result notMailed = runProgram({u"/start"_s, job});
     QCOMPARE(notMailed.exitCode, 0);
     QCOMPARE(notMailed.err.count(u"'eva@example.net'"_s), 1);
+    QDirIterator files(env.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QVERIFY2(!TestEnv::readFile(file).contains("Mail-Geheimnis"), qPrintable(file)); // logs, trace, settings
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCommand)
