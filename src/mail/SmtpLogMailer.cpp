@@ -3,6 +3,7 @@
 #include "engine/AppContext.h"
 #include "engine/ShowMessage.h"
 #include "mail/CurlSmtpTransport.h"
+#include "mail/MailAddresses.h"
 #include "mail/MailMessage.h"
 #include "mail/MailSettings.h"
 #include "platform/MailExchangers.h"
@@ -64,13 +65,6 @@ void SmtpLogMailer::sendMail(const QString& body, const QString& subject, const 
         }
     }
 
-    // An empty sender is the (first) recipient.
-    const Mailbox from = settings.from.trimmed().isEmpty() ? MailAddresses::parseRecipient(pieces.first())
-                                                           : MailAddresses::splitSender(settings.from);
-    if (!MailAddresses::isUsableAddress(from.address)) {
-        tellFailure(recipients, m_ctx.tr(u"Die Absender-Adresse \"%1\" ist ungültig."_s, {from.address}));
-        return;
-    }
     QList<Mailbox> usable;
     QStringList unusable;
     for (const QString& piece : pieces) {
@@ -84,6 +78,12 @@ void SmtpLogMailer::sendMail(const QString& body, const QString& subject, const 
         tellFailure(unusable.join(u", "_s), m_ctx.tr(u"Keine gültige E-Mail-Adresse."_s));
     if (usable.isEmpty())
         return;
+    // An empty sender is the (first) recipient.
+    const Mailbox from = settings.from.trimmed().isEmpty() ? usable.first() : MailAddresses::splitSender(settings.from);
+    if (!MailAddresses::isUsableAddress(from.address)) {
+        tellFailure(recipients, m_ctx.tr(u"Die Absender-Adresse \"%1\" ist ungültig."_s, {from.address}));
+        return;
+    }
 
     Mail mail{from, usable, subject, body, MailEncodings::charset(settings.encoding)};
     const bool oneByOne = !hasServer && usable.size() > 1;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/LogMailer.h"
-#include "mail/MailAddresses.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class AppContext;
 class MailExchangers;

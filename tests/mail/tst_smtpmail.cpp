@@ -247,7 +247,7 @@ void TestSmtpMail::deliversToEachRecipientsExchangerWithoutServer()
 
 // An address that cannot go into the envelope is named once and the others get the mail; the job's own
 // recipient replaces the stored ones; a line break in the subject makes no header of its own; nothing at all
-// to send to is said as well.
+// to send to, and a sender that is no address, are said as well.
 void TestSmtpMail::badRecipientsAreNamedAndTheOthersGetTheMail()
 {
     SmtpRecorder server;
@@ -261,14 +261,18 @@ void TestSmtpMail::badRecipientsAreNamedAndTheOthersGetTheMail()
     mailer(env)->sendMail(u"Protokoll"_s, u"Betreff\r\nBcc: x@example.com"_s,
                           u"hans at example.org, eva@example.net"_s);
     mailer(env)->sendMail(u"Protokoll"_s, u"Betreff"_s, u" ; , "_s);
+    settings.from = u"Backup <backup at example.org>"_s;
+    settings.save(env.ctx->registry);
+    mailer(env)->sendMail(u"Protokoll"_s, u"Betreff"_s, QString());
 
     const QList<QJsonObject> received = server.received();
     QCOMPARE(received.size(), 1);
     QCOMPARE(asStrings(received[0][u"rcpt_tos"_s]), QStringList{u"eva@example.net"_s});
     QVERIFY(!received[0][u"subject"_s].toString().contains(u'\n')); // no header of its own
-    QCOMPARE(env.ui.boxes.size(), 2);
+    QCOMPARE(env.ui.boxes.size(), 3);
     QVERIFY2(env.ui.boxes[0].text.contains(u"'hans at example.org"_s), qPrintable(env.ui.boxes[0].text));
     QVERIFY2(env.ui.boxes[1].text.contains(u"kein Empfänger"_s), qPrintable(env.ui.boxes[1].text));
+    QVERIFY2(env.ui.boxes[2].text.contains(u"\"backup at example.org\""_s), qPrintable(env.ui.boxes[2].text));
 }
 
 QTEST_GUILESS_MAIN(TestSmtpMail)
