@@ -54,6 +54,21 @@ enum class Setting {
     // the desktop's folders, where no other source names them
     UserDataFolder,
     CommonDataFolder,
+    // "\Einstellungen": the log by e-mail
+    LogMailFrom,
+    SmtpServer,
+    SmtpUser,
+    SmtpPassword,
+    MailEncoding,
+    SmtpAuth,
+    SmtpSsl,
+    // "\Einstellungen": the FTP account
+    FtpHost,
+    FtpUser,
+    FtpPassword,
+    FtpPassive,
+    FtpSecurity,
+    FtpFolder,
 };
 
 // Where a setting lives: under the program's settings root (the user's, or the machine's in service mode),
@@ -118,6 +133,19 @@ inline constexpr SettingEntry SettingTable[] = {
     {Setting::DriveNameChange,             SettingRoot::Program, &RegKeys::HidingMessages,u"drivenamechange",                  RegType::Dword,  0,     SettingReset::Clear},
     {Setting::UserDataFolder,              SettingRoot::User,    &RegKeys::ShellFolders,  u"AppData",                          RegType::Sz,     0,     SettingReset::Keep},
     {Setting::CommonDataFolder,            SettingRoot::Machine, &RegKeys::ShellFolders,  u"Common AppData",                   RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::LogMailFrom,                 SettingRoot::Program, &RegKeys::Settings,      u"LogFileEmailFrom",                 RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::SmtpServer,                  SettingRoot::Program, &RegKeys::Settings,      u"SMTP",                             RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::SmtpUser,                    SettingRoot::Program, &RegKeys::Settings,      u"SMTPUser",                         RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::SmtpPassword,                SettingRoot::Program, &RegKeys::Settings,      u"SMTPPW",                           RegType::Binary, 0,     SettingReset::Keep},
+    {Setting::MailEncoding,                SettingRoot::Program, &RegKeys::Settings,      u"MailEncoding",                     RegType::Dword,  27,    SettingReset::Keep},
+    {Setting::SmtpAuth,                    SettingRoot::Program, &RegKeys::Settings,      u"SMTPAuth",                         RegType::Dword,  0,     SettingReset::Keep},
+    {Setting::SmtpSsl,                     SettingRoot::Program, &RegKeys::Settings,      u"SMTPSSL",                          RegType::Dword,  0,     SettingReset::Keep},
+    {Setting::FtpHost,                     SettingRoot::Program, &RegKeys::Settings,      u"IPNr",                             RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::FtpUser,                     SettingRoot::Program, &RegKeys::Settings,      u"UN",                               RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::FtpPassword,                 SettingRoot::Program, &RegKeys::Settings,      u"LOCAL",                            RegType::Binary, 0,     SettingReset::Keep},
+    {Setting::FtpPassive,                  SettingRoot::Program, &RegKeys::Settings,      u"PassiveFTP",                       RegType::Dword,  -1,    SettingReset::Keep},
+    {Setting::FtpSecurity,                 SettingRoot::Program, &RegKeys::Settings,      u"FTPSAuth",                         RegType::Dword,  0,     SettingReset::Keep},
+    {Setting::FtpFolder,                   SettingRoot::Program, &RegKeys::Settings,      u"REMOTEDIRECTORY",                  RegType::Sz,     0,     SettingReset::Keep},
 };
 // clang-format on
 

@@ -193,10 +193,13 @@ void TestMessageWindow::rowButtonsFitTheSelectedRow()
     f.grid->setCurrentCell(0, 2);
     f.grid->setCurrentCell(3, 2);
     QVERIFY(type->isEnabled());
+    bool optionsShown = false;
+    onNextModal(u"emailOptionsDialog"_s, [&](QDialog* dialog) {
+        optionsShown = true;
+        dialog->reject();
+    });
     type->click();
-    QCOMPARE(f.env.ui.boxes.size(), 1);
-    QCOMPARE(f.env.ui.boxes[0].text,
-             u"Diese Funktion ist in dieser Version von Quarvel Backup noch nicht verfügbar."_s);
+    QVERIFY(optionsShown);
 
     // The check wizard offers no backup-only buttons and names the retry "&Neu sichern".
     f.window.setButtonsForBackup(false);

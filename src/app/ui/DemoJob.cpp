@@ -1,9 +1,9 @@
 #include "app/ui/DemoJob.h"
 
-#include "app/UnavailableLogMailer.h"
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/BackupSet.h"
+#include "mail/SmtpLogMailer.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ui/QPrinterLogPrinter.h"
 #include "store/JobItems.h"
@@ -100,8 +100,8 @@ bool prepareDemoFolder(const QString& root)
 int runBackup(AppContext& ctx, const QString& jobFile)
 {
     QPrinterLogPrinter printer;
-    UnavailableLogMailer mailer(ctx);
-    BackupRun run(ctx, printer, mailer);
+    const std::unique_ptr<LogMailer> mailer = makeSmtpLogMailer(ctx);
+    BackupRun run(ctx, printer, *mailer);
     ctx.run.silentMode = true; // like "/start": no questions, messages on the console
     run.makeBackupNow(jobFile);
     return run.exitCode();

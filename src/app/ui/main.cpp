@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineItem.h"
+#include "app/CommandLineSettings.h"
 #include "app/EntryPoint.h"
 #include "app/StartUp.h"
-#include "app/UnavailableLogMailer.h"
 #include "app/ui/BackgroundInstance.h"
 #include "app/ui/DemoJob.h"
 #include "app/ui/InteractiveApp.h"
@@ -11,6 +11,7 @@
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
+#include "mail/SmtpLogMailer.h"
 #include "platform/AppFolders.h"
 #include "platform/TerminationSignals.h"
 #include "restore/CommandLineRestore.h"
@@ -54,6 +55,11 @@ void printHelp(AppContext& ctx)
         {u"  "_s + ctx.tr(u"--date DATUM"_s),
          ctx.tr(u"Mit --restore: die Fassung von diesem Zeitpunkt (\"JJJJ-MM-TT HH:MM\")"_s)},
         {u"  --overwrite"_s, ctx.tr(u"Mit --restore: vorhandene Dateien ersetzen"_s)},
+        {u"--settings list"_s, ctx.tr(u"Zeigt die Einstellungen (Passwörter nur, ob sie gesetzt sind)"_s)},
+        {ctx.tr(u"--settings set NAME WERT"_s), ctx.tr(u"Setzt eine Einstellung; Rückgabewert 0, bei Fehlern 2"_s)},
+        {ctx.tr(u"--settings password ART"_s),
+         ctx.tr(u"Setzt das Passwort ART (encryption, ftp, smtp): vom Terminal ohne Echo oder die erste Zeile der "
+                u"Standardeingabe"_s)},
         {u"--console"_s, ctx.tr(u"Ohne Fenster arbeiten; Meldungen auf die Standardfehlerausgabe"_s)},
         {u"--help, --version"_s, ctx.tr(u"Diese Hilfe, die Version"_s)},
     };
@@ -69,15 +75,10 @@ bool opensWindows(const CommandLine& commandLine)
            !(commandLine.add && commandLine.close);
 }
 
-std::unique_ptr<LogMailer> logMailer(AppContext& ctx)
-{
-    return std::make_unique<UnavailableLogMailer>(ctx);
-}
-
 // Runs the start and the windows; a change of language closes the windows and starts again.
 int runInteractive(QString commandLine, const Clock& clock)
 {
-    InteractiveApp app(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
+    InteractiveApp app(clock, RegistryFiles::standard(), AppFolders::programFolder(), makeSmtpLogMailer);
     return runEntryPoint(app.context(), [&] {
         for (;;) {
             const StartOutcome outcome = StartUp(app.context()).run(commandLine);
@@ -94,7 +95,7 @@ int runInteractive(QString commandLine, const Clock& clock)
 // message window; without: the console), and the start runs on it.
 int runBackground(const QString& commandLine, const Clock& clock, bool windows)
 {
-    BackgroundInstance background(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer, windows);
+    BackgroundInstance background(clock, RegistryFiles::standard(), AppFolders::programFolder(), makeSmtpLogMailer, windows);
     return runEntryPoint(background.context(), [&] {
         const StartOutcome start = StartUp(background.context()).run(commandLine);
         return start.role == StartRole::Background ? background.run() : start.exitCode;
@@ -104,7 +105,7 @@ int runBackground(const QString& commandLine, const Clock& clock, bool windows)
 // progress window and the message window.
 int runOneShotWithWindows(const QString& commandLine, const Clock& clock)
 {
-    WindowedOneShot oneShot(clock, RegistryFiles::standard(), AppFolders::programFolder(), logMailer);
+    WindowedOneShot oneShot(clock, RegistryFiles::standard(), AppFolders::programFolder(), makeSmtpLogMailer);
     AppContext& ctx = oneShot.context();
     return runEntryPoint(ctx, [&] {
         const StartOutcome start = StartUp(ctx).run(commandLine);
@@ -126,8 +127,8 @@ int runWithoutWindows(AppContext& ctx, const QString& commandLine)
     case StartRole::OneShot:
         return runLockedJob(ctx, outcome.jobFile, [&] {
             QPrinterLogPrinter printer;
-            UnavailableLogMailer mailer(ctx);
-            BackupRun run(ctx, printer, mailer);
+            const std::unique_ptr<LogMailer> mailer = makeSmtpLogMailer(ctx);
+            BackupRun run(ctx, printer, *mailer);
             const TerminationSignals termination([&run](int) { run.cancelWithoutQuestion(); });
             run.makeBackupNow(outcome.jobFile);
             return run.exitCode();
@@ -207,6 +208,11 @@ int main(int argc, char** argv)
         AppContext restoreCtx(restoreUi, clock, RegistryFiles::standard(), AppFolders::programFolder());
         loadLanguageSetting(restoreCtx.registry, restoreCtx.translator, QLocale::system());
         return runEntryPoint(restoreCtx, [&] { return runCommandLineRestore(restoreCtx, args.mid(1)); });
+    }
+
+    if (first == u"--settings"_s) {
+        loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+        return runEntryPoint(ctx, [&] { return runSettingsCommand(ctx, args.mid(1)); });
     }
 
     const QString commandLine = joinArguments(args);

@@ -8,6 +8,7 @@
 #include "engine/TapePath.h"
 #include "engine/ui/CancelBackupDialog.h"
 #include "engine/ui/StoredFilesWindow.h"
+#include "mail/ui/EmailOptionsDialog.h"
 #include "notify/FailedFileRetry.h"
 #include "notify/MessageWrap.h"
 #include "notify/ui/PopupMenus.h"
@@ -488,13 +489,9 @@ void MessageWindow::openJob()
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {u"/edit"_s, job});
 }
 
-// The e-mail options come with the log by e-mail.
 void MessageWindow::typeButton()
 {
-    MessageRequest request;
-    request.text = m_ctx.tr(u"Diese Funktion ist in dieser Version von %Productname% noch nicht verfügbar."_s);
-    request.buttons = vb::Information;
-    showMessage(m_ctx, request);
+    EmailOptionsDialog::showDialog(m_ctx, this);
 }
 
 void MessageWindow::showStoredFiles()

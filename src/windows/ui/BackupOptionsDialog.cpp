@@ -8,6 +8,7 @@
 #include "store/OptionRules.h"
 #include "store/ui/ChooseFolder.h"
 #include "store/ui/HelpPage.h"
+#include "mail/ui/EmailOptionsDialog.h"
 #include "store/ui/LogPrinterChoice.h"
 #include "store/ui/OpenLocation.h"
 #include "store/ui/SaveSettings.h"
@@ -327,7 +328,7 @@ QWidget* BackupOptionsDialog::buildLoggingTab()
     connect(m_cmdOpenFolder, &QPushButton::clicked, this,
             [this] { openLocation(m_ctx, QUrl::fromLocalFile(m_txtLogPath->text())); });
     // The mail options come with a later version.
-    connect(cmdEmailOptions, &QPushButton::clicked, this, &BackupOptionsDialog::showNotAvailable);
+    connect(cmdEmailOptions, &QPushButton::clicked, this, [this] { EmailOptionsDialog::showDialog(m_ctx, this); });
     connect(cmdPrinter, &QPushButton::clicked, this, [this] { chooseLogPrinter(m_ctx, this); });
     return page;
 }
