@@ -3,6 +3,7 @@
 #include "RunFixture.h"
 #include "WizardControls.h"
 #include "cleanup/ui/DeletedFilesWizard.h"
+#include "cleanup/ui/ManualDeletionWizard.h"
 #include "platform/ExclusiveFileLock.h"
 #include "platform/PathContainment.h"
 
@@ -40,6 +41,7 @@ private slots:
     void listsExactlyTheGoneOriginalsAndDeletesTheTickedOnes();
     void refusedLocationsKeepTheFirstPage();
     void accessKeysAreUniqueInBothLanguages();
+    void bothWizardsStandWhereTheyWereClosed();
 };
 
 void TestDeletedFilesWizard::listsExactlyTheGoneOriginalsAndDeletesTheTickedOnes()
@@ -158,6 +160,25 @@ void TestDeletedFilesWizard::accessKeysAreUniqueInBothLanguages()
         if (!language.isEmpty())
             QCOMPARE(wizard.windowTitle(), u"Remove deleted files"_s);
     }
+}
+
+void TestDeletedFilesWizard::bothWizardsStandWhereTheyWereClosed()
+{
+    TestEnv env;
+    const auto reopened = [&](auto make) {
+        const QRect placed(40, 30, 700, 520);
+        {
+            auto wizard = make();
+            wizard->show();
+            wizard->setGeometry(placed);
+            control<QPushButton>(*wizard, u"cmdAbbrechen"_s)->click();
+        }
+        auto again = make();
+        again->show();
+        return again->geometry() == placed;
+    };
+    QVERIFY(reopened([&] { return std::make_unique<DeletedFilesWizard>(*env.ctx, nullptr); }));
+    QVERIFY(reopened([&] { return std::make_unique<ManualDeletionWizard>(*env.ctx, nullptr); }));
 }
 
 QTEST_MAIN(TestDeletedFilesWizard)

@@ -2,6 +2,7 @@
 
 #include "cleanup/CleanupPlace.h"
 #include "cleanup/ui/CleanupLocationRow.h"
+#include "cleanup/ui/DeletionWizardFrame.h"
 #include "engine/AppContext.h"
 #include "store/ui/OpenLocation.h"
 #include "store/ui/TranslateForm.h"
@@ -28,6 +29,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Where the window stood when it was last closed is kept under this name.
+const QString PlacementName = u"frmAssistentDeleteFiles"_s;
+
 // The index of the entry in the found list, kept on its list row.
 constexpr int EntryRole = Qt::UserRole;
 
@@ -353,4 +357,19 @@ void DeletedFilesWizard::reject()
     if (m_ctx.ui.messageBox(m_ctx.tr(u"Sind Sie sicher, dass Sie den Assistenten abbrechen möchten?"_s),
                             vb::YesNo | vb::Exclamation, m_ctx.programTitle) == vb::Yes)
         m_cancel = true;
+}
+
+void DeletedFilesWizard::done(int result)
+{
+    keepPlacement(m_ctx, this, PlacementName);
+    QDialog::done(result);
+}
+
+void DeletedFilesWizard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        restorePlacement(m_ctx, this, PlacementName);
+    }
 }

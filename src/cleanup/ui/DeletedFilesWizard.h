@@ -31,6 +31,8 @@ public:
 
 protected:
     void reject() override;
+    void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* addPage(Page page, const QString& title, QWidget* content);
@@ -58,6 +60,7 @@ private:
     bool m_running = false;
     bool m_cancel = false;
     bool m_completed = false;
+    bool m_placed = false;
 
     QLabel* m_title = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -3,6 +3,7 @@
 #include "cleanup/CleanupPlace.h"
 #include "cleanup/ManualDeletion.h"
 #include "cleanup/ui/CleanupLocationRow.h"
+#include "cleanup/ui/DeletionWizardFrame.h"
 #include "engine/AppContext.h"
 #include "store/ui/OpenLocation.h"
 #include "store/ui/TranslateForm.h"
@@ -30,6 +31,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Where the window stood when it was last closed is kept under this name.
+const QString PlacementName = u"frmAssistentDeleteFilesManuell"_s;
+
 constexpr int PathRole = Qt::UserRole;       // the entry's path relative to the backup folder
 constexpr int FolderRole = Qt::UserRole + 1; // whether it is a folder
 const QString Placeholder = u"~"_s;          // the child of a folder not read yet
@@ -362,4 +366,19 @@ void ManualDeletionWizard::reject()
     if (m_ctx.ui.messageBox(m_ctx.tr(u"Sind Sie sicher, dass Sie den Assistenten abbrechen möchten?"_s),
                             vb::YesNo | vb::Exclamation, m_ctx.programTitle) == vb::Yes)
         m_cancel = true;
+}
+
+void ManualDeletionWizard::done(int result)
+{
+    keepPlacement(m_ctx, this, PlacementName);
+    QDialog::done(result);
+}
+
+void ManualDeletionWizard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        restorePlacement(m_ctx, this, PlacementName);
+    }
 }

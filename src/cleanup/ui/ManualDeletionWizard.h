@@ -30,6 +30,8 @@ public:
 
 protected:
     void reject() override;
+    void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* addPage(Page page, const QString& title, QWidget* content);
@@ -55,6 +57,7 @@ private:
     bool m_running = false;
     bool m_cancel = false;
     bool m_completed = false;
+    bool m_placed = false;
     bool m_spreading = false;
 
     QLabel* m_title = nullptr;

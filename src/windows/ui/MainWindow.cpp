@@ -22,7 +22,7 @@
 #include "windows/ItemToAdd.h"
 #include "windows/MakerPages.h"
 #include "windows/NotYetAvailable.h"
-#include "windows/Twips.h"
+#include "store/Twips.h"
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/AccessKeys.h"
 #include "windows/ui/BackupOptionsDialog.h"
