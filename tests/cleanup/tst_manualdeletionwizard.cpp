@@ -108,6 +108,14 @@ void TestManualDeletionWizard::deletesTheTickedEntriesAfterTheConfirmation()
     QCOMPARE(deep->checkState(0), Qt::Checked);
     QCOMPARE(deep->childCount(), 1); // still the placeholder
     node(wizard, u"zeiger"_s)->setCheckState(0, Qt::Checked);
+    // A tick given by hand below a folder survives closing the folder.
+    QTreeWidgetItem* docs = node(wizard, u"Docs"_s);
+    docs->setCheckState(0, Qt::Unchecked);
+    node(wizard, u"Docs/b.txt"_s)->setCheckState(0, Qt::Checked);
+    docs->setExpanded(false);
+    QCOMPARE(node(wizard, u"Docs/b.txt"_s)->checkState(0), Qt::Checked);
+    QCOMPARE(deep->checkState(0), Qt::Unchecked);
+    docs->setCheckState(0, Qt::Checked);
 
     // No: nothing happens.
     b.f.env.ui.queueAnswer(vb::No);

@@ -61,7 +61,6 @@ DeletedFilesWizard::DeletedFilesWizard(AppContext& ctx, QWidget* parent) : QDial
     addPage(Page::Deleting, ctx.tr(u"Die ausgewählten Dateien werden gelöscht"_s), buildDeletingPage());
     addPage(Page::Done, ctx.tr(u"Fertiggestellt"_s), buildDonePage());
     addPage(Page::NothingFound, ctx.tr(u"Fertiggestellt"_s), buildNothingFoundPage());
-    connect(m_back, &QPushButton::clicked, this, &DeletedFilesWizard::back);
     connect(m_next, &QPushButton::clicked, this, &DeletedFilesWizard::next);
     connect(m_cancelButton, &QPushButton::clicked, this, &DeletedFilesWizard::reject);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
@@ -194,7 +193,7 @@ void DeletedFilesWizard::showPage(Page page)
     const bool working = page == Page::Searching || page == Page::Deleting;
     const bool finished = page == Page::Done || page == Page::NothingFound;
     m_next->setEnabled(!working && (page != Page::Location || !m_location->location().isEmpty()));
-    m_back->setEnabled(page == Page::Searching);
+    m_back->setEnabled(false); // the search starts from the first page; nothing leads back to it
     m_cancelButton->setEnabled(!finished);
     if (page == Page::Location)
         setNextCaption(u">> &Weiter"_s);
@@ -202,8 +201,6 @@ void DeletedFilesWizard::showPage(Page page)
         setNextCaption(u"Dateien löschen"_s);
     else if (finished)
         setNextCaption(u"&Fertigstellen"_s);
-    if (working)
-        m_back->setEnabled(false);
     m_failures->setVisible(!m_failures->toPlainText().isEmpty());
 }
 
@@ -223,11 +220,6 @@ void DeletedFilesWizard::next()
     default:
         return;
     }
-}
-
-void DeletedFilesWizard::back()
-{
-    showPage(Page::Location);
 }
 
 bool DeletedFilesWizard::stepOn(QProgressBar* bar)
@@ -253,16 +245,21 @@ void DeletedFilesWizard::search()
     try {
         m_searchBar->setRange(1, 1);
         m_searchStatus->setText(m_ctx.tr(u"Dateien werden gezählt"_s));
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto goOn = [this] { return stepOn(m_searchBar); };
-        const int count = DeletedFiles::countEntries(*place, goOn);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        int count = 0;
+        try {
+            count = DeletedFiles::countEntries(*place, goOn);
+        } catch (const QvError&) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
         QApplication::restoreOverrideCursor();
         m_searchBar->setRange(1, count + 2);
         m_searchBar->setValue(1);
         m_searchStatus->setText(m_ctx.tr(u"Überprüfen der Dateien"_s));
         m_found = DeletedFiles::find(*place, goOn);
     } catch (const QvError& error) {
-        QApplication::restoreOverrideCursor();
         m_running = false;
         m_ctx.ui.messageBox(u"subExecuteWork: ["_s + QString::number(error.number()) + u"] "_s + error.description(),
                             vb::Critical, m_ctx.programTitle);

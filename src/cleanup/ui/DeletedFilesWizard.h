@@ -46,7 +46,6 @@ private:
     void showPage(Page page);
     void setNextCaption(const QString& caption);
     void next();
-    void back();
     void search();
     void fillList();
     void deleteTicked();

@@ -109,8 +109,10 @@ QWidget* ManualDeletionWizard::buildFilesPage()
     m_tree->setHeaderHidden(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &ManualDeletionWizard::expand);
-    connect(m_tree, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon)); });
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        const QSignalBlocker quiet(m_tree); // an image is no tick
+        item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    });
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == 0 && !m_spreading)
             ticked(item);
@@ -239,9 +241,9 @@ void ManualDeletionWizard::expand(QTreeWidgetItem* item)
 {
     if (!isUnloaded(item))
         return;
-    item->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
     {
         const QSignalBlocker quiet(m_tree);
+        item->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
         delete item->takeChild(0);
     }
     m_tree->setEnabled(false);
