@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "cleanup/CleanupPlace.h"
 #include "cleanup/DeletedFiles.h"
+#include "cleanup/ManualDeletion.h"
 #include "engine/HistorizedVersions.h"
 
 #include <QDir>
@@ -60,6 +61,7 @@ private slots:
     void removalTakesLinksNotTheirTargets();
     void undeletableCopyIsReportedAndTheRestGoes();
     void originalThatCameBackKeepsItsCopy();
+    void cancelStopsBeforeTheNextEntry();
 };
 
 void TestDeletedFiles::onlyConfirmedGoneCurrentCopiesAreListed()
@@ -168,6 +170,35 @@ void TestDeletedFiles::originalThatCameBackKeepsItsCopy()
     QCOMPARE(report.removed, 1);
     QVERIFY(QFileInfo::exists(b.dst + b.mirror + u"zurueck.txt"_s));
     QVERIFY(!QFileInfo::exists(b.dst + b.mirror + u"weg.txt"_s));
+}
+
+void TestDeletedFiles::cancelStopsBeforeTheNextEntry()
+{
+    Backup b;
+    for (const QString& name : {u"1.txt"_s, u"2.txt"_s, u"3.txt"_s})
+        b.copy(b.mirror + name);
+    b.copy(b.mirror + u"Ordner/a.txt"_s);
+    b.copy(b.mirror + u"Ordner/b.txt"_s);
+    const std::vector<DeletedFiles::Entry> found = b.find();
+    QCOMPARE(found.size(), 4u);
+    const CleanupPlace place = CleanupPlace::open(*b.env.ctx, b.dst);
+    int asked = 0;
+    const auto cancelAfterOne = [&] { return ++asked <= 1; };
+
+    const DeletedFiles::Report report = DeletedFiles::remove(place, found, cancelAfterOne);
+    QVERIFY(report.cancelled);
+    QCOMPARE(report.removed, 1);
+    QCOMPARE(QDir(b.dst + b.mirror).entryList(QDir::Files).size(), 2); // one of the three files went
+    QCOMPARE(QDir(b.dst + b.mirror + u"Ordner"_s).entryList(QDir::Files).size(), 2);
+
+    // By hand: the folder's first file goes, then the cancel leaves the rest and the folder itself.
+    asked = 0;
+    ManualDeletion deletion(place, cancelAfterOne);
+    deletion.deleteFolder(b.mirror + u"Ordner"_s);
+    QVERIFY(deletion.cancelled());
+    QCOMPARE(deletion.deletedFiles(), 1);
+    QCOMPARE(QDir(b.dst + b.mirror + u"Ordner"_s).entryList(QDir::Files).size(), 1);
+    QCOMPARE(deletion.failures(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDeletedFiles)
