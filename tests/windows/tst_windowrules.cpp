@@ -3,7 +3,7 @@
 #include "store/JobItems.h"
 #include "util/QvError.h"
 #include "engine/ShellLink.h"
-#include "windows/FormPlacement.h"
+#include "store/FormPlacement.h"
 #include "windows/ItemFolders.h"
 #include "windows/ListSortState.h"
 #include "windows/MainWindowSettings.h"

@@ -13,7 +13,7 @@
 #include "util/QvError.h"
 #include "util/ui/TextBoxFocusRule.h"
 #include "windows/DestinationChange.h"
-#include "windows/FormPlacement.h"
+#include "store/FormPlacement.h"
 #include "windows/ItemEditorPaths.h"
 #include "windows/ItemExclusionRows.h"
 #include "windows/NotYetAvailable.h"

@@ -24,7 +24,7 @@
 #include "windows/ItemToAdd.h"
 #include "windows/MakerPages.h"
 #include "windows/NotYetAvailable.h"
-#include "windows/Twips.h"
+#include "store/Twips.h"
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/BackupWizard.h"

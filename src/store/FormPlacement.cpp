@@ -1,7 +1,7 @@
-#include "windows/FormPlacement.h"
+#include "store/FormPlacement.h"
 
 #include "store/Registry.h"
-#include "windows/Twips.h"
+#include "store/Twips.h"
 
 using namespace Qt::StringLiterals;
 
