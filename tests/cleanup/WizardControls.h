@@ -2,7 +2,7 @@
 
 // Finding and pressing the controls of the clean-up wizards in their tests.
 
-#include "windows/ui/AccessKeys.h"
+#include "store/ui/TranslateForm.h"
 
 #include <QAbstractButton>
 #include <QLabel>

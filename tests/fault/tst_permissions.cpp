@@ -132,9 +132,9 @@ private slots:
 
         const auto [exitCode, err] = runAsNobody(setpriv, job);
         QCOMPARE(exitCode, 2); // files failed, no other error
+        // The reason names the rights that keep this user out, not a program holding the file.
         QVERIFY2(err.contains(u"Konnte nicht kopiert werden:\n"_s + secret +
-                              u"\n\nAuf die Datei kann nicht "
-                              u"zugegriffen werden."_s),
+                              u"\n\nKeine Berechtigung zum Lesen der Datei (root:root -rw-------)."_s),
                  qPrintable(err));
         QVERIFY2(err.contains(u"Der Ordner kann nicht gelesen werden"_s), qPrintable(err));
         QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"lesbar.txt"_s});

@@ -5,6 +5,8 @@
 #include "app/ui/InteractiveApp.h"
 #include "app/ui/SilentRunWindow.h"
 #include "app/ui/WindowedOneShot.h"
+#include "cleanup/ui/DeletedFilesWizard.h"
+#include "cleanup/ui/ManualDeletionWizard.h"
 #include "engine/BackupSet.h"
 #include "engine/DriveFull.h"
 #include "engine/ui/CancelBackupDialog.h"
@@ -13,6 +15,7 @@
 #include "engine/ui/ExclusionEntryDialog.h"
 #include "engine/ui/ExclusionListDialog.h"
 #include "engine/ui/StoredFilesWindow.h"
+#include "mail/ui/EmailOptionsDialog.h"
 #include "notify/ui/MessageWindow.h"
 #include "notify/ui/StopNotifyingDialog.h"
 #include "notify/ui/TrayIcon.h"
@@ -28,10 +31,12 @@
 #include "store/ui/AccessKeyGuard.h"
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/BackupOptionsDialog.h"
+#include "windows/ui/BackupWizard.h"
 #include "windows/ui/BehaviourDialog.h"
 #include "windows/ui/CheckWizard.h"
 #include "windows/ui/EasyModeWindow.h"
 #include "windows/ui/ItemEditorDialog.h"
+#include "windows/ui/JobChooserDialog.h"
 #include "windows/ui/JobOptionsDialog.h"
 #include "windows/ui/MainWindow.h"
 
@@ -98,7 +103,7 @@ QChar accessLetter(const QString& caption)
 
 struct Caption {
     QString text;
-    bool keyed = false; // a control that takes an access key (button, tab, menu entry)
+    bool keyed = false; // a control that takes an access key (button, tab, menu entry, label of a box)
 };
 
 // The captions one access-key scope holds: a window's controls, its menu bar and tabs; or a menu's entries.
@@ -109,7 +114,7 @@ QList<Caption> windowCaptions(QWidget* window)
         if (widget->window() != window || !widget->isVisibleTo(window))
             continue;
         if (auto* label = qobject_cast<QLabel*>(widget))
-            captions.append({label->text(), false});
+            captions.append({label->text(), label->buddy() != nullptr});
         else if (auto* button = qobject_cast<QAbstractButton*>(widget))
             captions.append({button->text(), !button->text().isEmpty()});
         else if (auto* group = qobject_cast<QGroupBox*>(widget))
@@ -237,6 +242,11 @@ struct AllWindows {
         windows.push_back(std::make_unique<CatchUpWindow>(ctx, [](const QString&) {}));
         windows.push_back(std::make_unique<RestoreWizard>(ctx, [](const QString&) {}));
         windows.push_back(std::make_unique<FilePasswordDialog>(ctx, u"a.txt"_s, u"?"_s));
+        windows.push_back(std::make_unique<BackupWizard>(ctx, [](const QString&) {}));
+        windows.push_back(std::make_unique<JobChooserDialog>(ctx, ctx.programFolder, true));
+        windows.push_back(std::make_unique<EmailOptionsDialog>(ctx, nullptr));
+        windows.push_back(std::make_unique<DeletedFilesWizard>(ctx, nullptr));
+        windows.push_back(std::make_unique<ManualDeletionWizard>(ctx, nullptr));
         tray = std::make_unique<TrayIcon>(ctx);
     }
 };

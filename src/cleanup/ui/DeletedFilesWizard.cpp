@@ -66,7 +66,7 @@ DeletedFilesWizard::DeletedFilesWizard(AppContext& ctx, QWidget* parent) : QDial
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
             [this] { showDeletionHelp(m_ctx); });
     resize(640, 480);
-    uniqueAccessKeys(this);
+    validateAccessKeys(this);
     showPage(Page::Location);
 }
 

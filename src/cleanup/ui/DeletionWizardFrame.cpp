@@ -3,7 +3,6 @@
 #include "engine/AppContext.h"
 #include "store/FormPlacement.h"
 #include "store/ui/OpenLocation.h"
-#include "store/ui/TranslateForm.h"
 
 #include <QDialog>
 #include <QDir>
@@ -24,12 +23,6 @@ void showDeletionHelp(AppContext& ctx)
     QUrl page = QUrl::fromLocalFile(QDir(ctx.programFolder).filePath(u"help/qshelp_cleaner.htm"_s));
     page.setFragment(u"removedeletedfiles"_s);
     openLocation(ctx, page);
-}
-
-void uniqueAccessKeys(QWidget* window)
-{
-    for (QWidget* widget : window->findChildren<QWidget*>())
-        checkAccessKey(window, widget);
 }
 
 WizardFrame buildWizardFrame(AppContext& ctx, QDialog* window)

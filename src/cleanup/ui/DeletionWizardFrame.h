@@ -13,10 +13,6 @@ class QWidget;
 // Opens the help page of the wizards that remove files from a backup.
 void showDeletionHelp(AppContext& ctx);
 
-// Gives every captioned control of window an access letter no other control of it uses (after all captions are
-// set, and again for one whose caption changes).
-void uniqueAccessKeys(QWidget* window);
-
 // The frame of a clean-up wizard: a bold title over the stacked pages, and the buttons "<< &Zurück",
 // ">> &Weiter" (the default) and "&Abbrechen" below them.
 struct WizardFrame {

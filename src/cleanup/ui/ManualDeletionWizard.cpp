@@ -77,7 +77,7 @@ ManualDeletionWizard::ManualDeletionWizard(AppContext& ctx, QWidget* parent) : Q
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
             [this] { showDeletionHelp(m_ctx); });
     resize(640, 480);
-    uniqueAccessKeys(this);
+    validateAccessKeys(this);
     showPage(Page::Location);
 }
 

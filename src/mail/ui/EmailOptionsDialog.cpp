@@ -108,10 +108,7 @@ EmailOptionsDialog::EmailOptionsDialog(AppContext& ctx, QWidget* owner)
 
     loadValues();
     setExpanded(false);
-    for (QWidget* widget : findChildren<QWidget*>()) {
-        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget))
-            checkAccessKey(this, widget);
-    }
+    validateAccessKeys(this);
 }
 
 void EmailOptionsDialog::loadValues()

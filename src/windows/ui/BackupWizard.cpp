@@ -14,7 +14,6 @@
 #include "store/ui/HelpPage.h"
 #include "store/ui/TranslateForm.h"
 #include "util/SafeFileName.h"
-#include "windows/ui/AccessKeys.h"
 #include "windows/ui/ItemEditing.h"
 #include "windows/ui/ItemEditorDialog.h"
 #include "windows/ui/JobOptionsDialog.h"

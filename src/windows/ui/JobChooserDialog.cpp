@@ -3,9 +3,9 @@
 #include "engine/AppContext.h"
 #include "engine/ShowMessage.h"
 #include "platform/ProcessControl.h"
+#include "store/ui/TranslateForm.h"
 #include "util/QvError.h"
 #include "windows/JobFolderEntries.h"
-#include "windows/ui/AccessKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
