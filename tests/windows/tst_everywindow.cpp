@@ -139,8 +139,8 @@ QList<Caption> menuCaptions(QMenu* menu)
     return captions;
 }
 
-// Problems of one scope: letters used twice, and (in English) captions that lost their German access key.
-QStringList accessKeyProblems(const QString& scope, const QList<Caption>& captions, const Dictionary* english)
+// The letters of one scope used twice.
+QStringList accessKeyProblems(const QString& scope, const QList<Caption>& captions)
 {
     QStringList problems;
     QHash<QChar, QString> owner;
@@ -152,11 +152,6 @@ QStringList accessKeyProblems(const QString& scope, const QList<Caption>& captio
                                 letter.toUpper();
             else
                 owner.insert(letter, caption.text);
-        } else if (english && caption.keyed) {
-            const QString german = english->german.value(caption.text);
-            if (!accessLetter(german).isNull())
-                problems << scope + u": \""_s + caption.text + u"\" has no access key (German: \""_s + german +
-                                u"\")"_s;
         }
     }
     return problems;
@@ -313,6 +308,42 @@ private slots:
             QFAIL(qPrintable(u"German texts in English windows:\n"_s + german.join(u'\n')));
     }
 
+    // A control with an access key in German has one in English too.
+    void englishCaptionsKeepTheirAccessKeys()
+    {
+        const auto keyedCaptions = [](QHash<QString, QString>& captions) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                for (QWidget* widget : window->findChildren<QWidget*>()) {
+                    if (widget->window() != window || widget->objectName().isEmpty())
+                        continue;
+                    QString text;
+                    if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+                        text = label->text();
+                    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                        text = button->text();
+                    if (!text.isEmpty())
+                        captions.insert(window->objectName() + u'/' + widget->objectName(), text);
+                }
+            }
+        };
+        QHash<QString, QString> german;
+        QHash<QString, QString> english;
+        for (const QString& language : {QString(), u"en.txt"_s}) {
+            TestEnv env;
+            env.ctx->translator.setLanguage(language);
+            AllWindows all(*env.ctx);
+            keyedCaptions(language.isEmpty() ? german : english);
+        }
+        QStringList lost;
+        for (const auto& [control, text] : german.asKeyValueRange()) {
+            if (!accessLetter(text).isNull() && english.contains(control) && accessLetter(english[control]).isNull())
+                lost << control + u": \""_s + text + u"\" -> \""_s + english[control] + u'"';
+        }
+        lost.sort();
+        if (!lost.isEmpty())
+            QFAIL(qPrintable(u"English captions without access key:\n"_s + lost.join(u'\n')));
+    }
+
     void accessKeysAreUnique_data()
     {
         QTest::addColumn<QString>("language");
@@ -325,31 +356,28 @@ private slots:
         QFETCH(QString, language);
         TestEnv env;
         env.ctx->translator.setLanguage(language);
-        const Dictionary dictionary;
-        const Dictionary* english = language.isEmpty() ? nullptr : &dictionary;
         AllWindows all(*env.ctx);
 
         QStringList problems;
         showAndCheckEveryWindow([&](QWidget* window, const QString& name) {
             if (auto* menu = qobject_cast<QMenu*>(window)) {
-                problems << accessKeyProblems(name, menuCaptions(menu), english);
+                problems << accessKeyProblems(name, menuCaptions(menu));
                 return;
             }
-            problems << accessKeyProblems(name, windowCaptions(window), english);
+            problems << accessKeyProblems(name, windowCaptions(window));
             // Every page of its tab widgets and wizards as well.
             for (QStackedWidget* stack : window->findChildren<QStackedWidget*>()) {
                 const int shown = stack->currentIndex();
                 for (int page = 0; page < stack->count(); ++page) {
                     stack->setCurrentIndex(page);
-                    problems << accessKeyProblems(name + u" page "_s + QString::number(page), windowCaptions(window),
-                                                  english);
+                    problems << accessKeyProblems(name + u" page "_s + QString::number(page), windowCaptions(window));
                 }
                 stack->setCurrentIndex(shown);
             }
             for (QMenu* menu : window->findChildren<QMenu*>()) {
                 menu->popup({0, 0});
                 QCoreApplication::processEvents();
-                problems << accessKeyProblems(name + u" menu "_s + menu->title(), menuCaptions(menu), english);
+                problems << accessKeyProblems(name + u" menu "_s + menu->title(), menuCaptions(menu));
                 menu->hide();
             }
         });

@@ -1,6 +1,7 @@
 #include "engine/ui/CancelBackupDialog.h"
 
 #include "engine/AppContext.h"
+#include "store/ui/YesNoCaption.h"
 #include "util/ui/DialogIcon.h"
 
 #include <QHBoxLayout>
@@ -53,8 +54,8 @@ CancelBackupDialog::CancelBackupDialog(AppContext& ctx, Mode mode, const QString
         })->setDefault(true);
         addChoice(u"cmdContinue"_s, ctx.tr(u"&Fortfahren"_s), [this] { m_choice = CancelCopyChoice::Continue; });
     } else {
-        addChoice(u"cmdYes"_s, ctx.tr(u"&Ja"_s), [this] { m_answer = vb::Yes; })->setDefault(true);
-        addChoice(u"cmdNo"_s, ctx.tr(u"&Nein"_s), [this] { m_answer = vb::No; });
+        addChoice(u"cmdYes"_s, yesNoCaption(ctx.translator, true), [this] { m_answer = vb::Yes; })->setDefault(true);
+        addChoice(u"cmdNo"_s, yesNoCaption(ctx.translator, false), [this] { m_answer = vb::No; });
     }
 }
 
