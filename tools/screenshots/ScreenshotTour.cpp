@@ -1,9 +1,9 @@
 #include "ScreenshotTour.h"
 
-#include "app/UnavailableLogMailer.h"
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
+#include "mail/SmtpLogMailer.h"
 #include "notify/ui/MessageWindow.h"
 #include "store/ui/WidgetsUi.h"
 #include "windows/ui/BackupOptionsDialog.h"
@@ -128,8 +128,8 @@ void ScreenshotTour::messageWindow(const QString& jobFile)
     if (ui)
         ui->setRunMessageSink([&messages](const RunMessage& message) { messages.addMessage(message); });
     QPrinterLogPrinter printer;
-    UnavailableLogMailer mailer(m_ctx);
-    BackupRun run(m_ctx, printer, mailer);
+    const std::unique_ptr<LogMailer> mailer = makeSmtpLogMailer(m_ctx);
+    BackupRun run(m_ctx, printer, *mailer);
     messages.runStarted();
     run.makeBackupNow(jobFile);
     messages.runEnded();

@@ -4,9 +4,10 @@
 #include "ScreenshotTour.h"
 
 #include "app/StartUp.h"
-#include "app/UnavailableLogMailer.h"
 #include "app/ui/InteractiveApp.h"
+#include "mail/SmtpLogMailer.h"
 #include "platform/AppFolders.h"
+#include "store/ui/AccessKeyGuard.h"
 #include "util/QvError.h"
 #include "windows/ui/MainWindow.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication app(argc, argv);
+    guardAccessKeys(app); // as the program does
     QCoreApplication::setApplicationName(u"qvsafe"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -44,8 +46,7 @@ int main(int argc, char** argv)
     });
 
     SystemClock clock;
-    InteractiveApp program(clock, RegistryFiles::standard(), AppFolders::programFolder(),
-                           [](AppContext& ctx) { return std::make_unique<UnavailableLogMailer>(ctx); });
+    InteractiveApp program(clock, RegistryFiles::standard(), AppFolders::programFolder(), makeSmtpLogMailer);
     AppContext& ctx = program.context();
     QString jobFile;
     try {
