@@ -55,12 +55,13 @@ DeletedFilesWizard::DeletedFilesWizard(AppContext& ctx, QWidget* parent) : QDial
     m_back = frame.back;
     m_next = frame.next;
     m_cancelButton = frame.cancel;
-    addPage(Page::Location, ctx.tr(u"Ort des Backups angeben"_s), buildLocationPage());
-    addPage(Page::Searching, ctx.tr(u"Gelöschte Dateien werden gesucht..."_s), buildSearchPage());
-    addPage(Page::Confirm, ctx.tr(u"Löschen bestätigen"_s), buildConfirmPage());
-    addPage(Page::Deleting, ctx.tr(u"Die ausgewählten Dateien werden gelöscht"_s), buildDeletingPage());
-    addPage(Page::Done, ctx.tr(u"Fertiggestellt"_s), buildDonePage());
-    addPage(Page::NothingFound, ctx.tr(u"Fertiggestellt"_s), buildNothingFoundPage());
+    addWizardPage(m_stack, int(Page::Location), ctx.tr(u"Ort des Backups angeben"_s), buildLocationPage());
+    addWizardPage(m_stack, int(Page::Searching), ctx.tr(u"Gelöschte Dateien werden gesucht..."_s), buildSearchPage());
+    addWizardPage(m_stack, int(Page::Confirm), ctx.tr(u"Löschen bestätigen"_s), buildConfirmPage());
+    addWizardPage(m_stack, int(Page::Deleting), ctx.tr(u"Die ausgewählten Dateien werden gelöscht"_s),
+                  buildDeletingPage());
+    addWizardPage(m_stack, int(Page::Done), ctx.tr(u"Fertiggestellt"_s), buildDonePage());
+    addWizardPage(m_stack, int(Page::NothingFound), ctx.tr(u"Fertiggestellt"_s), buildNothingFoundPage());
     connect(m_next, &QPushButton::clicked, this, &DeletedFilesWizard::next);
     connect(m_cancelButton, &QPushButton::clicked, this, &DeletedFilesWizard::reject);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
@@ -68,15 +69,6 @@ DeletedFilesWizard::DeletedFilesWizard(AppContext& ctx, QWidget* parent) : QDial
     resize(640, 480);
     validateAccessKeys(this);
     showPage(Page::Location);
-}
-
-QWidget* DeletedFilesWizard::addPage(Page page, const QString& title, QWidget* content)
-{
-    content->setObjectName(u"fraStep"_s + QString::number(int(page)));
-    content->setProperty("title", title);
-    content->setProperty("page", int(page));
-    m_stack->addWidget(content);
-    return content;
 }
 
 QWidget* DeletedFilesWizard::buildLocationPage()

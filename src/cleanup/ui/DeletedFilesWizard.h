@@ -35,7 +35,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* addPage(Page page, const QString& title, QWidget* content);
     QWidget* buildLocationPage();
     QWidget* buildSearchPage();
     QWidget* buildConfirmPage();

@@ -59,6 +59,14 @@ WizardFrame buildWizardFrame(AppContext& ctx, QDialog* window)
     return frame;
 }
 
+void addWizardPage(QStackedWidget* pages, int page, const QString& title, QWidget* content)
+{
+    content->setObjectName(u"fraStep"_s + QString::number(page));
+    content->setProperty("title", title);
+    content->setProperty("page", page);
+    pages->addWidget(content);
+}
+
 QLabel* wrappedLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);

@@ -23,6 +23,8 @@ struct WizardFrame {
     QPushButton* cancel = nullptr;
 };
 WizardFrame buildWizardFrame(AppContext& ctx, QDialog* window);
+// Adds content as the page with the number page and its title to the wizard's pages.
+void addWizardPage(QStackedWidget* pages, int page, const QString& title, QWidget* content);
 // A page's explaining text, wrapped.
 QLabel* wrappedLabel(const QString& text, QWidget* parent);
 // "Status:" with the status text (named name) over a progress bar (named barName), below the explanation.

@@ -62,15 +62,15 @@ ManualDeletionWizard::ManualDeletionWizard(AppContext& ctx, QWidget* parent) : Q
     m_back = frame.back;
     m_next = frame.next;
     m_cancelButton = frame.cancel;
-    addPage(Page::Location, ctx.tr(u"Ort des Backups angeben"_s), buildLocationPage());
-    addPage(Page::Files, ctx.tr(u"Dateien auswählen"_s), buildFilesPage());
+    addWizardPage(m_stack, int(Page::Location), ctx.tr(u"Ort des Backups angeben"_s), buildLocationPage());
+    addWizardPage(m_stack, int(Page::Files), ctx.tr(u"Dateien auswählen"_s), buildFilesPage());
     QWidget* deleting =
         progressPage(ctx.tr(u"Es werden jetzt die Dateien gelöscht, welche Sie zuvor ausgewählt haben."_s), ctx,
                      u"lblStatus"_s, u"pgDeleting"_s, this);
     m_deleteStatus = deleting->findChild<QLabel*>(u"lblStatus"_s);
     m_deleteBar = deleting->findChild<QProgressBar*>(u"pgDeleting"_s);
-    addPage(Page::Deleting, ctx.tr(u"Die ausgewählten Dateien werden gelöscht"_s), deleting);
-    addPage(Page::Done, ctx.tr(u"Fertiggestellt"_s), buildDonePage());
+    addWizardPage(m_stack, int(Page::Deleting), ctx.tr(u"Die ausgewählten Dateien werden gelöscht"_s), deleting);
+    addWizardPage(m_stack, int(Page::Done), ctx.tr(u"Fertiggestellt"_s), buildDonePage());
     connect(m_back, &QPushButton::clicked, this, [this] { showPage(Page::Location); });
     connect(m_next, &QPushButton::clicked, this, &ManualDeletionWizard::next);
     connect(m_cancelButton, &QPushButton::clicked, this, &ManualDeletionWizard::reject);
@@ -79,15 +79,6 @@ ManualDeletionWizard::ManualDeletionWizard(AppContext& ctx, QWidget* parent) : Q
     resize(640, 480);
     validateAccessKeys(this);
     showPage(Page::Location);
-}
-
-QWidget* ManualDeletionWizard::addPage(Page page, const QString& title, QWidget* content)
-{
-    content->setObjectName(u"fraStep"_s + QString::number(int(page)));
-    content->setProperty("title", title);
-    content->setProperty("page", int(page));
-    m_stack->addWidget(content);
-    return content;
 }
 
 QWidget* ManualDeletionWizard::buildLocationPage()
