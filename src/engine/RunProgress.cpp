@@ -31,14 +31,21 @@ void RunProgress::itemCounted(qint64 files)
     m_itemExpected = files;
 }
 
-void RunProgress::fileWalked()
+bool RunProgress::fileWalked()
 {
     ++m_itemWalked;
     m_fileTransferred = 0;
+    m_copyReported = false;
+    if (!m_copiedSinceLook && ++m_filesSinceLook < FilesBetweenLooks)
+        return false;
+    m_copiedSinceLook = false;
+    m_filesSinceLook = 0;
+    return true;
 }
 
 void RunProgress::copyProgress(qint64 transferred)
 {
+    m_copyReported = true;
     if (transferred > m_fileTransferred) {
         m_bytes += transferred - m_fileTransferred;
         m_fileTransferred = transferred;
@@ -49,6 +56,8 @@ void RunProgress::fileCopied(qint64 size)
 {
     copyProgress(size);
     m_fileTransferred = 0;
+    m_copyReported = false;
+    m_copiedSinceLook = true;
 }
 
 void RunProgress::finish(bool completed)

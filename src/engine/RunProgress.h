@@ -23,6 +23,7 @@ public:
     static constexpr qint64 UpdateIntervalMs = 100;
     static constexpr qint64 RateWindowMs = 5000;  // the speed of the last five seconds, not since the start
     static constexpr qint64 MinimumDataMs = 3000; // no speed or time left before three seconds of data
+    static constexpr int FilesBetweenLooks = 64;  // unchanged files pass in microseconds: the clock costs more
 
     // A run begins over its active items, in their order: each with its number of files where that is known
     // before the item starts (a remembered count), nothing where it is counted when the item starts.
@@ -30,11 +31,14 @@ public:
     // The next item begins (the previous one is done with the files it walked), and the item's files are counted.
     void nextItem(const QString& source);
     void itemCounted(qint64 files);
-    // One file of the item was walked (copied, unchanged, excluded or failed).
-    void fileWalked();
-    // The copy of the current file has written transferred bytes so far; the whole file was copied with size.
+    // One file of the item was walked (copied, unchanged, excluded or failed). True when it is worth asking the
+    // clock whether an update is due: after a copy, else after every FilesBetweenLooks files.
+    bool fileWalked();
+    // The copy of the current file has written transferred bytes so far; the whole file was copied with size
+    // (the bytes its copy reported are not counted twice). copyReported: the copy of the file told its bytes.
     void copyProgress(qint64 transferred);
     void fileCopied(qint64 size);
+    bool copyReported() const { return m_copyReported; }
     // The run ends: its bar is full when it went through all its items, else it stays where it was.
     void finish(bool completed);
 
@@ -67,6 +71,9 @@ private:
     bool m_itemBegun = false;
     qint64 m_bytes = 0;
     qint64 m_fileTransferred = 0;
+    bool m_copyReported = false;
+    bool m_copiedSinceLook = false;
+    int m_filesSinceLook = 0;
     int m_shownPercent = 0;
     bool m_finished = false;
     bool m_completed = false;

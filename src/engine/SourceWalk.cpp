@@ -193,8 +193,8 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
                                       {sourceFolder, copyFolder, rawName, link}, options, folderReady, folderFailed);
         ++run.filesWalked;
         ++run.itemFilesWalked;
-        run.progress.fileWalked();
-        showRunProgress(m_ctx);
+        if (run.progress.fileWalked())
+            showRunProgress(m_ctx);
         return goOn && !folderFailed;
     };
     if (isFolder) {
@@ -421,8 +421,8 @@ bool SourceWalk::writeCopy(const QString& source, const QString& place, const Ba
         try {
             write();
             ++run.backedUpFiles;
-            if (file)
-                run.progress.fileCopied(fileSize(source));
+            if (file) // the size is asked only where the copy did not tell its bytes (packed copies)
+                run.progress.fileCopied(run.progress.copyReported() ? 0 : fileSize(source));
             m_log.addFileToList(run, m_storedFiles, source, m_item.sourceRoot.size());
             return true;
         } catch (const RunCancelledError&) {

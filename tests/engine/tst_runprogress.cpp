@@ -52,6 +52,7 @@ private slots:
     void theSpeedFollowsTheLastSeconds();
     void aLongFileShowsItsSpeed();
     void atMostTenUpdatesASecond();
+    void theClockIsAskedAfterCopiesAndEveryFewFiles();
     void aCancelledRunKeepsItsBar();
     void timeLeftText_data();
     void timeLeftText();
@@ -179,6 +180,22 @@ void TestRunProgress::atMostTenUpdatesASecond()
     QCOMPARE(updates, 10);
     QVERIFY(!progress.updateDue(clock.now().addMSecs(999)));
     QVERIFY(progress.updateDue(clock.now().addMSecs(1000)));
+}
+
+void TestRunProgress::theClockIsAskedAfterCopiesAndEveryFewFiles()
+{
+    FakeClock clock;
+    RunProgress progress;
+    progress.start(clock.now(), {1000});
+    progress.nextItem(u"/quelle/"_s);
+    QList<int> looks;
+    for (int file = 1; file <= 200; ++file) {
+        if (file == 10)
+            progress.fileCopied(1);
+        if (progress.fileWalked())
+            looks << file;
+    }
+    QCOMPARE(looks, QList<int>({10, 74, 138}));
 }
 
 void TestRunProgress::aCancelledRunKeepsItsBar()
