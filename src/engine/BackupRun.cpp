@@ -13,6 +13,7 @@
 #include "engine/PlainCopyRemoval.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/RunPause.h"
+#include "engine/RunProgressDisplay.h"
 #include "engine/ShellAndWait.h"
 #include "engine/ShowMessage.h"
 #include "engine/SizeText.h"
@@ -83,6 +84,32 @@ bool holdsAnything(const QString& folder)
     DirectoryReader reader(folder);
     DirectoryReader::Entry entry;
     return reader.isOpen() && reader.next(entry);
+}
+
+// Takes a file pattern ("*.txt") off the end of source and returns it; "*.*" when source names no pattern.
+QString takePattern(QString& source)
+{
+    const QString lastPart = source.mid(source.lastIndexOf(u'/') + 1);
+    if (!lastPart.contains(u'*') && !lastPart.contains(u'?'))
+        return u"*.*"_s;
+    source.chop(lastPart.size());
+    return lastPart;
+}
+
+// The number of an item's files where it is cheap to know before the item starts: a file is one, a folder
+// without its sub-folders is read once, a folder with them has the count remembered from an earlier run.
+std::optional<qint64> countBeforehand(AppContext& ctx, const JobItem& item)
+{
+    if (item.isSpecialSource() || item.backupFrom.contains(u'['))
+        return std::nullopt;
+    QString source = item.backupFrom;
+    const QString pattern = takePattern(source);
+    if (!isFolder(source))
+        return PathStatus::exists(source) ? std::optional<qint64>(1) : std::nullopt;
+    source = withSlash(source);
+    if (item.includeSubFolders)
+        return rememberedFileCount(ctx, source);
+    return countOfSubFiles(ctx, source, pattern, ctx.run.cancelRequested);
 }
 
 // The before- and after-scripts are the user's own command lines: running them is the job.
@@ -288,6 +315,17 @@ void BackupRun::startBackup()
         }
     }
 
+    m_countsBeforehand.clear();
+    QList<std::optional<qint64>> counts;
+    for (const JobItem& item : items) {
+        if (!item.checked)
+            continue;
+        counts.append(countBeforehand(m_ctx, item));
+        if (counts.last())
+            m_countsBeforehand.insert(item.idBackup, *counts.last());
+    }
+    run.progress.start(m_ctx.clock.now(), counts);
+
     qsizetype done = 0;
     for (const JobItem& item : items) {
         if (!item.checked)
@@ -298,8 +336,10 @@ void BackupRun::startBackup()
         if (run.cancelRequested)
             break;
         pauseBackup(m_ctx);
-        m_ctx.ui.setProgress(ProgressBar::Total, active ? int(done * 100 / active) : 100);
+        showRunProgress(m_ctx);
     }
+    run.progress.finish(!run.cancelRequested);
+    finalShowRunProgress(m_ctx);
 
     if (run.runMode == RunMode::Backup && run.verifyRun) {
         if (run.backupErrors == 0 && !run.cancelRequested)
@@ -443,6 +483,7 @@ void BackupRun::backUpItem(const JobItem& item)
     if (run.loggingActive)
         BackupLog::addItemLines(m_ctx, source, destination);
     m_ctx.ui.setItemPaths(source, destination);
+    run.progress.nextItem(source);
     destination = withSlash(destination);
     if (run.cancelRequested)
         return;
@@ -557,12 +598,7 @@ void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, co
 void BackupRun::backUpSource(qint32 itemId, QString source, const QString& destination, const SourceOptions& options)
 {
     RunState& run = m_ctx.run;
-    QString pattern = u"*.*"_s;
-    const QString lastPart = source.mid(source.lastIndexOf(u'/') + 1);
-    if (lastPart.contains(u'*') || lastPart.contains(u'?')) {
-        pattern = lastPart;
-        source.chop(lastPart.size());
-    }
+    const QString pattern = takePattern(source);
     if (!sourceAvailable(itemId, source))
         return;
     const QFileInfo info(source);
@@ -580,9 +616,12 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
         if (folder)
             keepCopiesOfEmptySource(itemId, source, backupRootOf(destination, source, options.storeDirect));
     }
-    // The number of files the item's progress is measured against.
+    // The number of files the item's progress is measured against (counted once: at the run's start where that
+    // was cheap).
     if (!folder) {
         run.itemFilesExpected = 1;
+    } else if (m_countsBeforehand.contains(itemId)) {
+        run.itemFilesExpected = m_countsBeforehand.value(itemId);
     } else if (options.subfolders) {
         m_ctx.ui.setFileText(m_ctx.tr(countingText));
         run.itemFilesExpected =
@@ -590,6 +629,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     } else {
         run.itemFilesExpected = countOfSubFiles(m_ctx, source, pattern, run.cancelRequested);
     }
+    run.progress.itemCounted(run.itemFilesExpected);
     WalkItem walkItem;
     walkItem.sourceRoot = folder ? source : source.left(source.lastIndexOf(u'/') + 1);
     walkItem.destinationRoot = destination;

@@ -71,5 +71,6 @@ private:
     QString m_enteredDestination;     // the current item's destination before its variables were expanded
     QList<JobItem> m_items;           // the job's items, read at the start of the run
     QHash<qint32, QString> m_expandedDestinations;           // of the items run so far, by item id
+    QHash<qint32, qint64> m_countsBeforehand;                // the items' files counted at the run's start
     std::map<QString, ExclusiveFileLock> m_destinationLocks; // held until the end of the run
 };

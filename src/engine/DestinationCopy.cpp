@@ -2,6 +2,7 @@
 
 #include "engine/AppContext.h"
 #include "engine/RunPause.h"
+#include "engine/RunProgressDisplay.h"
 #include "engine/ShellAndWait.h"
 #include "platform/AccessCheck.h"
 #include "platform/AppFolders.h"
@@ -65,9 +66,11 @@ public:
     // Answers false when the copy must stop.
     bool operator()(qint64 streamSize, qint64 transferred)
     {
+        m_ctx.run.progress.copyProgress(transferred);
         if (m_lastCall.elapsed() >= EventYield::IntervalMs) {
             m_lastCall.start();
             EventYield::yieldIfDue();
+            showRunProgress(m_ctx); // the speed while a large file is copied
             if (streamSize > PercentShownAbove) {
                 const int percent = int(transferred * 100 / streamSize);
                 m_ctx.ui.setFileText(QString::number(percent) + u'%');

@@ -1,8 +1,8 @@
 #include "engine/FileCount.h"
 
+#include "engine/AppContext.h"
 #include "engine/RunPause.h"
 #include "platform/DirectoryReader.h"
-#include "engine/AppContext.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
 
@@ -47,12 +47,9 @@ struct Counter {
 qint64 countOfSubFiles(AppContext& ctx, const QString& folder, const QString& pattern, const bool& cancel,
                        const FileCountOptions& options)
 {
-    Registry& registry = ctx.registry;
-    if (options.allowSaved) {
-        const qint32 saved = registry.dwordValue(registry.settingsRoot(), RegKeys::FileCounter, folder, 0);
-        if (saved != 0)
-            return saved;
-    }
+    if (options.allowSaved)
+        if (const std::optional<qint64> saved = rememberedFileCount(ctx, folder))
+            return *saved;
     QByteArray base = QFile::encodeName(folder);
     if (!base.endsWith('/'))
         base += '/';
@@ -65,6 +62,13 @@ qint64 countOfSubFiles(AppContext& ctx, const QString& folder, const QString& pa
     if (options.allowSaved && result > rememberedAbove)
         rememberFileCount(ctx, folder, result);
     return result;
+}
+
+std::optional<qint64> rememberedFileCount(AppContext& ctx, const QString& folder)
+{
+    Registry& registry = ctx.registry;
+    const qint32 saved = registry.dwordValue(registry.settingsRoot(), RegKeys::FileCounter, folder, 0);
+    return saved != 0 ? std::optional<qint64>(saved) : std::nullopt;
 }
 
 void rememberFileCount(AppContext& ctx, const QString& source, qint64 count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class AppContext;
 
@@ -14,6 +15,9 @@ struct FileCountOptions {
 // is watched while counting; the count so far is returned then.
 qint64 countOfSubFiles(AppContext& ctx, const QString& folder, const QString& pattern, const bool& cancel,
                        const FileCountOptions& options = {});
+
+// The number of files of a folder remembered from an earlier count; nothing when none was.
+std::optional<qint64> rememberedFileCount(AppContext& ctx, const QString& folder);
 
 // Remembers the number of files of a source for the next count.
 void rememberFileCount(AppContext& ctx, const QString& source, qint64 count);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RunProgress.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <memory>
@@ -56,6 +58,7 @@ struct RunState {
     QStringList advancedCounterFolders;
     qint64 itemFilesExpected = 0; // files expected in the current source
     qint64 itemFilesWalked = 0;
+    RunProgress progress;           // the whole run's progress for the views
     bool keepDeletedCopies = false; // the item's source listed nothing: its copies all stay
     // Where the items of the job keep their copies, as far as they are known while the current item runs: a
     // copy is deleted only when no item that maps to its place has its original.

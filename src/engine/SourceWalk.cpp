@@ -14,6 +14,7 @@
 #include "engine/RemoveDeletedFiles.h"
 #include "engine/RunLeftovers.h"
 #include "engine/RunPause.h"
+#include "engine/RunProgressDisplay.h"
 #include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
 #include "platform/ArchiveBit.h"
@@ -126,9 +127,8 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
         return true;
     if (level == 0)
         m_progressSource = from;
-    showSilentProgress({.withTrayTip = true, .always = level == 0});
-    const auto showProgressAtEnd =
-        qScopeGuard([this, level] { showSilentProgress({.withTrayTip = true, .always = level == 0}); });
+    showSilentProgress(level == 0);
+    const auto showProgressAtEnd = qScopeGuard([this, level] { showSilentProgress(level == 0); });
 
     // One read of the folder: its sub-folders, and its files and symbolic links (a link is backed up as a link,
     // never followed; special files are left out and counted). Only this folder's names are held, never the
@@ -184,7 +184,7 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
     const FolderHandle copyFolder(destFolder);
     const auto handle = [&](const QString& source, const QString& name, const QByteArray& rawName, bool link) {
         anyEntry = true;
-        showSilentProgress({});
+        showSilentProgress(false);
         EventYield::yieldIfDue();
         if (run.cancelRequested)
             return false;
@@ -193,6 +193,8 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
                                       {sourceFolder, copyFolder, rawName, link}, options, folderReady, folderFailed);
         ++run.filesWalked;
         ++run.itemFilesWalked;
+        if (run.progress.fileWalked())
+            showRunProgress(m_ctx);
         return goOn && !folderFailed;
     };
     if (isFolder) {
@@ -263,12 +265,12 @@ void SourceWalk::reportSpecialFiles()
     m_firstSpecialFile.clear();
 }
 
-void SourceWalk::showSilentProgress(ProgressOptions options)
+void SourceWalk::showSilentProgress(bool always)
 {
     const RunState& run = m_ctx.run;
     if (!run.silentMode || run.paused) // a pause shows its own text
         return;
-    if (!options.always && m_progressShown.isValid() && m_progressShown.elapsed() < EventYield::IntervalMs)
+    if (!always && m_progressShown.isValid() && m_progressShown.elapsed() < EventYield::IntervalMs)
         return;
     m_progressShown.start();
     const double percent = run.itemFilesExpected > 0
@@ -276,8 +278,6 @@ void SourceWalk::showSilentProgress(ProgressOptions options)
                                : 0.0;
     const QString text = m_progressSource + u" ("_s + QLocale::system().toString(percent, 'f', 2) + u"%)"_s;
     m_ctx.ui.setStatusText(text);
-    if (options.withTrayTip)
-        m_ctx.ui.setTrayTip(m_ctx.tr(u"Wird gesichert:"_s) + u' ' + text);
 }
 
 bool SourceWalk::freeUp(const QString& currentFolder)
@@ -421,6 +421,8 @@ bool SourceWalk::writeCopy(const QString& source, const QString& place, const Ba
         try {
             write();
             ++run.backedUpFiles;
+            if (file) // the size is asked only where the copy did not tell its bytes (packed copies)
+                run.progress.fileCopied(run.progress.copyReported() ? 0 : fileSize(source));
             m_log.addFileToList(run, m_storedFiles, source, m_item.sourceRoot.size());
             return true;
         } catch (const RunCancelledError&) {

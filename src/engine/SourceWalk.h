@@ -91,13 +91,9 @@ private:
     void skipSpecialFile(const QString& path);
     // One warning for the item naming how many special files were skipped and the first of them.
     void reportSpecialFiles();
-    // In a silent run: the small progress window's label (and withTrayTip the tray tip) show the item's
-    // source and how far its walk is. At most every 10 ms unless always.
-    struct ProgressOptions {
-        bool withTrayTip = false;
-        bool always = false;
-    };
-    void showSilentProgress(ProgressOptions options);
+    // In a silent run: the small progress window's label shows the item's source and how far its walk is. At
+    // most every 10 ms unless always.
+    void showSilentProgress(bool always);
 
     AppContext& m_ctx;
     const Exclusions& m_exclusions;

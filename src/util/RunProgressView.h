@@ -13,5 +13,6 @@ public:
     virtual void setFileText(const QString&) {}
     virtual void setItemPaths(const QString& /*source*/, const QString& /*destination*/) {}
     virtual void setProgress(ProgressBar, int) {}
+    virtual void setTimeLeftText(const QString&) {}
     virtual void setTrayTip(const QString&) {}
 };

@@ -138,6 +138,9 @@ public:
     // default.
     virtual void setItemPaths(const QString& /*source*/, const QString& /*destination*/) {}
     virtual void setProgress(ProgressBar bar, int percent) = 0;
+    // The time a run has left and its speed ("Noch etwa 3 Minuten – 42,5 MB/s"); empty while unknown. Nothing by
+    // default.
+    virtual void setTimeLeftText(const QString& /*text*/) {}
     virtual void setTrayTip(const QString& text) = 0;
     virtual void addRunMessage(const RunMessage& message) = 0;
 };

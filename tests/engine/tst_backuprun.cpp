@@ -506,8 +506,8 @@ void TestBackupRun::itemPathsAndTheProgressOfSilentRuns()
     QCOMPARE(ui.itemPaths, paths);
     QCOMPARE(progressTexts(), QStringList());
 
-    // A silent run shows each item's source and how far it is in the small window and in the tray tip; the
-    // search for changed files does not overwrite it.
+    // A silent run shows each item's source and how far it is in the small window, and the whole run's
+    // percentage with the item's source in the tray tip; the search for changed files does not overwrite it.
     ui.statusTexts.clear();
     ui.trayTips.clear();
     f.ctx().run.silentMode = true;
@@ -515,10 +515,13 @@ void TestBackupRun::itemPathsAndTheProgressOfSilentRuns()
     for (const QString& source : sources) {
         QVERIFY2(ui.statusTexts.contains(source + u" (0,00%)"_s), qPrintable(ui.statusTexts.join(u'\n')));
         QVERIFY2(ui.statusTexts.contains(source + u" (100,00%)"_s), qPrintable(ui.statusTexts.join(u'\n')));
-        QVERIFY2(ui.trayTips.contains(u"Wird gesichert: "_s + source + u" (100,00%)"_s),
-                 qPrintable(ui.trayTips.join(u'\n')));
     }
     QVERIFY(!ui.statusTexts.contains(u"Durchsuche auf geänderte Dateien..."_s));
+    QVERIFY2(ui.trayTips.size() >= 3, qPrintable(ui.trayTips.join(u'\n')));
+    QVERIFY2(ui.trayTips.first().startsWith(u"Wird gesichert: "_s) &&
+                 ui.trayTips.first().endsWith(u" – "_s + sources[0]),
+             qPrintable(ui.trayTips.first()));
+    QCOMPARE(ui.trayTips[ui.trayTips.size() - 2], u"Wird gesichert: 100 % – "_s + sources[2]);
     QVERIFY(ui.trayTips.last().startsWith(u"Das Backup"_s));
 }
 

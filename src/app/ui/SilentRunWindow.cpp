@@ -1,7 +1,7 @@
 #include "app/ui/SilentRunWindow.h"
 
-#include "notify/ui/PopupMenus.h"
 #include "engine/AppContext.h"
+#include "notify/ui/PopupMenus.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -38,9 +38,13 @@ SilentRunWindow::SilentRunWindow(AppContext& ctx, std::function<void()> cancelRu
     m_progress->setObjectName(u"ProgressBar"_s);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    m_timeLeft = new QLabel(this);
+    m_timeLeft->setObjectName(u"lblTimeLeft"_s);
+    m_timeLeft->setMinimumHeight(m_timeLeft->fontMetrics().height()); // the window keeps its size when it fills
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_progress);
+    layout->addWidget(m_timeLeft);
 
     // The pause panel covers the whole window while a pause runs.
     m_pausePanel = new QWidget(this);
@@ -133,6 +137,11 @@ void SilentRunWindow::setProgress(ProgressBar bar, int percent)
 {
     if (bar == ProgressBar::Silent || bar == ProgressBar::Total)
         m_progress->setValue(qBound(0, percent, 100));
+}
+
+void SilentRunWindow::setTimeLeftText(const QString& text)
+{
+    m_timeLeft->setText(text);
 }
 
 void SilentRunWindow::showElidedText()

@@ -11,8 +11,8 @@ class QProgressBar;
 class QPushButton;
 
 // The small progress window of runs without a main window, at the bottom right of the screen: the current
-// step, the overall progress, the pause panel with "Fortfahren", and a click menu to pause or cancel the
-// run. Closing it by hand only hides it.
+// step, the overall progress with the time left and the speed, the pause panel with "Fortfahren", and a click menu to
+// pause or cancel the run. Closing it by hand only hides it.
 class SilentRunWindow : public QWidget, public RunProgressView {
     Q_OBJECT
 
@@ -35,6 +35,7 @@ public:
     // panel; the end of the pause hides the panel.
     void setStatusText(const QString& text) override;
     void setProgress(ProgressBar bar, int percent) override;
+    void setTimeLeftText(const QString& text) override;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -51,6 +52,7 @@ private:
     std::function<void()> m_cancelRun;
     QLabel* m_label;
     QProgressBar* m_progress;
+    QLabel* m_timeLeft;
     QWidget* m_pausePanel;
     QLabel* m_pauseLabel;
     QPushButton* m_resume;

@@ -252,6 +252,12 @@ void WidgetsUi::setProgress(ProgressBar bar, int percent)
         view->setProgress(bar, percent);
 }
 
+void WidgetsUi::setTimeLeftText(const QString& text)
+{
+    for (RunProgressView* view : m_views)
+        view->setTimeLeftText(text);
+}
+
 void WidgetsUi::runStarted()
 {
     for (RunProgressView* view : m_views)

@@ -59,6 +59,7 @@ public:
     void setFileText(const QString& text) override;
     void setItemPaths(const QString& source, const QString& destination) override;
     void setProgress(ProgressBar bar, int percent) override;
+    void setTimeLeftText(const QString& text) override;
     void setTrayTip(const QString& text) override;
     void addRunMessage(const RunMessage& message) override;
 

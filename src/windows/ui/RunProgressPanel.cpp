@@ -22,8 +22,9 @@ QProgressBar* newBar(QWidget* parent, const QString& name)
 
 RunProgressPanel::RunProgressPanel(AppContext& ctx, QWidget* parent)
     : QFrame(parent), m_ctx(ctx), m_status(new QLabel(this)), m_source(new QLabel(this)),
-      m_destination(new QLabel(this)), m_file(new QLabel(this)), m_itemBar(newBar(this, u"ProgressBarItem"_s)),
-      m_totalBar(newBar(this, u"ProgressBarTotal"_s)), m_fileBar(newBar(this, u"ProgressBarFile"_s))
+      m_destination(new QLabel(this)), m_file(new QLabel(this)), m_timeLeft(new QLabel(this)),
+      m_itemBar(newBar(this, u"ProgressBarItem"_s)), m_totalBar(newBar(this, u"ProgressBarTotal"_s)),
+      m_fileBar(newBar(this, u"ProgressBarFile"_s))
 {
     setObjectName(u"picbackup"_s);
     setFrameShape(QFrame::StyledPanel);
@@ -37,6 +38,8 @@ RunProgressPanel::RunProgressPanel(AppContext& ctx, QWidget* parent)
         path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     m_status->setTextFormat(Qt::PlainText);
+    m_timeLeft->setObjectName(u"lblTimeLeft"_s);
+    m_timeLeft->setTextFormat(Qt::PlainText);
 
     auto* form = new QFormLayout;
     form->addRow(ctx.tr(u"Anzahl Backups:"_s), m_status);
@@ -46,6 +49,7 @@ RunProgressPanel::RunProgressPanel(AppContext& ctx, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_totalBar);
+    layout->addWidget(m_timeLeft);
     layout->addWidget(m_itemBar);
     layout->addWidget(m_fileBar);
     layout->addStretch();
@@ -62,6 +66,7 @@ void RunProgressPanel::startRun(int itemCount)
     m_fileBar->setValue(0);
     m_status->setText(m_ctx.tr(u"%1 von %2 in Arbeit..."_s, {u"1"_s, QString::number(itemCount)}));
     m_file->clear();
+    m_timeLeft->clear();
     setItemPaths(QString(), QString());
     m_lastItemValue = -1;
     m_lastFileText.clear();
@@ -109,6 +114,11 @@ void RunProgressPanel::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     showElidedSource();
+}
+
+void RunProgressPanel::setTimeLeftText(const QString& text)
+{
+    m_timeLeft->setText(text);
 }
 
 void RunProgressPanel::setProgress(ProgressBar bar, int percent)

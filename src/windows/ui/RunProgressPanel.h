@@ -10,7 +10,7 @@ class QProgressBar;
 
 // The main window's progress panel over the item list while a run is in progress: the item counter and the
 // run's status, the item's source and destination, the file being worked on, and the bars of the whole run,
-// the item (once the run reports it) and a long file.
+// the item (once the run reports it) and a long file, with the time the run has left and its speed.
 class RunProgressPanel final : public QFrame, public RunProgressView {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
     // The source is shortened in the middle to the label's width; its tool tip is the whole path.
     void setItemPaths(const QString& source, const QString& destination) override;
     void setProgress(ProgressBar bar, int percent) override;
+    void setTimeLeftText(const QString& text) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -39,6 +40,7 @@ private:
     QLabel* m_source;
     QLabel* m_destination;
     QLabel* m_file;
+    QLabel* m_timeLeft;
     QProgressBar* m_itemBar;
     QProgressBar* m_totalBar;
     QProgressBar* m_fileBar;
