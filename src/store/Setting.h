@@ -54,6 +54,10 @@ enum class Setting {
     // the desktop's folders, where no other source names them
     UserDataFolder,
     CommonDataFolder,
+    // the product key: the day numbers of the last completed clean-ups (deleted files, old versions, by hand)
+    CleanupDeletedFilesDay,
+    CleanupOldVersionsDay,
+    CleanupManualDay,
 };
 
 // Where a setting lives: under the program's settings root (the user's, or the machine's in service mode),
@@ -118,6 +122,9 @@ inline constexpr SettingEntry SettingTable[] = {
     {Setting::DriveNameChange,             SettingRoot::Program, &RegKeys::HidingMessages,u"drivenamechange",                  RegType::Dword,  0,     SettingReset::Clear},
     {Setting::UserDataFolder,              SettingRoot::User,    &RegKeys::ShellFolders,  u"AppData",                          RegType::Sz,     0,     SettingReset::Keep},
     {Setting::CommonDataFolder,            SettingRoot::Machine, &RegKeys::ShellFolders,  u"Common AppData",                   RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::CleanupDeletedFilesDay,      SettingRoot::Program, &RegKeys::Product,       u"0cleanerexecutiondate",            RegType::Dword,  -1,    SettingReset::Keep},
+    {Setting::CleanupOldVersionsDay,       SettingRoot::Program, &RegKeys::Product,       u"1cleanerexecutiondate",            RegType::Dword,  -1,    SettingReset::Keep},
+    {Setting::CleanupManualDay,            SettingRoot::Program, &RegKeys::Product,       u"2cleanerexecutiondate",            RegType::Dword,  -1,    SettingReset::Keep},
 };
 // clang-format on
 

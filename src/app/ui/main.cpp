@@ -3,6 +3,7 @@
 #include "app/EntryPoint.h"
 #include "app/StartUp.h"
 #include "app/UnavailableLogMailer.h"
+#include "cleanup/PruneCommand.h"
 #include "app/ui/BackgroundInstance.h"
 #include "app/ui/DemoJob.h"
 #include "app/ui/InteractiveApp.h"
@@ -53,6 +54,11 @@ void printHelp(AppContext& ctx)
         {u"  "_s + ctx.tr(u"--date DATUM"_s),
          ctx.tr(u"Mit --restore: die Fassung von diesem Zeitpunkt (\"JJJJ-MM-TT HH:MM\")"_s)},
         {u"  --overwrite"_s, ctx.tr(u"Mit --restore: vorhandene Dateien ersetzen"_s)},
+        {ctx.tr(u"--prune ORT"_s),
+         ctx.tr(u"Entfernt historisierte Dateien aus der Sicherung ORT (ohne Fenster); Rückgabewert 0, 1 oder 2"_s)},
+        {u"  "_s + ctx.tr(u"--keep-last N"_s), ctx.tr(u"Mit --prune: die N neuesten Versionen jeder Datei behalten"_s)},
+        {u"  "_s + ctx.tr(u"--older-than TAGE"_s), ctx.tr(u"Mit --prune: Versionen entfernen, die älter als TAGE sind"_s)},
+        {u"  --dry-run"_s, ctx.tr(u"Mit --prune: nur anzeigen, was entfernt würde"_s)},
         {u"--console"_s, ctx.tr(u"Ohne Fenster arbeiten; Meldungen auf die Standardfehlerausgabe"_s)},
         {u"--help, --version"_s, ctx.tr(u"Diese Hilfe, die Version"_s)},
     };
@@ -200,6 +206,10 @@ int main(int argc, char** argv)
     }
     if (first == u"--demo"_s)
         return runDemo(args.value(1), AppFolders::programFolder());
+    if (first == u"--prune"_s) {
+        loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+        return runEntryPoint(ctx, [&] { return runPruneCommand(ctx, args.mid(1)); });
+    }
     if (first == u"--restore"_s) {
         TerminalRestoreUi restoreUi;
         AppContext restoreCtx(restoreUi, clock, RegistryFiles::standard(), AppFolders::programFolder());

@@ -46,7 +46,7 @@ EasyModeWindow::EasyModeWindow(AppContext& ctx, MainWindow& main)
     addButton(u"cmdPlanen"_s, ctx.tr(u"&Planen"_s), u"x-office-calendar"_s,
               [this] { showAutoBackupList(m_ctx, this); });
     addButton(u"cmdCheck"_s, ctx.tr(u"&Datensicherung überprüfen"_s), u"edit-find"_s, [this] { m_main.checkBackup(); });
-    addButton(u"cmdCleanUp"_s, ctx.tr(u"&Aufräumen"_s), u"edit-clear"_s, notYetAvailable);
+    addButton(u"cmdCleanUp"_s, ctx.tr(u"&Aufräumen"_s), u"edit-clear"_s, [this] { m_main.showCleanup(); });
     addButton(u"cmdOptions"_s, ctx.tr(u"&Optionen"_s), u"preferences-system"_s, [this] { m_main.showOptions(); });
     layout->addSpacing(12);
     addButton(u"cmdProfessional"_s, ctx.tr(u"Zum professionellen &Modus"_s), u"view-list-details"_s,

@@ -12,6 +12,7 @@
 #include "engine/VolumeLabel.h"
 #include "platform/DesktopLauncher.h"
 #include "restore/ui/RestoreWizard.h"
+#include "cleanup/ui/CleanupWindow.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
@@ -260,8 +261,7 @@ void MainWindow::buildMenus()
     extras->setObjectName(u"mnuExtras"_s);
     addAction(extras, u"mnuAutoBackups"_s, ctx.tr(u"&Automatische Datensicherungen..."_s), QKeySequence(u"F6"_s),
               &MainWindow::showAutoBackups);
-    addAction(extras, u"mnuAufraeumen"_s, ctx.tr(u"&Aufräumen..."_s), QKeySequence(u"F8"_s),
-              &MainWindow::notYetAvailable);
+    addAction(extras, u"mnuAufraeumen"_s, ctx.tr(u"&Aufräumen..."_s), QKeySequence(u"F8"_s), &MainWindow::showCleanup);
     addAction(extras, u"mnuRestore"_s, ctx.tr(u"&Wiederherstellungs-Assistent..."_s), QKeySequence(u"Ctrl+F5"_s),
               &MainWindow::showRestoreWizard);
     addAction(extras, u"mnuCheck"_s, ctx.tr(u"&Datensicherung überprüfen..."_s), QKeySequence(u"F9"_s),
@@ -699,6 +699,15 @@ void MainWindow::showAutoBackups()
 void MainWindow::showRestoreWizard()
 {
     RestoreWizard::showWizard(m_ctx, this, [this](const QString& folder) { openFolderView(m_ctx, folder); });
+}
+
+void MainWindow::showCleanup()
+{
+    const auto notYet = [this](QWidget*) {
+        showNotYetAvailable(m_ctx);
+        return false;
+    };
+    CleanupWindow::showWindow(m_ctx, this, notYet, notYet);
 }
 
 void MainWindow::showOptions()

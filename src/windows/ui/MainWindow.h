@@ -61,6 +61,7 @@ public:
     void showOptions();
     // The restore wizard ("&Wiederherstellungs-Assistent...").
     void showRestoreWizard();
+    void showCleanup();
     // The list of automatic backups ("&Automatische Datensicherungen...").
     void showAutoBackups();
 
