@@ -120,6 +120,10 @@ void removeIn(const ConfinedFolder& folder, const PruneFolder& planned, const Pr
             outcome.cancelled = true;
             return;
         }
+        // Only the file the walk saw: a folder or link put at its name since then is left alone.
+        struct stat st {};
+        if (!folder.status(copy.name, st) || !S_ISREG(st.st_mode))
+            continue;
         const int err = folder.remove(copy.name, {});
         if (err == 0) {
             ++outcome.removed;

@@ -63,6 +63,6 @@ struct PruneOutcome {
     bool cancelled = false;
 };
 
-// Removes the planned copies through root, each without following links. A copy that is already gone counts as
-// neither removed nor failed.
+// Removes the planned copies through root, each without following links. A copy that is already gone (or is no
+// longer a regular file) counts as neither removed nor failed.
 PruneOutcome removePlanned(const ConfinedFolder& root, const PrunePlan& plan, const PruneEvents& events);

@@ -4,8 +4,10 @@
 #include "engine/AppContext.h"
 #include "store/Setting.h"
 #include "store/ui/HelpPage.h"
+#include "store/ui/TranslateForm.h"
 #include "util/DateFormats.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QIcon>
@@ -62,6 +64,8 @@ CleanupWindow::CleanupWindow(AppContext& ctx, std::array<WizardOpener, 3> opener
     layout->addStretch();
     layout->addWidget(buttons);
     showDates();
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        checkAccessKey(this, button); // the translated captions may share a letter
 }
 
 void CleanupWindow::showWindow(AppContext& ctx, QWidget* owner, WizardOpener deletedFiles,

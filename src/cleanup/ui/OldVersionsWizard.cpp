@@ -6,9 +6,11 @@
 #include "store/Setting.h"
 #include "store/ui/ChooseFolder.h"
 #include "store/ui/HelpPage.h"
+#include "store/ui/TranslateForm.h"
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +116,8 @@ OldVersionsWizard::OldVersionsWizard(AppContext& ctx, QWidget* parent) : QDialog
             [this] { openHelpPage(m_ctx, u"qshelp_cleaner.htm#removehistory"_s); });
     resize(560, 440);
     showPage(Page::Folder);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        checkAccessKey(this, button); // the translated captions may share a letter
 }
 
 bool OldVersionsWizard::run(AppContext& ctx, QWidget* parent)
