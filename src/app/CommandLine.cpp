@@ -107,8 +107,8 @@ CommandLine parseCommandLine(const QString& commandLine)
 
 QString unknownProgramOption(const QStringList& arguments)
 {
-    static const QStringList known{u"--console"_s, u"--demo"_s, u"--help"_s, u"--version"_s, u"--restore"_s,
-                                     u"--prune"_s};
+    static const QStringList known{u"--console"_s, u"--demo"_s,    u"--help"_s,
+                                   u"--version"_s, u"--restore"_s, u"--prune"_s};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg == u"--restore"_s || arg == u"--prune"_s)

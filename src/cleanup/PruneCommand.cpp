@@ -89,8 +89,8 @@ int runPruneCommand(AppContext& ctx, const QStringList& arguments, std::FILE* ou
     if (request->dryRun) {
         for (const QString& path : plan.relativePaths())
             print(out, ctx.tr(u"Würde gelöscht: %1"_s, {root + path}));
-        print(out, ctx.tr(u"Probelauf: %1 historisierte Dateien würden gelöscht."_s,
-                          {QString::number(plan.copyCount())}));
+        print(out,
+              ctx.tr(u"Probelauf: %1 historisierte Dateien würden gelöscht."_s, {QString::number(plan.copyCount())}));
         return plan.unreadable.empty() ? Done : NotAllDone;
     }
 

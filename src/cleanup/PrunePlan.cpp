@@ -113,7 +113,8 @@ private:
 };
 
 // Removes the copies of one planned folder from folder.
-void removeIn(const ConfinedFolder& folder, const PruneFolder& planned, const PruneEvents& events, PruneOutcome& outcome)
+void removeIn(const ConfinedFolder& folder, const PruneFolder& planned, const PruneEvents& events,
+              PruneOutcome& outcome)
 {
     for (const PruneCopy& copy : planned.copies) {
         if (events.goOn && !events.goOn()) {

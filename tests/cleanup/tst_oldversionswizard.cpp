@@ -280,7 +280,8 @@ void TestOldVersionsWizard::missingFolderAndRemoteLastPath()
     next(wizard);
     QCOMPARE(wizard.page(), OldVersionsWizard::Page::Folder);
     QCOMPARE(f.env.ui.boxes.size(), 1);
-    QCOMPARE(f.env.ui.boxes[0].text, u"Der Pfad "_s + missing + u" existiert nicht oder kann nicht zugegriffen werden!"_s);
+    QCOMPARE(f.env.ui.boxes[0].text,
+             u"Der Pfad "_s + missing + u" existiert nicht oder kann nicht zugegriffen werden!"_s);
     QCOMPARE(folder->selectedText(), missing);
 }
 

@@ -88,7 +88,8 @@ void TestPruneCommand::dryRunListsAndKeepLastRemoves()
 
     Result result = qvsafe({b.backup, u"--keep-last"_s, u"1"_s, u"--dry-run"_s});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, u"Would delete: "_s + b.backup + b.tenDays + u"\nDry run: 1 historized files would be deleted.\n"_s);
+    QCOMPARE(result.out,
+             u"Would delete: "_s + b.backup + b.tenDays + u"\nDry run: 1 historized files would be deleted.\n"_s);
     QCOMPARE(filesBelow(b.backup), before);
 
     result = qvsafe({b.backup, u"--keep-last"_s, u"1"_s});
@@ -139,8 +140,8 @@ void TestPruneCommand::aCopyThatCannotBeDeletedIsReportedAndTheRestGoes()
     ThreeVersions b;
     const QString busy = b.backup + b.tenDays;
     const QString cover = b.f.env.writeFile(u"cover.txt"_s, "cover");
-    if (::mount(QFile::encodeName(cover).constData(), QFile::encodeName(busy).constData(), nullptr, MS_BIND,
-                 nullptr) != 0)
+    if (::mount(QFile::encodeName(cover).constData(), QFile::encodeName(busy).constData(), nullptr, MS_BIND, nullptr) !=
+        0)
         QSKIP("bind mounts are not permitted here");
     const Result result = qvsafe({b.backup, u"--keep-last"_s, u"0"_s});
     ::umount2(QFile::encodeName(busy).constData(), MNT_DETACH);
@@ -169,10 +170,8 @@ void TestPruneCommand::wrongArgumentsAndRefusedPlaces_data()
     QTest::newRow("two locations") << QStringList{u"BACKUP"_s, u"BACKUP"_s, u"--keep-last"_s, u"0"_s} << usage;
     QTest::newRow("root") << QStringList{u"/"_s, u"--keep-last"_s, u"0"_s} << u"is not a backup folder"_s;
     QTest::newRow("home") << QStringList{u"HOME"_s, u"--keep-last"_s, u"0"_s} << u"is not a backup folder"_s;
-    QTest::newRow("missing") << QStringList{u"BACKUP/nothing"_s, u"--keep-last"_s, u"0"_s}
-                             << u"does not exist"_s;
-    QTest::newRow("remote") << QStringList{u"[Remote Backup]/x"_s, u"--keep-last"_s, u"0"_s}
-                            << u"not yet available"_s;
+    QTest::newRow("missing") << QStringList{u"BACKUP/nothing"_s, u"--keep-last"_s, u"0"_s} << u"does not exist"_s;
+    QTest::newRow("remote") << QStringList{u"[Remote Backup]/x"_s, u"--keep-last"_s, u"0"_s} << u"not yet available"_s;
 }
 
 void TestPruneCommand::wrongArgumentsAndRefusedPlaces()

@@ -65,7 +65,8 @@ private slots:
         QTest::newRow("m1 31 Jan to 28 Feb") << u"m1"_s << u"2024-01-31 10:00"_s << u"2024-02-28 10:00"_s << false;
         QTest::newRow("m1 31 Jan to 29 Feb") << u"m1"_s << u"2024-01-31 10:00"_s << u"2024-02-29 23:59"_s << false;
         QTest::newRow("m1 31 Jan to 1 Mar") << u"m1"_s << u"2024-01-31 10:00"_s << u"2024-03-01 10:00"_s << true;
-        QTest::newRow("m1 time of day not reached") << u"m1"_s << u"2024-02-15 10:00"_s << u"2024-03-15 09:59"_s << false;
+        QTest::newRow("m1 time of day not reached")
+            << u"m1"_s << u"2024-02-15 10:00"_s << u"2024-03-15 09:59"_s << false;
         QTest::newRow("m1 time of day reached") << u"m1"_s << u"2024-02-15 10:00"_s << u"2024-03-15 10:00"_s << true;
         QTest::newRow("m1 across the spring change")
             << u"m1"_s << u"2024-03-15 01:30"_s << u"2024-04-15 01:30"_s << true;
@@ -111,8 +112,7 @@ private slots:
         const QString mar = u"a_01.01.2024 10-00-00.txt"_s; // changed 1 Mar
         const QString sub = u"Sub/c_2024-03-05.dat"_s;      // changed 5 Mar
         using M = RetentionRule::Mode;
-        QTest::newRow("all history") << int(M::AllHistory) << QString() << 0 << true
-                                     << QStringList{mar, feb, jan, sub};
+        QTest::newRow("all history") << int(M::AllHistory) << QString() << 0 << true << QStringList{mar, feb, jan, sub};
         QTest::newRow("all history, sub-folders left out")
             << int(M::AllHistory) << QString() << 0 << false << QStringList{mar, feb, jan};
         QTest::newRow("older than 3 days") << int(M::OlderThan) << u"d3"_s << 0 << true << QStringList{mar, feb, jan};

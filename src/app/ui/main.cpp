@@ -3,12 +3,12 @@
 #include "app/EntryPoint.h"
 #include "app/StartUp.h"
 #include "app/UnavailableLogMailer.h"
-#include "cleanup/PruneCommand.h"
 #include "app/ui/BackgroundInstance.h"
 #include "app/ui/DemoJob.h"
 #include "app/ui/InteractiveApp.h"
 #include "app/ui/JobRunLock.h"
 #include "app/ui/WindowedOneShot.h"
+#include "cleanup/PruneCommand.h"
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
@@ -57,7 +57,8 @@ void printHelp(AppContext& ctx)
         {ctx.tr(u"--prune ORT"_s),
          ctx.tr(u"Entfernt historisierte Dateien aus der Sicherung ORT (ohne Fenster); Rückgabewert 0, 1 oder 2"_s)},
         {u"  "_s + ctx.tr(u"--keep-last N"_s), ctx.tr(u"Mit --prune: die N neuesten Versionen jeder Datei behalten"_s)},
-        {u"  "_s + ctx.tr(u"--older-than TAGE"_s), ctx.tr(u"Mit --prune: Versionen entfernen, die älter als TAGE sind"_s)},
+        {u"  "_s + ctx.tr(u"--older-than TAGE"_s),
+         ctx.tr(u"Mit --prune: Versionen entfernen, die älter als TAGE sind"_s)},
         {u"  --dry-run"_s, ctx.tr(u"Mit --prune: nur anzeigen, was entfernt würde"_s)},
         {u"--console"_s, ctx.tr(u"Ohne Fenster arbeiten; Meldungen auf die Standardfehlerausgabe"_s)},
         {u"--help, --version"_s, ctx.tr(u"Diese Hilfe, die Version"_s)},

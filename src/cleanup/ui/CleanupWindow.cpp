@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr NumberSetting DaySettings[3] = {Setting::CleanupDeletedFilesDay, Setting::CleanupOldVersionsDay,
-                                    Setting::CleanupManualDay};
+                                          Setting::CleanupManualDay};
 constexpr int NeverDone = -1;
 const QDate DayZero(1899, 12, 30);
 } // namespace
@@ -68,11 +68,11 @@ CleanupWindow::CleanupWindow(AppContext& ctx, std::array<WizardOpener, 3> opener
         checkAccessKey(this, button); // the translated captions may share a letter
 }
 
-void CleanupWindow::showWindow(AppContext& ctx, QWidget* owner, WizardOpener deletedFiles,
-                               WizardOpener manualDeletion)
+void CleanupWindow::showWindow(AppContext& ctx, QWidget* owner, WizardOpener deletedFiles, WizardOpener manualDeletion)
 {
     CleanupWindow window(ctx,
-                         {std::move(deletedFiles), [&ctx](QWidget* parent) { return OldVersionsWizard::run(ctx, parent); },
+                         {std::move(deletedFiles),
+                          [&ctx](QWidget* parent) { return OldVersionsWizard::run(ctx, parent); },
                           std::move(manualDeletion)},
                          owner);
     window.exec();

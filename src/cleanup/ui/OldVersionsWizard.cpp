@@ -166,8 +166,8 @@ QWidget* OldVersionsWizard::buildChoicePage()
     auto* page = named(new QWidget(this), u"fraStep2"_s);
     m_optAll = named(new QRadioButton(m_ctx.tr(u"&Komplette Dateigeschichte entfernen"_s), page), u"optAlle"_s);
     m_optAge = named(new QRadioButton(m_ctx.tr(u"&Versionen löschen, die älter sind als:"_s), page), u"optAlter"_s);
-    m_optKeep =
-        named(new QRadioButton(m_ctx.tr(u"Nur die &neuesten Versionen jeder Datei behalten:"_s), page), u"optBehalten"_s);
+    m_optKeep = named(new QRadioButton(m_ctx.tr(u"Nur die &neuesten Versionen jeder Datei behalten:"_s), page),
+                      u"optBehalten"_s);
     m_optAll->setChecked(true);
     m_age = named(new QComboBox(page), u"cboAlter"_s);
     for (const QString& key : ageKeys()) {
@@ -274,8 +274,8 @@ void OldVersionsWizard::arrangeControls()
     m_back->setEnabled(m_page != Page::Folder && m_page != Page::Done && !m_working);
     m_cancelButton->setEnabled(m_page != Page::Done);
     QPalette palette = m_age->palette();
-    palette.setColor(QPalette::Base, m_optAge->isChecked() ? palette.color(QPalette::Window)
-                                                           : palette.color(QPalette::Button));
+    palette.setColor(QPalette::Base,
+                     m_optAge->isChecked() ? palette.color(QPalette::Window) : palette.color(QPalette::Button));
     m_age->setPalette(palette);
     switch (m_page) {
     case Page::Folder:

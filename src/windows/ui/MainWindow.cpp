@@ -1,5 +1,6 @@
 #include "windows/ui/MainWindow.h"
 
+#include "cleanup/ui/CleanupWindow.h"
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/BackupSet.h"
@@ -12,7 +13,6 @@
 #include "engine/VolumeLabel.h"
 #include "platform/DesktopLauncher.h"
 #include "restore/ui/RestoreWizard.h"
-#include "cleanup/ui/CleanupWindow.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
