@@ -52,7 +52,9 @@ std::vector<PruneCopy> chosen(std::vector<Candidate> candidates, const PruneOpti
 class Walk {
 public:
     Walk(const PruneOptions& options, const std::function<bool()>& goOn, PrunePlan& plan)
-        : m_options(options), m_goOn(goOn), m_plan(plan)
+        : m_options(options), m_goOn(goOn), m_plan(plan),
+          m_needsTimes(options.rule.mode == RetentionRule::Mode::OlderThan ||
+                       (options.rule.mode == RetentionRule::Mode::KeepLast && options.rule.keepLast > 0))
     {
     }
 
@@ -84,10 +86,14 @@ public:
             QString plain;
             if (!isHistorizedCopyName(u'/' + entry.name, &plain))
                 continue;
-            struct stat st {};
-            if (!folder.status(entry.name, st) || !S_ISREG(st.st_mode))
-                continue;
-            candidates.push_back({{entry.name, QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)}, plain.toLower()});
+            QDateTime modified;
+            if (m_needsTimes) {
+                struct stat st {};
+                if (!folder.status(entry.name, st) || !S_ISREG(st.st_mode))
+                    continue;
+                modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+            }
+            candidates.push_back({{entry.name, modified}, plain.toLower()});
         }
         if (!candidates.empty()) {
             std::vector<PruneCopy> copies = chosen(std::move(candidates), m_options);
@@ -110,6 +116,7 @@ private:
     const PruneOptions& m_options;
     const std::function<bool()>& m_goOn;
     PrunePlan& m_plan;
+    const bool m_needsTimes; // the whole history goes without looking at the copies' times
 };
 
 // Removes the copies of one planned folder from folder.

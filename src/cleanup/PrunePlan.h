@@ -17,7 +17,7 @@ class ConfinedFolder;
 // regular files whose names the engine recognises as historized; the current copy of a file is never listed.
 struct PruneCopy {
     QString name;
-    QDateTime modified;
+    QDateTime modified; // invalid where the rule does not look at it (the whole history goes)
 };
 
 struct PruneFolder {

@@ -273,9 +273,10 @@ void OldVersionsWizard::arrangeControls()
         return;
     m_back->setEnabled(m_page != Page::Folder && m_page != Page::Done && !m_working);
     m_cancelButton->setEnabled(m_page != Page::Done);
+    // The age box looks like a field to fill in only while its option is chosen.
     QPalette palette = m_age->palette();
     palette.setColor(QPalette::Base,
-                     m_optAge->isChecked() ? palette.color(QPalette::Window) : palette.color(QPalette::Button));
+                     m_optAge->isChecked() ? QPalette().color(QPalette::Base) : QPalette().color(QPalette::Button));
     m_age->setPalette(palette);
     switch (m_page) {
     case Page::Folder:
