@@ -16,6 +16,8 @@
 #   restore   `qvsafe --restore` of a backup of the mixed set (b) into an empty folder  vs  cp -a of the backup
 #   tree      the restore tree of a backup of the small set (a): first level, and a name search  vs  find -iname
 #   tick      CPU time of the background instance's one-second tick over 100 automatic-backup definitions
+#   prune     `qvsafe --prune --keep-last 0` of a backup of 100,000 files with 10% historized copies  vs
+#             `find -name PATTERN -delete` over the same copies (prune_data.py)
 # Sets: (a) 100,000 small files in a deep tree, (b) 20,000 mixed files of 1 GiB, (c) one 4 GiB file, all
 # from gen_data.py (deterministic, names with spaces and non-ASCII letters), kept in WORK/data between runs.
 # Every timed command starts from the state its reference starts from (empty or up-to-date destination, the
@@ -28,7 +30,7 @@ SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
 SRC_DIR=$(dirname "$SCRIPT_DIR")
 BUILD_DIR=${BUILD_DIR:-/work/build-release}
 WORK=/tmp/qvbench
-ONLY=full,noop,changed,verify,zip,memory,restore,tree,tick
+ONLY=full,noop,changed,verify,zip,memory,restore,tree,tick,prune
 ROUNDS=5
 SMALL_FILES=100000
 MIXED_FILES=20000
@@ -252,6 +254,28 @@ bench_tree() {
     rm -rf "$WORK/dest/tree-backup"
 }
 
+bench_prune() {
+    local t=$WORK/times-prune template=$WORK/data/prune-$SMALL_FILES work=$WORK/dest/prune
+    if [[ ! -f $template.done ]]; then
+        rm -rf "$template"; python3 "$SCRIPT_DIR/prune_data.py" --files "$SMALL_FILES" "$template"; touch "$template.done"
+    fi
+    rm -f "$t".*
+    local copies='*_??.??.???? ??-??-??.*'
+    local total versions
+    total=$(find "$template" -type f | wc -l); versions=$(find "$template" -type f -name "$copies" | wc -l)
+    for ((i = 1; i <= ROUNDS; i++)); do
+        rm -rf "$work"; cp -a "$template" "$work"; sync
+        timed "$t.qvsafe" "$QVSAFE" --prune "$work" --keep-last 0
+        [[ $(find "$work" -type f | wc -l) == $((total - versions)) ]] || { echo "qvsafe --prune left copies" >&2; exit 1; }
+        rm -rf "$work"; cp -a "$template" "$work"; sync
+        timed "$t.find" find "$work" -type f -name "$copies" -delete
+    done
+    local q f
+    q=$(med "$t.qvsafe"); f=$(med "$t.find")
+    log "prune: $total files, $versions historized: qvsafe --prune ${q}s, find -delete ${f}s; qvsafe/find = $(ratio "$q" "$f")"
+    rm -rf "$work"
+}
+
 log "qvsafe $(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores, $(uname -r)," \
     "rounds $ROUNDS, $([[ ${CPU:-0} == 1 ]] && echo "CPU seconds" || echo "elapsed seconds")"
 if wanted full || wanted noop || wanted changed || wanted memory; then
@@ -277,5 +301,6 @@ if wanted verify; then bench_verify; fi
 if wanted zip; then bench_zip; fi
 if wanted restore; then bench_restore; fi
 if wanted tree; then bench_tree; fi
+if wanted prune; then bench_prune; fi
 if wanted tick; then log "tick: $("$BUILD_DIR/bin/qv_bench_schedulertick" 100 5000)"; fi
 rm -rf "$WORK/dest"

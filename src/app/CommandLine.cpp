@@ -107,11 +107,11 @@ CommandLine parseCommandLine(const QString& commandLine)
 
 QString unknownProgramOption(const QStringList& arguments)
 {
-    static const QStringList known{u"--console"_s, u"--demo"_s,    u"--help"_s,
-                                   u"--version"_s, u"--restore"_s, u"--settings"_s};
+    static const QStringList known{u"--console"_s, u"--demo"_s,     u"--help"_s, u"--version"_s,
+                                   u"--restore"_s, u"--settings"_s, u"--prune"_s};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        if (arg == u"--restore"_s || arg == u"--settings"_s)
+        if (arg == u"--restore"_s || arg == u"--settings"_s || arg == u"--prune"_s)
             break; // the rest are the command's own arguments
         if (arg == u"--demo"_s)
             ++i;

@@ -40,8 +40,8 @@ QStringList splitCommandLine(const QString& commandLine);
 CommandLine parseCommandLine(const QString& commandLine);
 
 // The first argument that is written like an option of the program ("--name") but is none of its options
-// (--console, --demo, --help, --restore, --settings, --version); empty when there is none. The folder after
-// "--demo" is no option, and the arguments after "--restore" or "--settings" are that command's own.
+// (--console, --demo, --help, --prune, --restore, --settings, --version); empty when there is none. The folder
+// after "--demo" is no option, and the arguments after "--restore", "--settings" or "--prune" are that command's own.
 QString unknownProgramOption(const QStringList& arguments);
 
 // The command line as one text from the arguments the system passed: arguments with blanks are quoted, so

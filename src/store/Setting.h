@@ -69,6 +69,10 @@ enum class Setting {
     FtpPassive,
     FtpSecurity,
     FtpFolder,
+    // the product key: the day numbers of the last completed clean-ups (deleted files, old versions, by hand)
+    CleanupDeletedFilesDay,
+    CleanupOldVersionsDay,
+    CleanupManualDay,
 };
 
 // Where a setting lives: under the program's settings root (the user's, or the machine's in service mode),
@@ -146,6 +150,9 @@ inline constexpr SettingEntry SettingTable[] = {
     {Setting::FtpPassive,                  SettingRoot::Program, &RegKeys::Settings,      u"PassiveFTP",                       RegType::Dword,  -1,    SettingReset::Keep},
     {Setting::FtpSecurity,                 SettingRoot::Program, &RegKeys::Settings,      u"FTPSAuth",                         RegType::Dword,  0,     SettingReset::Keep},
     {Setting::FtpFolder,                   SettingRoot::Program, &RegKeys::Settings,      u"REMOTEDIRECTORY",                  RegType::Sz,     0,     SettingReset::Keep},
+    {Setting::CleanupDeletedFilesDay,      SettingRoot::Program, &RegKeys::Product,       u"0cleanerexecutiondate",            RegType::Dword,  -1,    SettingReset::Keep},
+    {Setting::CleanupOldVersionsDay,       SettingRoot::Program, &RegKeys::Product,       u"1cleanerexecutiondate",            RegType::Dword,  -1,    SettingReset::Keep},
+    {Setting::CleanupManualDay,            SettingRoot::Program, &RegKeys::Product,       u"2cleanerexecutiondate",            RegType::Dword,  -1,    SettingReset::Keep},
 };
 // clang-format on
 

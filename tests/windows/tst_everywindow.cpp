@@ -5,8 +5,10 @@
 #include "app/ui/InteractiveApp.h"
 #include "app/ui/SilentRunWindow.h"
 #include "app/ui/WindowedOneShot.h"
+#include "cleanup/ui/CleanupWindow.h"
 #include "cleanup/ui/DeletedFilesWizard.h"
 #include "cleanup/ui/ManualDeletionWizard.h"
+#include "cleanup/ui/OldVersionsWizard.h"
 #include "engine/BackupSet.h"
 #include "engine/DriveFull.h"
 #include "engine/ui/CancelBackupDialog.h"
@@ -242,6 +244,8 @@ struct AllWindows {
         windows.push_back(std::make_unique<EmailOptionsDialog>(ctx, nullptr));
         windows.push_back(std::make_unique<DeletedFilesWizard>(ctx, nullptr));
         windows.push_back(std::make_unique<ManualDeletionWizard>(ctx, nullptr));
+        windows.push_back(std::make_unique<OldVersionsWizard>(ctx));
+        windows.push_back(std::make_unique<CleanupWindow>(ctx, std::array<CleanupWindow::WizardOpener, 3>{}));
         tray = std::make_unique<TrayIcon>(ctx);
     }
 };

@@ -8,6 +8,7 @@
 #include "app/ui/InteractiveApp.h"
 #include "app/ui/JobRunLock.h"
 #include "app/ui/WindowedOneShot.h"
+#include "cleanup/PruneCommand.h"
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/ui/QPrinterLogPrinter.h"
@@ -60,6 +61,12 @@ void printHelp(AppContext& ctx)
         {ctx.tr(u"--settings password ART"_s),
          ctx.tr(u"Setzt das Passwort ART (encryption, ftp, smtp): vom Terminal ohne Echo oder die erste Zeile der "
                 u"Standardeingabe"_s)},
+        {ctx.tr(u"--prune ORT"_s),
+         ctx.tr(u"Entfernt historisierte Dateien aus der Sicherung ORT (ohne Fenster); Rückgabewert 0, 1 oder 2"_s)},
+        {u"  "_s + ctx.tr(u"--keep-last N"_s), ctx.tr(u"Mit --prune: die N neuesten Versionen jeder Datei behalten"_s)},
+        {u"  "_s + ctx.tr(u"--older-than TAGE"_s),
+         ctx.tr(u"Mit --prune: Versionen entfernen, die älter als TAGE sind"_s)},
+        {u"  --dry-run"_s, ctx.tr(u"Mit --prune: nur anzeigen, was entfernt würde"_s)},
         {u"--console"_s, ctx.tr(u"Ohne Fenster arbeiten; Meldungen auf die Standardfehlerausgabe"_s)},
         {u"--help, --version"_s, ctx.tr(u"Diese Hilfe, die Version"_s)},
     };
@@ -95,7 +102,8 @@ int runInteractive(QString commandLine, const Clock& clock)
 // message window; without: the console), and the start runs on it.
 int runBackground(const QString& commandLine, const Clock& clock, bool windows)
 {
-    BackgroundInstance background(clock, RegistryFiles::standard(), AppFolders::programFolder(), makeSmtpLogMailer, windows);
+    BackgroundInstance background(clock, RegistryFiles::standard(), AppFolders::programFolder(), makeSmtpLogMailer,
+                                  windows);
     return runEntryPoint(background.context(), [&] {
         const StartOutcome start = StartUp(background.context()).run(commandLine);
         return start.role == StartRole::Background ? background.run() : start.exitCode;
@@ -203,6 +211,10 @@ int main(int argc, char** argv)
     }
     if (first == u"--demo"_s)
         return runDemo(args.value(1), AppFolders::programFolder());
+    if (first == u"--prune"_s) {
+        loadLanguageSetting(ctx.registry, ctx.translator, QLocale::system());
+        return runEntryPoint(ctx, [&] { return runPruneCommand(ctx, args.mid(1)); });
+    }
     if (first == u"--restore"_s) {
         TerminalRestoreUi restoreUi;
         AppContext restoreCtx(restoreUi, clock, RegistryFiles::standard(), AppFolders::programFolder());

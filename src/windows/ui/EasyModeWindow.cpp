@@ -5,7 +5,6 @@
 #include "engine/ShowMessage.h"
 #include "scheduler/ui/AutoBackupListDialog.h"
 #include "store/ui/HelpPage.h"
-#include "windows/NotYetAvailable.h"
 #include "store/ui/TranslateForm.h"
 #include "windows/ui/MainWindow.h"
 
@@ -39,14 +38,13 @@ EasyModeWindow::EasyModeWindow(AppContext& ctx, MainWindow& main)
         layout->addWidget(button);
         return button;
     };
-    const auto notYetAvailable = [this] { showNotYetAvailable(m_ctx); };
     addButton(u"cmdBackup"_s, ctx.tr(u"Daten &sichern"_s), u"document-save"_s, [this] { m_main.showBackupWizard(); });
     addButton(u"cmdRestore"_s, ctx.tr(u"Daten &wiederherstellen"_s), u"document-revert"_s,
               [this] { m_main.showRestoreWizard(); });
     addButton(u"cmdPlanen"_s, ctx.tr(u"&Planen"_s), u"x-office-calendar"_s,
               [this] { showAutoBackupList(m_ctx, this); });
     addButton(u"cmdCheck"_s, ctx.tr(u"&Datensicherung überprüfen"_s), u"edit-find"_s, [this] { m_main.checkBackup(); });
-    addButton(u"cmdCleanUp"_s, ctx.tr(u"&Aufräumen"_s), u"edit-clear"_s, notYetAvailable);
+    addButton(u"cmdCleanUp"_s, ctx.tr(u"&Aufräumen"_s), u"edit-clear"_s, [this] { m_main.showCleanup(); });
     addButton(u"cmdOptions"_s, ctx.tr(u"&Optionen"_s), u"preferences-system"_s, [this] { m_main.showOptions(); });
     layout->addSpacing(12);
     addButton(u"cmdProfessional"_s, ctx.tr(u"Zum professionellen &Modus"_s), u"view-list-details"_s,

@@ -1,5 +1,6 @@
 #include "windows/ui/MainWindow.h"
 
+#include "cleanup/ui/CleanupWindow.h"
 #include "engine/AppContext.h"
 #include "engine/BackupRun.h"
 #include "engine/BackupSet.h"
@@ -17,6 +18,7 @@
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
+#include "store/Twips.h"
 #include "store/ui/HelpPage.h"
 #include "store/ui/TranslateForm.h"
 #include "util/QvError.h"
@@ -24,7 +26,6 @@
 #include "windows/ItemToAdd.h"
 #include "windows/MakerPages.h"
 #include "windows/NotYetAvailable.h"
-#include "store/Twips.h"
 #include "windows/ui/AboutDialog.h"
 #include "windows/ui/BackupOptionsDialog.h"
 #include "windows/ui/BackupWizard.h"
@@ -262,8 +263,7 @@ void MainWindow::buildMenus()
     extras->setObjectName(u"mnuExtras"_s);
     addAction(extras, u"mnuAutoBackups"_s, ctx.tr(u"&Automatische Datensicherungen..."_s), QKeySequence(u"F6"_s),
               &MainWindow::showAutoBackups);
-    addAction(extras, u"mnuAufraeumen"_s, ctx.tr(u"&Aufräumen..."_s), QKeySequence(u"F8"_s),
-              &MainWindow::notYetAvailable);
+    addAction(extras, u"mnuAufraeumen"_s, ctx.tr(u"&Aufräumen..."_s), QKeySequence(u"F8"_s), &MainWindow::showCleanup);
     addAction(extras, u"mnuRestore"_s, ctx.tr(u"&Wiederherstellungs-Assistent..."_s), QKeySequence(u"Ctrl+F5"_s),
               &MainWindow::showRestoreWizard);
     addAction(extras, u"mnuCheck"_s, ctx.tr(u"&Datensicherung überprüfen..."_s), QKeySequence(u"F9"_s),
@@ -722,6 +722,11 @@ void MainWindow::runJobFromWizard(const QString& jobFile)
 void MainWindow::showRestoreWizard()
 {
     RestoreWizard::showWizard(m_ctx, this, [this](const QString& folder) { openFolderView(m_ctx, folder); });
+}
+
+void MainWindow::showCleanup()
+{
+    CleanupWindow::showWindow(m_ctx, this);
 }
 
 void MainWindow::showOptions()

@@ -63,6 +63,8 @@ public:
     void showRestoreWizard();
     // The backup wizard (the easy-mode window's "Daten &sichern"); a job it saves may run at once.
     void showBackupWizard();
+    // The clean-up window ("&Aufräumen...").
+    void showCleanup();
     // The list of automatic backups ("&Automatische Datensicherungen...").
     void showAutoBackups();
 
