@@ -41,11 +41,8 @@ void ManualDeletion::deleteFile(const QString& relative)
     const auto [parent, name] = BackupWalk::splitParent(relative);
     try {
         BackupWalk::withFolder(m_place.folder(), parent, [&](const ConfinedFolder& folder) {
-            struct stat st {};
-            if (!folder.status(name, st))
-                return;
-            // A folder put where the file was is not taken along with it.
-            const int err = S_ISDIR(st.st_mode) ? EISDIR : folder.remove(name, everything);
+            // A folder put where the file was is not taken along with it (EISDIR).
+            const int err = folder.removeFile(name);
             if (err == 0)
                 ++m_deleted;
             else if (err != ENOENT)

@@ -132,7 +132,7 @@ void removeIn(const ConfinedFolder& folder, const PruneFolder& planned, const Pr
         struct stat st {};
         if (!folder.status(copy.name, st) || !S_ISREG(st.st_mode))
             continue;
-        const int err = folder.remove(copy.name, {});
+        const int err = folder.removeFile(copy.name);
         if (err == 0) {
             ++outcome.removed;
             if (events.removed)

@@ -519,9 +519,9 @@ void BackupRun::backUpItem(const JobItem& item)
     // The plain copies of an item switched to encryption go once its encrypted copies are in place.
     if (run.runMode == RunMode::Backup && item.encrypted && !run.cancelRequested &&
         run.backupErrors + run.failedFiles == problemsBefore && PlainCopyRemoval::requested(m_ctx, item)) {
-        const QString folder =
-            backupRootOf(destination, sourceFolderOf(sourceFolderOrFile(source)), !item.preservePath);
-        const qint64 removed = PlainCopyRemoval::removeCoveredPlainCopies(m_ctx, item, folder);
+        const QString sourceFolder = sourceFolderOf(sourceFolderOrFile(source));
+        const QString folder = backupRootOf(destination, sourceFolder, !item.preservePath);
+        const qint64 removed = PlainCopyRemoval::removeCoveredPlainCopies(m_ctx, item, sourceFolder, folder);
         BackupLog::addMessageLine(
             run, m_ctx.clock.now().time(),
             m_ctx.tr(u"%1 unverschlüsselte Kopien in %2 entfernt."_s, {QString::number(removed), folder}));

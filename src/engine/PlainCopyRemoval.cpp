@@ -7,6 +7,7 @@
 #include "store/Registry.h"
 #include "util/QvError.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -42,7 +43,16 @@ bool findPlain(DirectoryReader& reader, const QString& folder, bool subfolders)
     return false;
 }
 
-qint64 removeIn(const ConfinedFolder& folder, bool subfolders)
+// Whether the plain copy (its status) is the copy of sourceFile: same size and modification time. A plain
+// copy of the same name from another source (two items sharing a folder) stays.
+bool isCopyOf(const struct stat& copy, const QString& sourceFile)
+{
+    const QFileInfo source(sourceFile);
+    return source.isFile() && source.size() == copy.st_size &&
+           source.lastModified().toSecsSinceEpoch() == copy.st_mtim.tv_sec;
+}
+
+qint64 removeIn(const ConfinedFolder& folder, const QString& sourceFolder, bool subfolders)
 {
     QSet<QString> files;
     QStringList folders;
@@ -57,14 +67,16 @@ qint64 removeIn(const ConfinedFolder& folder, bool subfolders)
     qint64 removed = 0;
     for (const QString& name : std::as_const(files)) {
         struct stat twin {};
+        struct stat copy {};
         if (isPlainName(name) && files.contains(name + Zip) && folder.status(name + Zip, twin) &&
-            S_ISREG(twin.st_mode) && folder.remove(name, [] { return true; }) == 0)
+            S_ISREG(twin.st_mode) && folder.status(name, copy) && isCopyOf(copy, sourceFolder + name) &&
+            folder.removeFile(name) == 0)
             ++removed;
     }
     if (subfolders) {
         for (const QString& name : std::as_const(folders)) {
             try {
-                removed += removeIn(folder.folder(name, false), true);
+                removed += removeIn(folder.folder(name, false), sourceFolder + name + u'/', true);
             } catch (const QvError&) {
                 // a folder replaced by a link or gone meanwhile is left alone
             }
@@ -93,11 +105,13 @@ bool requested(AppContext& ctx, const JobItem& item)
     return ctx.registry.dwordValue(ctx.registry.settingsRoot(), RegKeys::PlainCopiesToRemove, valueName(item), 0) == 1;
 }
 
-qint64 removeCoveredPlainCopies(AppContext& ctx, const JobItem& item, const QString& folder)
+qint64 removeCoveredPlainCopies(AppContext& ctx, const JobItem& item, const QString& sourceFolder,
+                                const QString& folder)
 {
     ctx.registry.deleteValue(ctx.registry.settingsRoot(), RegKeys::PlainCopiesToRemove, valueName(item));
     try {
-        return removeIn(ConfinedFolder::open(folder, false), item.includeSubFolders);
+        const QString source = sourceFolder.endsWith(u'/') ? sourceFolder : sourceFolder + u'/';
+        return removeIn(ConfinedFolder::open(folder, false), source, item.includeSubFolders);
     } catch (const QvError&) {
         return 0; // the folder is not there (nothing was copied)
     }

@@ -18,7 +18,10 @@ void request(AppContext& ctx, const JobItem& item);
 bool requested(AppContext& ctx, const JobItem& item);
 
 // Removes, below folder (its sub-folders with subfolders), each plain copy "name" whose encrypted copy
-// "name.zip" is there: only regular files, never through a link, never a copy without its encrypted twin
-// (the copy of a file deleted at the source, an older version). Forgets the request. Answers the number removed.
-qint64 removeCoveredPlainCopies(AppContext& ctx, const JobItem& item, const QString& folder);
+// "name.zip" is there and which is the copy of the item's file (sourceFolder mirrored there: same size and
+// time): only regular files, never through a link, never a copy without its encrypted twin (the copy of a file
+// deleted at the source, an older version) nor one of another source sharing the folder. Forgets the request.
+// Answers the number removed.
+qint64 removeCoveredPlainCopies(AppContext& ctx, const JobItem& item, const QString& sourceFolder,
+                                const QString& folder);
 } // namespace PlainCopyRemoval

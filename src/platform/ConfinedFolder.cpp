@@ -91,6 +91,11 @@ int ConfinedFolder::remove(const QString& name, const std::function<bool()>& goO
     return FolderTree::removeEntry(m_fd, checkedName(name), goOn);
 }
 
+int ConfinedFolder::removeFile(const QString& name) const
+{
+    return ::unlinkat(m_fd, checkedName(name).constData(), 0) == 0 ? 0 : errno; // a folder: EISDIR
+}
+
 int ConfinedFolder::openForListing() const
 {
     int fd;

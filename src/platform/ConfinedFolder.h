@@ -35,6 +35,9 @@ public:
     // removed); ECANCELED when goOn stopped it, ENOENT when nothing was there. Throws QvError 8000 for a name
     // that is no single file name.
     int remove(const QString& name, const std::function<bool()>& goOn) const;
+    // Removes what is at name when it is not a folder (a file or a symbolic link itself); a folder put there is
+    // left alone (EISDIR). Answers 0 or the errno. Throws QvError 8000 for a name that is no single file name.
+    int removeFile(const QString& name) const;
     // A new descriptor of the folder open for reading its entries (DirectoryReader takes it). Throws QvError.
     int openForListing() const;
     // The status of what is at name, a link not followed; false when nothing is there.

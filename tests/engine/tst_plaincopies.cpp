@@ -64,6 +64,25 @@ private slots:
         QCOMPARE(f.env.ui.boxes.size(), 2);
     }
 
+    // Another source's plain copy of the same name in a shared folder is not this item's copy: it stays.
+    void aPlainCopyOfAnotherSourceStays()
+    {
+        Fixture f;
+        EncryptionPassword::store(f.ctx().registry, u"geheim"_s);
+        setOnlyItem(f, item(f, false));
+        QCOMPARE(f.run(), 0);
+        const QString foreign = f.mirrored(u"a.txt"_s);
+        f.env.writeFile(foreign.mid(f.env.path().size() + 1), "another source's a.txt");
+        const JobItem encrypted = item(f, true);
+        setOnlyItem(f, encrypted);
+        PlainCopyRemoval::request(f.ctx(), encrypted);
+
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(TestEnv::readFile(foreign), QByteArray("another source's a.txt"));
+        QVERIFY(QFile::exists(foreign + u".zip"_s));
+        QVERIFY(!QFile::exists(f.mirrored(u"Docs/b.txt"_s)));
+    }
+
     void aRunWithErrorsKeepsThePlainCopies()
     {
         Fixture f;

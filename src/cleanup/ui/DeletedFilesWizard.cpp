@@ -253,8 +253,7 @@ void DeletedFilesWizard::search()
         m_found = DeletedFiles::find(*place, goOn);
     } catch (const QvError& error) {
         m_running = false;
-        m_ctx.ui.messageBox(u"subExecuteWork: ["_s + QString::number(error.number()) + u"] "_s + error.description(),
-                            vb::Critical, m_ctx.programTitle);
+        m_ctx.ui.messageBox(error.description(), vb::Critical, m_ctx.programTitle);
         showPage(Page::Location);
         return;
     }
