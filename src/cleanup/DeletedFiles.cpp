@@ -8,6 +8,10 @@
 #include "platform/FolderTree.h"
 #include "util/QvError.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -25,12 +29,25 @@ QString originalFolderOf(const CleanupPlace& place, const QString& relative)
     return original.windowsDrive ? QString() : original.path;
 }
 
+// An original may sit on a medium that is not plugged in: its mount point then stays as an empty folder, or is
+// removed from the folder that holds the media. Below such a place nothing is known to be gone.
+bool mayBeOnMissingMedium(const QString& original)
+{
+    QString folder = QFileInfo(original).path();
+    while (folder.size() > 1 && !QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).path();
+    static const QRegularExpression mediaFolder(QStringLiteral("^(/media|/mnt|/run/media)(/[^/]+)?/?$"));
+    return mediaFolder.match(folder).hasMatch() ||
+           QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 // Whether the original of a listed entry is still gone (it may have come back since the search).
 bool stillGone(const Entry& entry)
 {
     const QString name = BackupWalk::splitParent(entry.path).second;
     const QString folder = entry.original.chopped(name.size());
-    return entry.folder ? isFolderDeleted(name, folder) : isFileDeleted(name, folder);
+    return (entry.folder ? isFolderDeleted(name, folder) : isFileDeleted(name, folder)) &&
+           !mayBeOnMissingMedium(entry.original);
 }
 
 int depthOf(const Entry& entry)
@@ -52,7 +69,7 @@ std::vector<Entry> find(const CleanupPlace& place, const BackupWalk::GoOn& goOn)
             const bool gone =
                 folder ? isFolderDeleted(entry.name, originalFolder)
                        : isFileDeleted(entry.name, originalFolder) && !isHistorizedCopyName(place.path() + entry.path);
-            if (gone)
+            if (gone && !mayBeOnMissingMedium(originalFolder + entry.name))
                 found.push_back({entry.path, originalFolder + entry.name, folder});
             return folder && !gone;
         },

@@ -21,7 +21,8 @@ struct Backup {
     QString dst = env.path(u"dst/"_s);
     QString mirror = u"ROOT$"_s + src; // relative to dst
 
-    Backup() { QDir().mkpath(src); }
+    // The source keeps a file: an empty source folder may be the mount point of a medium that is not there.
+    Backup() { original(u"bleibt.txt"_s); }
     // A copy in the backup, at relative below dst.
     void copy(const QString& relative) const { env.writeFile(u"dst/"_s + relative, "copy"); }
     void original(const QString& relative) const { env.writeFile(u"src/"_s + relative, "original"); }
@@ -98,6 +99,10 @@ void TestDeletedFiles::onlyConfirmedGoneCurrentCopiesAreListed()
         if (c.listed)
             expected << c.copy + u" -> /"_s + c.copy.mid(6);
     }
+    // Below an empty folder (the mount point of a medium that is not plugged in) nothing is known to be gone.
+    QVERIFY(QDir().mkpath(b.src + u"Stick"_s));
+    b.copy(b.mirror + u"Stick/Fotos/bild.jpg"_s);
+    b.copy(b.mirror + u"Stick/liste.txt"_s);
     // A gone folder is listed once and its content is not.
     b.copy(b.mirror + u"Alt/eins.txt"_s);
     b.copy(b.mirror + u"Alt/Unter/zwei.txt"_s);
