@@ -81,6 +81,8 @@ private slots:
     void mimeTypeIsWellFormed();
     void metadataValidates_data();
     void metadataValidates();
+    void completionOffers_data();
+    void completionOffers();
 
 private:
     QTemporaryDir m_prefix;
@@ -148,7 +150,9 @@ void TestInstall::installedFiles_data()
                             u"share/qvsafe/lang/origin.txt"_s,
                             u"share/qvsafe/lang/en.txt"_s,
                             u"share/qvsafe/help/index.html"_s,
-                            u"share/qvsafe/help/help.css"_s};
+                            u"share/qvsafe/help/help.css"_s,
+                            u"share/man/man1/qvsafe.1"_s,
+                            u"share/bash-completion/completions/qvsafe"_s};
     for (const QString& file : files)
         QTest::newRow(qPrintable(file)) << file;
 }
@@ -217,6 +221,9 @@ void TestInstall::metadataValidates_data()
     QTest::newRow("AppStream") << u"appstreamcli"_s
                                << QStringList{u"validate"_s, u"--no-net"_s,
                                               installed(u"share/metainfo/"_s + AppId + u".metainfo.xml"_s)};
+    QTest::newRow("manual page") << u"groff"_s
+                                 << QStringList{u"-ww"_s, u"-man"_s, u"-Tutf8"_s, u"-z"_s,
+                                                installed(u"share/man/man1/qvsafe.1"_s)};
 }
 
 // The desktop's own validators accept the files (skipped where they are not installed).
@@ -235,6 +242,52 @@ void TestInstall::metadataValidates()
     QVERIFY2(validator.exitStatus() == QProcess::NormalExit && validator.exitCode() == 0, output.constData());
     static const QRegularExpression complaint(uR"re(^[EW]:|error|warning)re"_s, QRegularExpression::MultilineOption);
     QVERIFY2(!QString::fromUtf8(output).contains(complaint), output.constData());
+}
+
+void TestInstall::completionOffers_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("switch") << QStringList{u"/st"_s} << QStringList{u"/start"_s};
+    QTest::newRow("job of the job folder") << QStringList{u"/start"_s, u"Da"_s} << QStringList{u"Daily Home"_s};
+    QTest::newRow("long switch") << QStringList{u"--res"_s} << QStringList{u"--restore"_s};
+    QTest::newRow("settings verb") << QStringList{u"--settings"_s, u"pa"_s} << QStringList{u"password"_s};
+    QTest::newRow("password kind") << QStringList{u"--settings"_s, u"password"_s, u"s"_s} << QStringList{u"smtp"_s};
+    QTest::newRow("setting name") << QStringList{u"--settings"_s, u"set"_s, u"SMTPA"_s}
+                                  << QStringList{u"SMTPAuth"_s};
+    QTest::newRow("prune option") << QStringList{u"--prune"_s, u"/x"_s, u"--keep"_s}
+                                  << QStringList{u"--keep-last"_s};
+    QTest::newRow("restore folder") << QStringList{u"--restore"_s, u"Qua"_s} << QStringList{u"Quarvel Software"_s};
+}
+
+// The installed completion, driven as bash drives it on Tab, offers switches, jobs, setting names and folders.
+void TestInstall::completionOffers()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, offered);
+    const QString bash = QStandardPaths::findExecutable(u"bash"_s);
+    if (bash.isEmpty())
+        QSKIP("bash is not installed");
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(u"Quarvel Software/Backup"_s));
+    for (const QString& job : {u"Daily Home.qvb"_s, u"Photos.qvb"_s}) {
+        QFile file(home.filePath(u"Quarvel Software/Backup/"_s + job));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_DATA_HOME"_s, home.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    env.insert(u"PATH"_s, installed(u"bin"_s) + u':' + env.value(u"PATH"_s));
+    QProcess shell;
+    shell.setProcessEnvironment(env);
+    shell.setWorkingDirectory(home.path());
+    const QString script = uR"sh(source "$1"; shift
+COMP_WORDS=(qvsafe "$@"); COMP_CWORD=$#; _qvsafe; printf '%s\n' "${COMPREPLY[@]}")sh"_s;
+    shell.start(bash, QStringList{u"-c"_s, script, u"bash"_s, installed(u"share/bash-completion/completions/qvsafe"_s)}
+                          + words);
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), offered);
 }
 
 QTEST_MAIN(TestInstall)
