@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
