@@ -45,6 +45,7 @@ QByteArray settingsFiles(const TestEnv& env)
         all += TestEnv::readFile(files.next());
     return all;
 }
+
 // The settings file that holds text.
 QString settingsFileWith(const TestEnv& env, const QByteArray& text)
 {
