@@ -5,6 +5,8 @@
 #include "mail/MailSettings.h"
 #include "platform/PasswordInput.h"
 #include "store/StoredPasswords.h"
+#include "util/ErrorNumbers.h"
+#include "util/QvError.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,6 +15,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The longest value "set" stores: far more than any path, address or list typed in, far less than the settings
+// file holds.
+constexpr qsizetype MaxValueLength = 4096;
+
 enum class Rule {
     Flag,        // 0 or 1, a check box
     Text,        // one line
@@ -162,6 +168,9 @@ int set(AppContext& ctx, const QString& name, const QString& value)
     const QString stored = nameOf(settable->setting);
     if (settable->rule == Rule::Password)
         return refuse(ctx, ctx.tr(u"%1 ist ein Passwort: es wird mit qvsafe --settings password gesetzt."_s, {stored}));
+    if (value.size() > MaxValueLength)
+        return refuse(ctx, ctx.tr(u"Der Wert für %1 ist länger als %2 Zeichen und wird nicht gespeichert."_s,
+                                  {stored, QString::number(MaxValueLength)}));
     const QString bad =
         ctx.tr(u"Ungültiger Wert für %1: \"%2\" (erwartet: %3)."_s, {stored, value, expectation(ctx, settable->rule)});
     if (const auto number = NumberSetting::find(settable->setting)) {
@@ -190,12 +199,18 @@ int password(AppContext& ctx, const QString& which)
     if (kind == std::end(kinds))
         return usage(ctx);
     const QString name = nameOf(StoredPasswords::setting(kind->second).setting());
-    const std::optional<QString> typed = PasswordInput::readLine(ctx.tr(u"Passwort für %1:"_s, {name}) + u' ');
-    if (!typed || typed->isEmpty()) {
+    const std::optional<PasswordInput::Password> typed =
+        PasswordInput::readLine(ctx.tr(u"Passwort für %1:"_s, {name}) + u' ', StoredPasswords::MaxLength);
+    if (typed && typed->tooLong) {
+        print(stderr, ctx.tr(u"Das Passwort ist länger als %1 Zeichen; %2 bleibt unverändert."_s,
+                             {QString::number(StoredPasswords::MaxLength), name}));
+        return 2;
+    }
+    if (!typed || typed->text.isEmpty()) {
         print(stderr, ctx.tr(u"Es wurde kein Passwort gelesen; %1 bleibt unverändert."_s, {name}));
         return 2;
     }
-    StoredPasswords::store(ctx.registry, kind->second, *typed);
+    StoredPasswords::store(ctx.registry, kind->second, typed->text);
     return 0;
 }
 } // namespace
@@ -205,9 +220,19 @@ int runSettingsCommand(AppContext& ctx, const QStringList& arguments, std::FILE*
     const QString command = arguments.value(0);
     if (command == u"list"_s && arguments.size() == 1)
         return list(ctx, out);
-    if (command == u"set"_s && arguments.size() == 3)
-        return set(ctx, arguments[1], arguments[2]);
-    if (command == u"password"_s && arguments.size() == 2)
-        return password(ctx, arguments[1]);
+    try {
+        if (command == u"set"_s && arguments.size() == 3)
+            return set(ctx, arguments[1], arguments[2]);
+        if (command == u"password"_s && arguments.size() == 2)
+            return password(ctx, arguments[1]);
+    } catch (const QvError& error) {
+        // A settings file that cannot be read is kept as it is: written anew, it would hold this one value only.
+        if (error.number() != QvErr::NotCompatible)
+            throw;
+        print(stderr, ctx.tr(u"Die Einstellungsdatei kann nicht gelesen werden und bleibt unverändert; nichts wurde "
+                             u"gespeichert: %1"_s,
+                             {error.description()}));
+        return 1;
+    }
     return usage(ctx);
 }

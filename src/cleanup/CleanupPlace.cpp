@@ -1,7 +1,9 @@
 #include "cleanup/CleanupPlace.h"
 
+#include "cleanup/BackupTraces.h"
 #include "engine/AppContext.h"
 #include "engine/RemoteBackupPath.h"
+#include "platform/MountTable.h"
 #include "platform/PathContainment.h"
 #include "util/ErrorNumbers.h"
 #include "util/QvError.h"
@@ -10,20 +12,6 @@
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// The folder and each folder above it, the file-system root left out (no backup run writes there).
-QStringList folderAndParents(const QString& resolved)
-{
-    QStringList folders;
-    QString folder = resolved;
-    while (folder.size() > 1) {
-        folders << folder;
-        folder = QFileInfo(folder).path();
-    }
-    return folders;
-}
-} // namespace
 
 CleanupPlace CleanupPlace::open(AppContext& ctx, const QString& path)
 {
@@ -42,14 +30,25 @@ CleanupPlace CleanupPlace::open(AppContext& ctx, const QString& path)
             ctx.tr(
                 u"Der Ordner %1 ist kein Sicherungsordner. Wählen Sie den Ordner der Sicherung aus, nicht das ganze System oder Ihren persönlichen Ordner."_s,
                 {trimmed}));
-    std::vector<ExclusiveFileLock> locks;
-    for (const QString& folder : folderAndParents(resolved)) {
-        std::optional<ExclusiveFileLock> lock =
-            ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, folder));
-        if (!lock)
-            throw QvError(QvErr::FailedStep,
-                          ctx.tr(u"In das Ziel %1 schreibt gerade eine andere Sicherung."_s, {folder}));
-        locks.push_back(std::move(*lock));
-    }
+    if (const QString systemType = ctx.mounts().systemFileSystemOf(resolved); !systemType.isEmpty())
+        throw QvError(QvErr::FailedStep,
+                      ctx.tr(u"Der Ordner %1 liegt auf dem Systemdateisystem %2 und ist kein Sicherungsordner."_s,
+                             {trimmed, systemType}));
+    BackupPlaceLocks locks;
+    if (const QString held = locks.lockFolder(resolved); !held.isEmpty())
+        throw QvError(QvErr::FailedStep, ctx.tr(u"In das Ziel %1 schreibt gerade eine andere Sicherung."_s, {held}));
     return CleanupPlace(ConfinedFolder::open(trimmed, false), std::move(locks));
+}
+
+CleanupPlace CleanupPlace::openBackup(AppContext& ctx, const QString& path)
+{
+    CleanupPlace place = open(ctx, path);
+    if (!holdsBackupTraces(place.folder()))
+        throw QvError(
+            QvErr::FailedStep,
+            ctx.tr(u"Der Ordner %1 enthält keine Spur einer Sicherung und wird nicht bereinigt. Als Spur gilt ein Ordner "
+                   u"ROOT$, eine Datei variables.backupinfo, eine Teildatei .qvb-*.part oder eine historisierte Kopie, "
+                   u"deren Zeitstempel im Namen ihre Änderungszeit ist."_s,
+                   {place.path()}));
+    return place;
 }

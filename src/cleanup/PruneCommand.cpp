@@ -75,7 +75,7 @@ int runPruneCommand(AppContext& ctx, const QStringList& arguments, std::FILE* ou
     }
     std::optional<CleanupPlace> place;
     try {
-        place.emplace(CleanupPlace::open(ctx, request->location));
+        place.emplace(CleanupPlace::openBackup(ctx, request->location));
     } catch (const QvError& error) {
         print(err, error.description());
         return WrongArguments;

@@ -18,10 +18,10 @@
 #include "engine/ShowMessage.h"
 #include "engine/SizeText.h"
 #include "engine/SourceWalk.h"
+#include "engine/DiscPath.h"
 #include "engine/TapePath.h"
 #include "engine/VolumeLabel.h"
 #include "platform/DirectoryReader.h"
-#include "platform/ExclusiveFileLock.h"
 #include "platform/FileSystemSync.h"
 #include "platform/MountTable.h"
 #include "platform/PathContainment.h"
@@ -376,22 +376,12 @@ void BackupRun::startBackup()
 
 bool BackupRun::lockDestination(const QString& destination)
 {
-    // Two runs writing one destination (two jobs, a job started twice) would historize each other's copies
-    // and delete what the other just wrote. Items of one run that share a destination take its lock once.
-    const QString key = ExclusiveFileLock::placeKey(u"destination"_s, destination);
-    if (m_destinationLocks.contains(key))
+    // Two runs writing one destination (two jobs, a job started twice, from any session or user) would historize
+    // each other's copies and delete what the other just wrote; a clean-up of it or of a folder above it would
+    // delete what the run relies on. The items of one run share their locks.
+    if (m_destinationLocks.lockFolder(destination).isEmpty())
         return true;
-    QString problem;
-    try {
-        if (std::optional<ExclusiveFileLock> lock = ExclusiveFileLock::tryAcquire(key)) {
-            m_destinationLocks.emplace(key, std::move(*lock));
-            return true;
-        }
-        problem = m_ctx.tr(u"In das Ziel %1 schreibt gerade eine andere Sicherung."_s, {destination});
-    } catch (const QvError& error) {
-        problem = error.description();
-    }
-    report(problem, vb::Critical);
+    report(m_ctx.tr(u"In das Ziel %1 schreibt gerade eine andere Sicherung."_s, {destination}), vb::Critical);
     return false;
 }
 
@@ -436,7 +426,11 @@ bool BackupRun::destinationAvailable(const QString& destination)
     // is never written relative to the working folder. Below /media, /run/media, /mnt and the mount points of
     // fstab the medium must really be mounted: never write into the empty folder of an unplugged disk.
     QString problem = destinationProblem(m_ctx, destination);
-    if (problem.isEmpty() && !m_ctx.media.isMounted(destination, m_ctx.mounts()))
+    const MountTable mounts = m_ctx.mounts();
+    if (const QString systemType = mounts.systemFileSystemOf(destination); problem.isEmpty() && !systemType.isEmpty())
+        problem = m_ctx.tr(u"Das Ziel liegt auf dem Systemdateisystem %1, dorthin wird nicht gesichert: %2"_s,
+                           {systemType, destination});
+    if (problem.isEmpty() && !m_ctx.media.isMounted(destination, mounts))
         problem = m_ctx.tr(u"Datenträger %1 ist nicht verfügbar."_s, {m_ctx.media.rootOf(destination)});
     if (problem.isEmpty())
         return true;
@@ -495,7 +489,7 @@ void BackupRun::backUpItem(const JobItem& item)
         return;
     }
     if (run.runMode != RunMode::SpaceCalculation) {
-        if (isRemoteBackupPath(destination) || isTapeDestination(destination)) {
+        if (isRemoteBackupPath(destination) || isTapeDestination(destination) || isDiscWriterPath(destination)) {
             notYetSupported(
                 m_ctx.tr(u"Dieses Ziel wird in dieser Version noch nicht unterstützt: %1"_s, {item.backupTo}));
             return;
@@ -548,8 +542,8 @@ bool BackupRun::sourceAvailable(qint32 itemId, const QString& source)
     // An unplugged disk leaves its mount folder empty (or gone): that is no source whose files were all
     // deleted, and its backup must stay as it is. Files of /proc, /sys and the like read as empty or endless.
     const MountTable mounts;
-    const QString fsType = mounts.fileSystemTypeOf(source);
-    const bool pseudo = MountTable::isPseudoFileSystem(fsType);
+    const QString fsType = mounts.systemFileSystemOf(source);
+    const bool pseudo = !fsType.isEmpty();
     if (!pseudo && m_ctx.media.isMounted(source, mounts))
         return true;
     report(pseudo ? m_ctx.tr(u"Die Quelle #%1 liegt auf dem Systemdateisystem %2 und wird nicht gesichert: "

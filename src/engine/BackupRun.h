@@ -4,7 +4,7 @@
 #include "engine/Exclusions.h"
 #include "engine/SourceWalk.h"
 #include "engine/StoredFilesList.h"
-#include "platform/ExclusiveFileLock.h"
+#include "platform/BackupPlaceLocks.h"
 #include "store/JobItems.h"
 
 #include <QHash>
@@ -72,5 +72,5 @@ private:
     QList<JobItem> m_items;           // the job's items, read at the start of the run
     QHash<qint32, QString> m_expandedDestinations;           // of the items run so far, by item id
     QHash<qint32, qint64> m_countsBeforehand;                // the items' files counted at the run's start
-    std::map<QString, ExclusiveFileLock> m_destinationLocks; // held until the end of the run
+    BackupPlaceLocks m_destinationLocks; // held until the end of the run
 };

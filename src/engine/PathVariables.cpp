@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray CounterFileName = "variables.backupinfo";
 constexpr qint64 CounterFileMaxBytes = 4096;
 
 // What "variables.backupinfo" holds: the counter on its first line, "month=" and a month number on its second.

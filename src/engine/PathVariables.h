@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
 class AppContext;
+
+// The file in a counter folder that keeps the counters of its numbered generations.
+inline const QByteArray CounterFileName = "variables.backupinfo";
 
 // Bracketed variables in the source and destination paths of a job item, expanded before the item runs.
 

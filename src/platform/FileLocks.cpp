@@ -1,5 +1,7 @@
 #include "platform/FileLocks.h"
 
+#include "platform/PlaceLock.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -17,6 +19,9 @@ bool isOpenFileLocked(int fd)
     probe.l_len = 0;
     if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
         return true;
+    // The program's own lock on a file it runs (a job file inside a source) is no writer's.
+    if (PlaceLock::isHeldExclusivelyHere(fd))
+        return false;
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
         return errno == EWOULDBLOCK;
     ::flock(fd, LOCK_UN);

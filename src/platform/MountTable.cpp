@@ -154,6 +154,16 @@ bool MountTable::isPseudoFileSystem(const QString& fsType)
     return pseudo.contains(fsType);
 }
 
+QString MountTable::systemFileSystemOf(const QString& path) const
+{
+    const QString fsType = fileSystemTypeOf(path);
+    if (isPseudoFileSystem(fsType))
+        return fsType;
+    if (PathContainment::isAtOrBelow(path, u"/dev"_s))
+        return fsType.isEmpty() ? u"devtmpfs"_s : fsType;
+    return {};
+}
+
 bool MountTable::isMountPoint(const QString& dir) const
 {
     if (dir.isEmpty())

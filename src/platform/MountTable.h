@@ -38,6 +38,10 @@ public:
     // Kernel and pseudo file systems (proc, sysfs, devtmpfs, cgroup, debugfs, ...): their files are views of
     // the running system, not data to back up.
     static bool isPseudoFileSystem(const QString& fsType);
+    // The type of the file system that holds path when nothing there is data of the user's: a kernel or pseudo
+    // file system, or any place at or below the device folder /dev (device nodes, and in containers a tmpfs),
+    // whatever spelling or link leads there. Empty for an ordinary file system.
+    QString systemFileSystemOf(const QString& path) const;
 
     // Whether a file system is mounted exactly at dir.
     bool isMountPoint(const QString& dir) const;

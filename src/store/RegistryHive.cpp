@@ -1,10 +1,12 @@
 #include "store/RegistryHive.h"
 
 #include "platform/AccessCheck.h"
+#include "platform/ErrnoMap.h"
 #include "platform/LockFile.h"
 #include "platform/SourceFile.h"
 #include "platform/StaleFiles.h"
 #include "platform/WholeFile.h"
+#include "util/ErrorNumbers.h"
 #include "util/QvError.h"
 #include "util/TextCodec.h"
 
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +32,11 @@ void makePrivateFolder(const QString& folder)
         return;
     QDir().mkpath(QFileInfo(folder).absolutePath());
     QDir().mkdir(folder, ownerOnly);
+}
+
+QString systemText(int error)
+{
+    return ErrnoMap::systemError(error).description();
 }
 
 QByteArray utf16le(const QString& text)
@@ -335,17 +344,21 @@ void RegistryHiveFile::reloadIfChanged()
     if (m_loaded && stamp == m_stamp)
         return;
     m_keys.clear();
+    m_unreadable.clear();
     m_stamp = stamp;
     m_loaded = true;
-    if (!stamp || stamp->size > maxHiveBytes)
+    if (!stamp)
         return;
     // The user's own settings file may be a link the user made (kept with other settings files): it is followed,
     // but nothing but a regular file is read, and the read never waits.
     try {
-        if (const auto content = WholeFile::read(m_filePath, maxHiveBytes))
-            m_keys = parse(*content, m_rootName);
-    } catch (const QvError&) {
-        // unreadable: the defaults hold
+        const WholeFile::ReadResult read = WholeFile::readRegular(m_filePath, maxHiveBytes, WholeFile::Links::Follow);
+        if (read.outcome == WholeFile::ReadOutcome::Read)
+            m_keys = parse(read.content, m_rootName);
+        else
+            m_unreadable = systemText(read.outcome == WholeFile::ReadOutcome::TooLarge ? EFBIG : EINVAL);
+    } catch (const QvError& error) {
+        m_unreadable = error.description(); // the defaults hold
     }
 }
 
@@ -373,6 +386,11 @@ int RegistryHiveFile::lockForChange()
     const int lock = lockFile();
     m_loaded = false; // another process may have written since our last read
     reloadIfChanged();
+    if (!m_unreadable.isEmpty()) {
+        // Written from what could be read (nothing), it would lose every setting the file holds.
+        unlockFile(lock);
+        throw QvError(QvErr::NotCompatible, m_filePath + u": "_s + m_unreadable);
+    }
     if (m_inBatch)
         m_batchLock = lock;
     return lock;
@@ -383,7 +401,10 @@ void RegistryHiveFile::writeFile()
     try {
         // Stored password forms live here, with a key that every user of the machine can find in the program:
         // only the owner reads a hive, from its first byte on.
-        WholeFile::replace(m_filePath, serialize(m_keys, m_rootName), WholeFile::Access::Private);
+        const QByteArray content = serialize(m_keys, m_rootName);
+        if (content.size() > maxHiveBytes) // it could not be read again
+            throw QvError(QvErr::NotCompatible, systemText(EFBIG));
+        WholeFile::replace(m_filePath, content, WholeFile::Access::Private);
     } catch (const QvError& error) {
         throwTyped(QvError(error.number(), m_filePath + u": "_s + error.description()));
     }

@@ -14,6 +14,8 @@ enum class StoredPassword {
 };
 
 namespace StoredPasswords {
+// The longest password kept, in characters: its stored form is some forty times as large.
+constexpr qsizetype MaxLength = 1024;
 BinarySetting setting(StoredPassword password);
 QString read(Registry& registry, StoredPassword password);
 // Throws QvError when no random salt can be had.

@@ -1,6 +1,5 @@
 #include "TestEnv.h"
 #include "engine/BackupSet.h"
-#include "platform/ExclusiveFileLock.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
@@ -73,8 +72,9 @@ Result runProgram(const QStringList& args, const QString& language = u"C.UTF-8"_
     return finished(process);
 }
 
-// A saved job of one active item that backs up the folder "Quelle" of the test into "Ziel".
-QString saveJob(TestEnv& env, const QString& name, bool preservePath = true)
+// A saved job of one active item that backs up the folder "Quelle" of the test into "Ziel", with the script run
+// before it.
+QString saveJob(TestEnv& env, const QString& name, bool preservePath = true, const QString& beforeScript = {})
 {
     loadBackupSet(*env.ctx, QString(), true, true, QString());
     JobItem item;
@@ -84,6 +84,10 @@ QString saveJob(TestEnv& env, const QString& name, bool preservePath = true)
     item.checked = true;
     item.preservePath = preservePath;
     JobItems::addItem(*env.ctx->job.table, item);
+    if (!beforeScript.isEmpty()) {
+        setTaskProperty(*env.ctx->job.table, u"IKR"_s, u"1"_s); // stands on the properties row
+        env.ctx->job.table->setField(JobColumn::BackupFrom, beforeScript);
+    }
     const QString jobFile = env.path(name + u".qvb"_s);
     return saveBackupSet(*env.ctx, jobFile) ? jobFile : QString();
 }
@@ -107,7 +111,7 @@ private slots:
     void unknownSwitchesAreRefusedAtOnce();
     void anErrorEscapingTheRunEndsWithExitCodeOne();
     void demoWorksOnlyInAFolderOfItsOwn();
-    void aSecondRunOfTheSameJobIsRefused();
+    void aJobRunsOnceWhateverTheSession();
     void aJobFileCutShortDoesNotRun();
 };
 
@@ -363,27 +367,45 @@ void TestProgram::demoWorksOnlyInAFolderOfItsOwn()
     QVERIFY(QFileInfo::exists(QDir::tempPath() + u"/qvsafe-demo/Demo.qvb"_s));
 }
 
-void TestProgram::aSecondRunOfTheSameJobIsRefused()
+// A start from cron and one from a desktop session have runtime folders of their own: the second start of a job
+// is refused all the same, also by another name of the job file. The job file lies in its own source: the run's
+// lock on it does not make it a file in use.
+void TestProgram::aJobRunsOnceWhateverTheSession()
 {
     TestEnv env;
     env.writeFile(u"Quelle/a.txt"_s, "a");
-    const QString job = saveJob(env, u"Auftrag"_s);
-    const QString copy = env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt"_s);
-    {
-        // This test holds the job's lock, as a first run in another process would (also through a link).
-        QVERIFY(QFile::link(job, env.path(u"Verweis.qvb"_s)));
-        const std::optional<QString> key = ExclusiveFileLock::identityKey(u"job"_s, env.path(u"Verweis.qvb"_s));
-        QVERIFY(key);
-        const std::optional<ExclusiveFileLock> first = ExclusiveFileLock::tryAcquire(*key);
-        QVERIFY(first);
-        const Result second = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
+    const QString started = env.path(u"gestartet"_s);
+    const QString go = env.path(u"weiter"_s);
+    const QString job = saveJob(env, u"Quelle/Auftrag"_s, true,
+                                u"touch '"_s + started + u"'; while [ ! -e '"_s + go + u"' ]; do sleep 0.05; done"_s);
+    QVERIFY(QFile::link(job, env.path(u"Verweis.qvb"_s)));
+    const QString copies = env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/"_s);
+    const auto runtimeFolder = [&](const QString& name) {
+        const QString folder = env.path(name);
+        QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return QList<std::pair<QString, QString>>{{u"XDG_RUNTIME_DIR"_s, folder}};
+    };
+
+    QProcess first;
+    startProgram(first, {u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console, runtimeFolder(u"cron"_s));
+    while (!QFileInfo::exists(started) && first.state() != QProcess::NotRunning)
+        QThread::usleep(1000);
+    QVERIFY2(QFileInfo::exists(started), qPrintable(QString::fromUtf8(first.readAllStandardError())));
+    for (const QString& name : {job, env.path(u"Verweis.qvb"_s)}) {
+        const Result second =
+            runProgram({u"/start"_s, name}, u"de_DE.UTF-8"_s, Session::Console, runtimeFolder(u"desktop"_s));
         QCOMPARE(second.exitCode, 1);
-        QVERIFY2(second.err.contains(u"Der Auftrag "_s + job + u" wird bereits ausgeführt."_s), qPrintable(second.err));
-        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY2(second.err.contains(u"Der Auftrag "_s + name + u" wird bereits ausgeführt."_s), qPrintable(second.err));
     }
-    const Result afterwards = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s);
+    QVERIFY(!QFileInfo::exists(copies + u"a.txt"_s));
+
+    QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+    const Result firstResult = finished(first);
+    QVERIFY2(firstResult.exitCode == 0, qPrintable(firstResult.err));
+    QCOMPARE(TestEnv::readFile(copies + u"a.txt"_s), "a"_ba);
+    QCOMPARE(TestEnv::readFile(copies + u"Auftrag.qvb"_s), TestEnv::readFile(job));
+    const Result afterwards = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console, runtimeFolder(u"desktop"_s));
     QCOMPARE(afterwards.exitCode, 0);
-    QCOMPARE(TestEnv::readFile(copy), "a"_ba);
 }
 
 void TestProgram::aJobFileCutShortDoesNotRun()

@@ -1,6 +1,8 @@
 #include "TestEnv.h"
 #include "cleanup/CleanupPlace.h"
-#include "platform/ExclusiveFileLock.h"
+#include "engine/HistorizedVersions.h"
+#include "platform/BackupPlaceLocks.h"
+#include "platform/ConfinedFolder.h"
 #include "util/ErrorNumbers.h"
 #include "util/QvError.h"
 
@@ -41,6 +43,9 @@ private slots:
         QTest::newRow("a file") << u"backup/file.txt"_s << QvErr::NotFound;
         QTest::newRow("relative") << u"backup"_s << QvErr::NotFound;
         QTest::newRow("remote") << u"[Remote Backup]/x"_s << QvErr::FailedStep;
+        QTest::newRow("proc") << u"/proc/self"_s << QvErr::FailedStep;
+        QTest::newRow("sysfs") << u"/sys/kernel"_s << QvErr::FailedStep;
+        QTest::newRow("devices") << u"/dev/shm"_s << QvErr::FailedStep;
         QTest::newRow("a backup folder") << u"backup"_s << 0;
     }
 
@@ -58,25 +63,92 @@ private slots:
         QCOMPARE(refusal(env, path), error);
     }
 
+    // A clean-up and a run exclude each other whichever starts first, when the run writes into the clean-up's
+    // folder, into a folder in it or into a folder above it; folders side by side share the folders above them.
+    void runsAndCleanUpsExcludeEachOther_data()
+    {
+        QTest::addColumn<QString>("cleaned"); // below the test folder
+        QTest::addColumn<QString>("runInto");
+        QTest::addColumn<bool>("excluded");
+        QTest::newRow("same folder") << u"backup"_s << u"backup"_s << true;
+        QTest::newRow("run below") << u"backup"_s << u"backup/Montag"_s << true;
+        QTest::newRow("run below, not made yet") << u"backup"_s << u"backup/Dienstag/neu"_s << true;
+        QTest::newRow("run above") << u"backup/Montag"_s << u"backup"_s << true;
+        QTest::newRow("side by side") << u"backup/Montag"_s << u"backup/Mittwoch"_s << false;
+    }
+
     void runsAndCleanUpsExcludeEachOther()
     {
+        QFETCH(QString, cleaned);
+        QFETCH(QString, runInto);
+        QFETCH(bool, excluded);
         TestEnv env;
-        env.writeFile(u"backup/ROOT$/data/a.txt"_s, "x");
-        const QString backup = env.path(u"backup"_s);
+        for (const QString& day : {u"Montag"_s, u"Mittwoch"_s})
+            env.writeFile(u"backup/"_s + day + u"/ROOT$/a.txt"_s, "x");
         {
-            // A run writing the backup holds its destination lock: a clean-up of the backup or of a folder in it
-            // does not start.
-            std::optional<ExclusiveFileLock> run =
-                ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, backup));
-            QVERIFY(run);
-            QCOMPARE(refusal(env, backup), QvErr::FailedStep);
-            QCOMPARE(refusal(env, backup + u"/ROOT$/data"_s), QvErr::FailedStep);
+            BackupPlaceLocks run;
+            QCOMPARE(run.lockFolder(env.path(runInto)), QString());
+            QCOMPARE(refusal(env, env.path(cleaned)), excluded ? QvErr::FailedStep : 0);
         }
-        // While a clean-up holds the folder, a run cannot take its destination lock.
-        const CleanupPlace place = CleanupPlace::open(*env.ctx, backup + u"/ROOT$/"_s);
-        QVERIFY(!ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, backup)));
-        QVERIFY(!ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, backup + u"/ROOT$"_s)));
-        QVERIFY(ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, env.path(u"other"_s))));
+        const CleanupPlace place = CleanupPlace::open(*env.ctx, env.path(cleaned));
+        BackupPlaceLocks run;
+        QCOMPARE(run.lockFolder(env.path(runInto)).isEmpty(), !excluded);
+    }
+
+    // The items of one run share their locks: a later item into a folder above an earlier one's takes it over.
+    void itemsOfOneRunShareTheirLocks()
+    {
+        TestEnv env;
+        env.writeFile(u"backup/Montag/a.txt"_s, "x");
+        BackupPlaceLocks run;
+        QCOMPARE(run.lockFolder(env.path(u"backup/Montag"_s)), QString());
+        QCOMPARE(run.lockFolder(env.path(u"backup/Montag"_s)), QString());
+        QCOMPARE(run.lockFolder(env.path(u"backup"_s)), QString());
+        BackupPlaceLocks other;
+        QCOMPARE(other.lockFolder(env.path(u"backup/Dienstag"_s)), env.path(u"backup"_s));
+        run.clear();
+        QCOMPARE(other.lockFolder(env.path(u"backup/Dienstag"_s)), QString());
+    }
+
+    // --prune deletes by name alone: only a folder with a trace of a backup is taken.
+    void onlyAFolderWithATraceOfABackupIsPruned_data()
+    {
+        QTest::addColumn<QString>("file"); // made below the test folder
+        QTest::addColumn<QString>("pruned");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("ROOT$") << u"b/ROOT$/home/a.txt"_s << u"b"_s << true;
+        QTest::newRow("inside ROOT$") << u"b/ROOT$/home/a.txt"_s << u"b/ROOT$/home"_s << true;
+        QTest::newRow("counter file") << u"b/variables.backupinfo"_s << u"b"_s << true;
+        QTest::newRow("counter file above") << u"b/variables.backupinfo"_s << u"b/3"_s << true;
+        QTest::newRow("part file deep") << u"b/x/y/.qvb-AbC123.part"_s << u"b"_s << true;
+        QTest::newRow("version of a run") << u"b/x/Brief_STAMP.txt"_s << u"b"_s << true;
+        QTest::newRow("dated user files") << u"b/x/Brief_15.03.2024.txt"_s << u"b"_s << false;
+        QTest::newRow("version stamped by hand") << u"b/Plan_01.02.2023 10-00-00.odt"_s << u"b"_s << false;
+        QTest::newRow("empty") << QString() << u"b"_s << false;
+    }
+
+    void onlyAFolderWithATraceOfABackupIsPruned()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, pruned);
+        QFETCH(bool, taken);
+        TestEnv env;
+        QVERIFY(QDir().mkpath(env.path(pruned)));
+        const QDateTime modified = QDateTime::currentDateTime().addDays(-3);
+        if (!file.isEmpty()) {
+            file.replace(u"STAMP"_s, historizedStamp(QDateTime::fromSecsSinceEpoch(modified.toSecsSinceEpoch())));
+            QFile written(env.writeFile(file, "x"));
+            QVERIFY(written.open(QIODevice::ReadWrite));
+            QVERIFY(written.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        int error = 0;
+        try {
+            CleanupPlace::openBackup(*env.ctx, env.path(pruned));
+        } catch (const QvError& e) {
+            error = e.number();
+            QVERIFY2(e.description().contains(u"ROOT$"_s), qPrintable(e.description()));
+        }
+        QCOMPARE(error, taken ? 0 : QvErr::FailedStep);
     }
 
     void deletingNeverFollowsALink()

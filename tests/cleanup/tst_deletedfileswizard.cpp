@@ -4,7 +4,7 @@
 #include "WizardControls.h"
 #include "cleanup/ui/DeletedFilesWizard.h"
 #include "cleanup/ui/ManualDeletionWizard.h"
-#include "platform/ExclusiveFileLock.h"
+#include "platform/BackupPlaceLocks.h"
 #include "platform/PathContainment.h"
 
 #include <QCheckBox>
@@ -108,9 +108,8 @@ void TestDeletedFilesWizard::refusedLocationsKeepTheFirstPage()
     const QString product = f.ctx().tr(u"%Productname%"_s);
 
     // A run writing the destination holds its lock.
-    std::optional<ExclusiveFileLock> run =
-        ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, PathContainment::resolved(f.dst)));
-    QVERIFY(run);
+    BackupPlaceLocks run;
+    QCOMPARE(run.lockFolder(f.dst), QString());
     const struct {
         QString location;
         QString message;

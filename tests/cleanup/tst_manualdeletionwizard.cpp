@@ -4,8 +4,7 @@
 #include "RunFixture.h"
 #include "WizardControls.h"
 #include "cleanup/ui/ManualDeletionWizard.h"
-#include "platform/ExclusiveFileLock.h"
-#include "platform/PathContainment.h"
+#include "platform/BackupPlaceLocks.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,9 +172,8 @@ void TestManualDeletionWizard::undeletableFilesAreReportedAndTheRestGoes()
 void TestManualDeletionWizard::runningBackupKeepsTheFirstPage()
 {
     PlantedBackup b;
-    std::optional<ExclusiveFileLock> run = ExclusiveFileLock::tryAcquire(
-        ExclusiveFileLock::placeKey(u"destination"_s, PathContainment::resolved(b.f.dst)));
-    QVERIFY(run);
+    BackupPlaceLocks run;
+    QCOMPARE(run.lockFolder(b.f.dst), QString());
     ManualDeletionWizard wizard(b.f.ctx(), nullptr);
     wizard.show();
     openLocation(wizard, b.backup);

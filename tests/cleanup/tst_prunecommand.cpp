@@ -1,6 +1,8 @@
 // "qvsafe --prune" on the real program, over backups made by the real run.
 #include "RunFixture.h"
 
+#include "platform/BackupPlaceLocks.h"
+
 #include <QProcess>
 
 #include <sys/mount.h>
@@ -14,14 +16,17 @@ struct Result {
     QString err;
 };
 
-// Runs the real program without a display, in the test's environment (HOME and XDG_* point into it).
-Result qvsafe(const QStringList& args)
+// Runs the real program without a display, in the test's environment (HOME and XDG_* point into it), with the
+// runtime folder given (another session's).
+Result qvsafe(const QStringList& args, const QString& runtimeFolder = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
+    if (!runtimeFolder.isEmpty())
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvsafe"), QStringList{u"--prune"_s} + args);
     process.closeWriteChannel();
@@ -79,6 +84,8 @@ private slots:
     void aCopyThatCannotBeDeletedIsReportedAndTheRestGoes();
     void wrongArgumentsAndRefusedPlaces_data();
     void wrongArgumentsAndRefusedPlaces();
+    void aRunOfAnotherSessionHoldsTheBackup_data();
+    void aRunOfAnotherSessionHoldsTheBackup();
 };
 
 void TestPruneCommand::dryRunListsAndKeepLastRemoves()
@@ -172,6 +179,11 @@ void TestPruneCommand::wrongArgumentsAndRefusedPlaces_data()
     QTest::newRow("home") << QStringList{u"HOME"_s, u"--keep-last"_s, u"0"_s} << u"is not a backup folder"_s;
     QTest::newRow("missing") << QStringList{u"BACKUP/nothing"_s, u"--keep-last"_s, u"0"_s} << u"does not exist"_s;
     QTest::newRow("remote") << QStringList{u"[Remote Backup]/x"_s, u"--keep-last"_s, u"0"_s} << u"not yet available"_s;
+    QTest::newRow("proc") << QStringList{u"/proc"_s, u"--keep-last"_s, u"0"_s} << u"on the system file system proc"_s;
+    QTest::newRow("dev") << QStringList{u"/dev/shm"_s, u"--keep-last"_s, u"0"_s} << u"on the system file system"_s;
+    // The user's documents with dates in their names, one made a version of by hand.
+    QTest::newRow("user files") << QStringList{u"HOME/Dokumente"_s, u"--keep-last"_s, u"0"_s}
+                                << u"holds no trace of a backup and is not cleaned up. Traces are a folder ROOT$"_s;
 }
 
 void TestPruneCommand::wrongArgumentsAndRefusedPlaces()
@@ -184,6 +196,10 @@ void TestPruneCommand::wrongArgumentsAndRefusedPlaces()
     const QString backup = home + u"/backup/"_s;
     QVERIFY(QDir().rename(b.f.dst, backup));
     const QStringList before = filesBelow(backup);
+    b.f.env.writeFile(u"home/Dokumente/Bericht_15.03.2024.txt"_s, "März");
+    b.f.env.writeFile(u"home/Dokumente/Bericht.txt"_s, "jetzt");
+    b.f.env.writeFile(u"home/Dokumente/Alt/Plan_01.02.2023 10-00-00.odt"_s, "alt");
+    const QStringList documents = filesBelow(home + u"/Dokumente"_s);
     for (QString& arg : args)
         arg.replace(u"BACKUP"_s, backup).replace(u"HOME"_s, home);
 
@@ -192,6 +208,38 @@ void TestPruneCommand::wrongArgumentsAndRefusedPlaces()
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QCOMPARE(result.out, QString());
     QCOMPARE(filesBelow(backup), before);
+    QCOMPARE(filesBelow(home + u"/Dokumente"_s), documents);
+}
+
+// A run holds its destination and the folders above it against clean-ups of every process, also of one with
+// another runtime folder (a desktop session while cron runs the backup); a run into a folder below the clean-up's
+// holds the clean-up too.
+void TestPruneCommand::aRunOfAnotherSessionHoldsTheBackup_data()
+{
+    QTest::addColumn<QString>("runInto"); // below the backup destination
+    QTest::newRow("the destination") << QString();
+    QTest::newRow("a folder in it") << u"Montag"_s;
+}
+
+void TestPruneCommand::aRunOfAnotherSessionHoldsTheBackup()
+{
+    QFETCH(QString, runInto);
+    ThreeVersions b;
+    QVERIFY(QDir().mkpath(b.f.dst + runInto));
+    const QString otherSession = b.f.env.path(u"desktop-runtime"_s);
+    QVERIFY(QDir().mkdir(otherSession, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QStringList before = filesBelow(b.backup);
+    {
+        BackupPlaceLocks run; // as the run of this process takes them
+        QCOMPARE(run.lockFolder(b.f.dst + runInto), QString());
+        const Result result = qvsafe({b.f.dst, u"--keep-last"_s, u"0"_s}, otherSession);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains(u"Another backup is writing to the destination"_s), qPrintable(result.err));
+        QCOMPARE(filesBelow(b.backup), before);
+    }
+    const Result afterwards = qvsafe({b.f.dst, u"--keep-last"_s, u"0"_s}, otherSession);
+    QCOMPARE(afterwards.exitCode, 0);
+    QCOMPARE(filesBelow(b.backup), b.remaining({}));
 }
 
 QTEST_GUILESS_MAIN(TestPruneCommand)

@@ -3,7 +3,7 @@
 // made durable.
 
 #include "RunFixture.h"
-#include "platform/ExclusiveFileLock.h"
+#include "platform/BackupPlaceLocks.h"
 #include "platform/FaultInjection.h"
 #include "platform/MediaPlaces.h"
 #include "platform/MountTable.h"
@@ -33,6 +33,8 @@ private slots:
     void destinationWrittenByAnotherRunIsLeftAlone();
     void systemFileSystemsAreNoSources_data();
     void systemFileSystemsAreNoSources();
+    void systemFileSystemsAreNoDestinations_data();
+    void systemFileSystemsAreNoDestinations();
 };
 
 void TestRunSafety::unpluggedSourceKeepsItsBackup_data()
@@ -198,9 +200,8 @@ void TestRunSafety::destinationWrittenByAnotherRunIsLeftAlone()
     f.addItem(f.src + u"Docs/"_s, f.env.path(u"anderes-ziel/"_s));
     {
         // Another process writes into dst, spelled differently there.
-        const std::optional<ExclusiveFileLock> other =
-            ExclusiveFileLock::tryAcquire(ExclusiveFileLock::placeKey(u"destination"_s, f.dst + u"./"_s));
-        QVERIFY(other);
+        BackupPlaceLocks other;
+        QCOMPARE(other.lockFolder(f.dst + u"./"_s), QString());
         QCOMPARE(f.run(), 1);
         QCOMPARE(filesBelow(f.dst), QStringList());
         QCOMPARE(filesBelow(f.env.path(u"anderes-ziel"_s)).size(), 2); // the other item ran
@@ -234,6 +235,40 @@ void TestRunSafety::systemFileSystemsAreNoSources()
     QCOMPARE(filesBelow(f.dst), QStringList());
     QCOMPARE(f.problems().size(), 1);
     QVERIFY2(f.problems()[0].contains(u"Systemdateisystem"_s), qPrintable(f.problems()[0]));
+}
+
+void TestRunSafety::systemFileSystemsAreNoDestinations_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("disc writer") << u"/dev/sr7/Backup/"_s << u"noch nicht unterstützt"_s;
+    QTest::addRow("device folder") << u"/dev/qvsafe-test/Backup/"_s << u"Systemdateisystem"_s;
+    QTest::addRow("through a link") << u"link-to-dev/qvsafe-test/"_s << u"Systemdateisystem"_s;
+    QTest::addRow("proc") << u"/proc/self/qvsafe-test/"_s << u"Systemdateisystem proc"_s;
+}
+
+// A run as root could make folders in the device file system and report success: nothing is written there.
+void TestRunSafety::systemFileSystemsAreNoDestinations()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, message);
+    const QStringList made{u"/dev/sr7"_s, u"/dev/qvsafe-test"_s};
+    for (const QString& folder : made)
+        if (QFileInfo::exists(folder))
+            QSKIP("a device of the test's name exists here");
+    const auto removeMade = qScopeGuard([&] {
+        for (const QString& folder : made)
+            QDir(folder).removeRecursively();
+    });
+    Fixture f;
+    QVERIFY(QFile::link(u"/dev"_s, f.env.path(u"link-to-dev"_s)));
+    f.addItem(f.src, destination.startsWith(u'/') ? destination : f.env.path(destination));
+
+    QCOMPARE(f.run(), 1);
+    for (const QString& folder : made)
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    QCOMPARE(f.problems().size(), 1);
+    QVERIFY2(f.problems()[0].contains(message), qPrintable(f.problems()[0]));
 }
 
 QTEST_GUILESS_MAIN(TestRunSafety)

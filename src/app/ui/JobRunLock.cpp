@@ -1,18 +1,17 @@
 #include "app/ui/JobRunLock.h"
 
-#include "platform/ExclusiveFileLock.h"
 #include "engine/AppContext.h"
+#include "platform/PlaceLock.h"
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
 int runLockedJob(AppContext& ctx, const QString& jobFile, const std::function<int()>& run)
 {
-    if (ctx.run.backupRunning)
+    if (ctx.run.backupRunning || !QFileInfo::exists(jobFile))
         return run();
-    const std::optional<QString> key = ExclusiveFileLock::identityKey(u"job"_s, jobFile);
-    if (!key)
-        return run();
-    const std::optional<ExclusiveFileLock> lock = ExclusiveFileLock::tryAcquire(*key);
+    const std::optional<PlaceLock> lock = PlaceLock::tryAcquire(jobFile, PlaceLock::Mode::Exclusive);
     if (!lock) {
         ctx.ui.messageBox(ctx.tr(u"Der Auftrag %1 wird bereits ausgeführt."_s, {jobFile}), vb::Exclamation,
                           ctx.programTitle);
