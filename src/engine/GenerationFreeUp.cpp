@@ -74,10 +74,10 @@ void markDestinationBackedUp(AppContext& ctx, const QString& enteredDestination,
     const qsizetype generationsParent =
         variableFolder && level.startsWith(variableFolder->parent) ? variableFolder->parent.size() : level.size();
     const qint64 now = ctx.clock.now().toMSecsSinceEpoch();
-    const timespec time{time_t(now / 1000), long(now % 1000) * 1000000L};
+    const timespec backedUp{time_t(now / 1000), long(now % 1000) * 1000000L};
     for (;;) {
         if (DestinationLevel::levelOf(level) == DestinationLevel::Level::Folder)
-            FileMetadata::setTimes(level, {time, time});
+            FileMetadata::setTimes(level, {backedUp, backedUp});
         const qsizetype slash = level.lastIndexOf(u'/');
         if (slash + 1 <= generationsParent || slash <= 0)
             return;
