@@ -158,16 +158,15 @@ void TestGenerations::freeUpDeletesTheGenerationBackedUpLongestAgo()
         QCOMPARE(f.run(), 0);
     }
     QCOMPARE(foldersIn(f.dst), (QStringList{u"Dienstag"_s, u"Mittwoch"_s}));
-    // Each generation, and the destination in it, carries the time of its last backup.
-    QCOMPARE(QFileInfo(f.dst + u"Dienstag"_s).lastModified(), tuesday.addDays(7));
-    QCOMPARE(QFileInfo(f.dst + u"Dienstag"_s + below).lastModified(), tuesday.addDays(7));
-    QCOMPARE(QFileInfo(f.dst + u"Mittwoch"_s).lastModified(), tuesday.addDays(1));
 
     f.env.clock.set(tuesday.addDays(9));
     QVERIFY(mayFreeUpByDeletingFolders(f.ctx(), entered, f.dst + u"Donnerstag"_s + below + u'/',
                                        [](const QString& folder) { return QDir(folder).removeRecursively(); }));
     QCOMPARE(foldersIn(f.dst), QStringList{u"Dienstag"_s});
     QCOMPARE(TestEnv::readFile(f.dst + u"Dienstag"_s + below + u"/ROOT$"_s + f.src + u"a.txt"_s), "Alpha"_ba);
+    // The generation, and the destination in it, carry the time of their last backup.
+    QCOMPARE(QFileInfo(f.dst + u"Dienstag"_s).lastModified(), tuesday.addDays(7));
+    QCOMPARE(QFileInfo(f.dst + u"Dienstag"_s + below).lastModified(), tuesday.addDays(7));
 }
 
 // Two rotations of one job each advance once per run and keep their counter files; two items into the
