@@ -1,6 +1,6 @@
 // vsscopy SOURCE TARGET [LOCKWAITSECONDS]: copies a file that another program holds open (through the Tolvane
-// library), waiting at most LOCKWAITSECONDS (default 10) for a writer's lock to go. Exit code 0 when the copy
-// was made; the caller judges by the target's size.
+// library), waiting at most LOCKWAITSECONDS (default 10) for a writer's lock to go. An existing TARGET is replaced
+// only by a complete copy. Exit code 0 when the copy was made; the caller judges by the target's size.
 #include "Tolvane.h"
 
 #include <cstdio>

@@ -34,37 +34,48 @@ void ManualDeletion::fail(int err, const QString& what)
     m_failures << ErrnoMap::systemError(err).description() + u": " + what;
 }
 
-void ManualDeletion::deleteFile(const QString& relative)
+void ManualDeletion::inParentOf(const QString& relative,
+                                const std::function<void(const ConfinedFolder&, const QString&)>& use)
 {
-    if (!goOn())
-        return;
     const auto [parent, name] = BackupWalk::splitParent(relative);
     try {
-        BackupWalk::withFolder(m_place.folder(), parent, [&](const ConfinedFolder& folder) {
-            // A folder put where the file was is not taken along with it (EISDIR).
-            const int err = folder.removeFile(name);
-            if (err == 0)
-                ++m_deleted;
-            else if (err != ENOENT)
-                fail(err, m_place.path() + relative);
-        });
+        BackupWalk::withFolder(m_place.folder(), parent, [&](const ConfinedFolder& folder) { use(folder, name); });
     } catch (const QvError& error) {
         if (error.number() != QvErr::NotFound) // a folder above it went with a chosen folder
             m_failures << error.description();
     }
 }
 
+void ManualDeletion::deleteFile(const QString& relative)
+{
+    if (!goOn())
+        return;
+    inParentOf(relative, [&](const ConfinedFolder& folder, const QString& name) {
+        // A folder put where the file was is not taken along with it (EISDIR).
+        const int err = folder.removeFile(name);
+        if (err == 0)
+            ++m_deleted;
+        else if (err != ENOENT)
+            fail(err, m_place.path() + relative);
+    });
+}
+
 void ManualDeletion::deleteFolder(const QString& relative)
 {
-    const auto [parent, name] = BackupWalk::splitParent(relative);
-    try {
-        BackupWalk::withFolder(m_place.folder(), parent, [&](const ConfinedFolder& folder) {
-            removeFolder(folder, name, m_place.path() + relative);
-        });
-    } catch (const QvError& error) {
-        if (error.number() != QvErr::NotFound)
-            m_failures << error.description();
-    }
+    inParentOf(relative, [&](const ConfinedFolder& folder, const QString& name) {
+        removeFolder(folder, name, m_place.path() + relative);
+    });
+}
+
+void ManualDeletion::deleteFolderIfEmpty(const QString& relative)
+{
+    if (!goOn())
+        return;
+    inParentOf(relative, [&](const ConfinedFolder& folder, const QString& name) {
+        const int err = folder.removeEmptyFolder(name);
+        if (err != 0 && err != ENOENT && err != ENOTEMPTY) // one that holds anything stays, silently
+            fail(err, m_place.path() + relative);
+    });
 }
 
 void ManualDeletion::removeFolder(const ConfinedFolder& parent, const QString& name, const QString& shown)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ConfinedFolder;
 class CleanupPlace;
 
@@ -20,6 +22,9 @@ public:
     void deleteFile(const QString& relative);
     // Deletes the folder at relative with everything in it; each file deleted counts.
     void deleteFolder(const QString& relative);
+    // Deletes the folder at relative when nothing is left in it; one that still holds anything stays, and
+    // nothing happens when it is gone already.
+    void deleteFolderIfEmpty(const QString& relative);
 
     int deletedFiles() const { return m_deleted; }
     // One line each: the reason, ": " and the path of a chosen entry, or the name of a file inside a folder.
@@ -28,6 +33,9 @@ public:
 
 private:
     bool goOn();
+    // Calls use with the folder that holds relative and the entry's name; a folder above it that is gone already
+    // is no failure.
+    void inParentOf(const QString& relative, const std::function<void(const ConfinedFolder&, const QString&)>& use);
     // Empties and removes the folder name in parent; shown is its path for messages.
     void removeFolder(const ConfinedFolder& parent, const QString& name, const QString& shown);
     void fail(int err, const QString& what);

@@ -8,6 +8,7 @@
 #include "engine/BackupSet.h"
 #include "engine/DrivePath.h"
 #include "engine/FileCount.h"
+#include "engine/GenerationFreeUp.h"
 #include "engine/ItemPathRules.h"
 #include "engine/PathVariables.h"
 #include "engine/PlainCopyRemoval.h"
@@ -507,6 +508,7 @@ void BackupRun::backUpItem(const JobItem& item)
                   .storeDirect = !item.preservePath,
                   .encrypt = item.encrypted,
                   .zip = item.zipped()});
+    markDestinationBackedUp(m_ctx, item.backupTo, destination);
     // An item that copied nothing has nothing to make durable (the sync would write other programs' data).
     if (run.runMode == RunMode::Backup && run.backedUpFiles != copiedBefore)
         syncItem(itemId, destination, run.backedUpFiles - copiedBefore);

@@ -3,6 +3,9 @@
 #include "engine/PathVariables.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/AppContext.h"
+#include "engine/VolumeLabel.h"
+#include "platform/DestinationLevel.h"
+#include "platform/FileMetadata.h"
 #include "util/EventYield.h"
 #include "util/Like.h"
 
@@ -55,6 +58,30 @@ bool mayFreeUpByDeletingFolders(AppContext& ctx, const QString& enteredDestinati
         return removeDirectoryTree(parent + u'/' + victim + u'/');
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+void markDestinationBackedUp(AppContext& ctx, const QString& enteredDestination, const QString& destination)
+{
+    if (ctx.run.runMode != RunMode::Backup || ctx.run.itemFilesWalked == 0)
+        return;
+    QString level = withoutTrailingSlash(destination);
+    if (!level.startsWith(u'/'))
+        return;
+    // The levels below the folder that holds the generations; only the destination itself without a variable.
+    const std::optional<VariableFolder> variableFolder =
+        firstVariableFolder(resolveVolumeLabel(enteredDestination, ctx.mounts()).destination);
+    const qsizetype generationsParent =
+        variableFolder && level.startsWith(variableFolder->parent) ? variableFolder->parent.size() : level.size();
+    const qint64 now = ctx.clock.now().toMSecsSinceEpoch();
+    const timespec backedUp{time_t(now / 1000), long(now % 1000) * 1000000L};
+    for (;;) {
+        if (DestinationLevel::levelOf(level) == DestinationLevel::Level::Folder)
+            FileMetadata::setTimes(level, {backedUp, backedUp});
+        const qsizetype slash = level.lastIndexOf(u'/');
+        if (slash + 1 <= generationsParent || slash <= 0)
+            return;
+        level.truncate(slash);
     }
 }
 

@@ -17,8 +17,16 @@ class AppContext;
 bool mayFreeUpByDeletingFolders(AppContext& ctx, const QString& enteredDestination, const QString& currentDestination,
                                 const std::function<bool(const QString&)>& removeDirectoryTree);
 
-// The names of the sub-folders of folder that match pattern (case-sensitive), oldest first, equal times in
-// name order. Empty when none matches, when the folder cannot be read, or when the run is cancelled.
+// The end of an item that backed up its source in a backup run (it walked a file): the folder it wrote
+// (destination) and each folder between it and the generation folder that holds it get the run's current time,
+// so that a generation's time is that of its last backup. enteredDestination is the item's destination with its
+// variables ("/media/u/STICK/[dddd freeup]/Daten"). An item whose source was missing or empty, and a level that
+// is no folder or an untrusted link, keep their times.
+void markDestinationBackedUp(AppContext& ctx, const QString& enteredDestination, const QString& destination);
+
+// The names of the sub-folders of folder that match pattern (case-sensitive), oldest first by the time of their
+// last backup (their modification time, markDestinationBackedUp), equal times in name order. Empty when none
+// matches, when the folder cannot be read, or when the run is cancelled.
 QStringList matchingSubfolders(AppContext& ctx, const QString& folder, const QString& pattern);
 
 // The path up to the folder that holds its first variable ("/backup/[w] - [dddd]/" -> "/backup/");

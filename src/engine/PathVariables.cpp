@@ -3,6 +3,10 @@
 #include "engine/RemoteBackupPath.h"
 
 #include "engine/DateFormatVariable.h"
+#include "engine/DestinationFolders.h"
+#include "engine/ShowMessage.h"
+#include "platform/MountTable.h"
+#include "platform/PathContainment.h"
 #include "platform/WholeFile.h"
 #include "engine/AppContext.h"
 #include "util/QvError.h"
@@ -88,18 +92,39 @@ CounterFile readCounterFile(const QString& folder)
     return file;
 }
 
-// Rewrites the counter file whole. A folder that does not exist yet or cannot be written keeps no counter:
-// the backup itself reports the unreachable destination.
-void writeCounterFile(const QString& folder, qint64 counter, const QString& month)
+// Whether the counter may be kept in folder now: a local folder on a medium that is there and in no source of
+// the job (a destination inside its source is refused when its item runs, and nothing is written there).
+bool mayKeepCounterIn(AppContext& ctx, const QString& folder)
 {
-    if (!isLocalFolder(folder))
+    return isLocalFolder(folder) && ctx.media.isMounted(folder, ctx.mounts()) &&
+           std::none_of(ctx.run.jobSources.cbegin(), ctx.run.jobSources.cend(),
+                        [&](const QString& source) { return PathContainment::isAtOrBelow(folder, source); });
+}
+
+// Rewrites the counter file whole, creating its folder first (a rotation's first run). A counter that cannot be
+// written is an error of the run: the next run would take the same generation again. A medium that is not there
+// keeps no counter: its item reports the unreachable destination.
+void writeCounterFile(AppContext& ctx, const QString& folder, qint64 counter, const QString& month)
+{
+    if (!mayKeepCounterIn(ctx, folder))
         return;
+    try {
+        isValidPath(ctx, folder);
+    } catch (const QvError&) {
+        return; // reported where the folder could not be made
+    }
     QString text = QString::number(counter) + u'\n';
     if (!month.isEmpty())
         text += u"month="_s + month + u'\n';
     try {
         WholeFile::replaceInFolder(folder, CounterFileName, TextCodec::encode(text));
-    } catch (const QvError&) {
+    } catch (const QvError& error) {
+        MessageRequest request;
+        request.text = ctx.tr(u"Der Zähler der Generationen konnte nicht gespeichert werden: %1"_s,
+                              {QDir(folder).filePath(QString::fromLatin1(CounterFileName))}) +
+                       u"\r\n"_s + error.description();
+        request.buttons = vb::Critical;
+        showMessage(ctx, request);
     }
 }
 
@@ -196,7 +221,7 @@ QString numberedGeneration(AppContext& ctx, const QString& content, qint64 first
         const QString month = currentMonth(ctx);
         if (range.monthly && file.month != month)
             counter = range.first;
-        writeCounterFile(folder, counter, range.monthly ? month : QString());
+        writeCounterFile(ctx, folder, counter, range.monthly ? month : QString());
     }
     return QString::number(counter);
 }
@@ -281,7 +306,7 @@ QString expandDestination(AppContext& ctx, const QString& destination, Expansion
                 const QChar separator = folder.endsWith(u'\\') ? u'\\' : u'/';
                 path = folder + ctx.tr(u"Monatssicherungen"_s) + separator + u"[mm-1] - [mmmm-1]"_s;
                 if (ctx.run.runMode == RunMode::Backup) // checks and space calculations leave the rotation as it is
-                    writeCounterFile(folder, 0, month);
+                    writeCounterFile(ctx, folder, 0, month);
                 pos = folder.size();
             }
             continue;

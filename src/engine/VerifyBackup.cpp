@@ -3,6 +3,7 @@
 #include "engine/AppContext.h"
 #include "engine/BackupFile.h"
 #include "engine/BackupLog.h"
+#include "engine/ShowMessage.h"
 #include "engine/VerifyList.h"
 #include "platform/PrivateFolder.h"
 #include "util/QvError.h"
@@ -42,6 +43,17 @@ public:
 private:
     QFile m_file;
 };
+
+// A run message (and log line) with the critical icon, so that the run counts an error.
+void reportInterruptedCheck(AppContext& ctx, const QString& verified, const QString& listPath)
+{
+    MessageRequest request;
+    request.text = ctx.tr(u"Die Überprüfung wurde nach %1 Dateien abgebrochen: Die Liste der gesicherten Dateien "
+                          u"ist beschädigt: %2"_s,
+                          {verified, listPath});
+    request.buttons = vb::Critical;
+    showMessage(ctx, request);
+}
 } // namespace
 
 void verifyLastBackup(AppContext& ctx)
@@ -58,13 +70,15 @@ void verifyLastBackup(AppContext& ctx)
     list.rewind();
     int verified = 0;
     int differing = 0;
+    bool damagedRecord = false;
     while (const std::optional<QString> text = list.next()) {
         ctx.ui.setProgress(bar, list.size() > 0 ? int(list.position() * 100 / list.size()) : 100);
         BackupFile file;
         try {
             file.fromText(*text);
         } catch (const QvError&) {
-            break; // the list itself is damaged: nothing after this record can be trusted
+            damagedRecord = true; // the list itself is damaged: nothing after this record can be trusted
+            break;
         }
         trace.write(*text);
         file.encryptionPassword = run.encryptionPassword;
@@ -88,6 +102,11 @@ void verifyLastBackup(AppContext& ctx)
     }
     ctx.ui.setProgress(bar, 100);
     ctx.ui.setStatusText(QString());
+    // A list that ends early leaves copies unchecked: that is an error of the run, never "no differences".
+    if (!run.cancelRequested && (damagedRecord || !list.atEnd())) {
+        reportInterruptedCheck(ctx, QString::number(verified), list.path());
+        return;
+    }
     // The log says what the verification found, also when it found nothing.
     if (!run.cancelRequested) {
         const QString count = QString::number(verified);

@@ -31,11 +31,12 @@ void VerifyList::rewind()
 
 std::optional<QString> VerifyList::next()
 {
+    // Only what was appended is read: bytes someone added to the file are no records.
     char lengthBytes[4];
-    if (!m_file.readAt(lengthBytes, 4, m_readPosition))
+    if (atEnd() || !m_file.readAt(lengthBytes, 4, m_readPosition))
         return std::nullopt;
     const qint64 length = qint64(qFromLittleEndian<qint32>(lengthBytes)) + 1;
-    if (length < 1 || length > MaxRecordBytes)
+    if (length < 1 || length > MaxRecordBytes || m_readPosition + 4 + length > size())
         return std::nullopt;
     QByteArray text(length, Qt::Uninitialized);
     if (!m_file.readAt(text.data(), length, m_readPosition + 4))

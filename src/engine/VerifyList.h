@@ -21,10 +21,12 @@ public:
     // Appends the file's record. Throws QvError (errno mapped) when it cannot be written.
     void append(const BackupFile& file);
 
-    // Reading from the start: rewind(), then next() until it answers nothing. A record cut short or with an
-    // impossible length ends the reading.
+    // Reading from the start: rewind(), then next() until it answers nothing. A record cut short, one with an
+    // impossible length and a read that fails end the reading early: atEnd() tells whether every record
+    // appended was read.
     void rewind();
     std::optional<QString> next();
+    bool atEnd() const { return m_readPosition == size(); }
     qint64 position() const { return m_readPosition; }
     qint64 size() const { return m_file.size(); }
     const QString& path() const { return m_file.path(); }

@@ -96,6 +96,13 @@ int ConfinedFolder::removeFile(const QString& name) const
     return ::unlinkat(m_fd, checkedName(name).constData(), 0) == 0 ? 0 : errno; // a folder: EISDIR
 }
 
+int ConfinedFolder::removeEmptyFolder(const QString& name) const
+{
+    if (::unlinkat(m_fd, checkedName(name).constData(), AT_REMOVEDIR) == 0)
+        return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno; // both mean "not empty"
+}
+
 int ConfinedFolder::openForListing() const
 {
     int fd;

@@ -38,6 +38,9 @@ public:
     // Removes what is at name when it is not a folder (a file or a symbolic link itself); a folder put there is
     // left alone (EISDIR). Answers 0 or the errno. Throws QvError 8000 for a name that is no single file name.
     int removeFile(const QString& name) const;
+    // Removes the folder name when nothing is in it. Answers 0 or the errno (ENOTEMPTY while it holds anything,
+    // ENOTDIR for a file or a link). Throws QvError 8000 for a name that is no single file name.
+    int removeEmptyFolder(const QString& name) const;
     // A new descriptor of the folder open for reading its entries (DirectoryReader takes it). Throws QvError.
     int openForListing() const;
     // The status of what is at name, a link not followed; false when nothing is there.

@@ -80,6 +80,8 @@ class TestManualDeletionWizard : public QObject {
 
 private slots:
     void deletesTheTickedEntriesAfterTheConfirmation();
+    void openedFolderKeepsWhatIsNotTicked_data();
+    void openedFolderKeepsWhatIsNotTicked();
     void undeletableFilesAreReportedAndTheRestGoes();
     void runningBackupKeepsTheFirstPage();
     void accessKeysAreUniqueInBothLanguages();
@@ -136,6 +138,57 @@ void TestManualDeletionWizard::deletesTheTickedEntriesAfterTheConfirmation()
     b.mineIsWhole();
     next(wizard); // "Fertigstellen"
     QVERIFY(!wizard.isVisible());
+}
+
+void TestManualDeletionWizard::openedFolderKeepsWhatIsNotTicked_data()
+{
+    QTest::addColumn<QString>("opened");    // the folder opened before "Docs" is ticked
+    QTest::addColumn<QString>("unticked");  // then unticked again; empty: none
+    QTest::addColumn<bool>("newFile");      // a file comes into "Docs" after it was read
+    QTest::addColumn<QStringList>("left");  // the files left in the backup
+    QTest::addColumn<QString>("deleted");   // the count shown
+    QTest::addRow("unticked file") << u"Docs"_s << u"Docs/b.txt"_s << false
+                                   << QStringList{u"Docs/b.txt"_s, u"a.txt"_s} << u"1"_s;
+    QTest::addRow("unticked folder never opened")
+        << u"Docs"_s << u"Docs/Deep"_s << false << QStringList{u"Docs/Deep/c.dat"_s, u"a.txt"_s} << u"1"_s;
+    QTest::addRow("unticked file two levels down")
+        << u"Docs/Deep"_s << u"Docs/Deep/c.dat"_s << false << QStringList{u"Docs/Deep/c.dat"_s, u"a.txt"_s}
+        << u"1"_s;
+    QTest::addRow("file that came after the folder was read")
+        << u"Docs"_s << QString() << true << QStringList{u"Docs/neu.txt"_s, u"a.txt"_s} << u"2"_s;
+    QTest::addRow("everything ticked") << u"Docs/Deep"_s << QString() << false << QStringList{u"a.txt"_s} << u"2"_s;
+}
+
+// A ticked folder that was opened goes only as far as its ticks: what the user unticked below it stays, with the
+// folders that hold it, and so does a file that the tree never showed.
+void TestManualDeletionWizard::openedFolderKeepsWhatIsNotTicked()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, unticked);
+    QFETCH(bool, newFile);
+    QFETCH(QStringList, left);
+    QFETCH(QString, deleted);
+    PlantedBackup b;
+    ManualDeletionWizard wizard(b.f.ctx(), nullptr);
+    wizard.show();
+    openLocation(wizard, b.backup);
+    node(wizard, opened)->setExpanded(true);
+    node(wizard, u"Docs"_s)->setCheckState(0, Qt::Checked);
+    if (!unticked.isEmpty()) {
+        node(wizard, unticked)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(node(wizard, u"Docs"_s)->checkState(0), Qt::Checked);
+    }
+    if (newFile)
+        b.f.env.writeFile(u"dst/ROOT$"_s + b.f.src + u"Docs/neu.txt"_s, "new");
+    b.f.env.ui.queueAnswer(vb::Yes);
+    next(wizard);
+
+    QCOMPARE(wizard.page(), ManualDeletionWizard::Page::Done);
+    QCOMPARE(filesBelow(b.backup), left);
+    QCOMPARE(control<QLabel>(wizard, u"lblAffectedCount"_s)->text(), deleted);
+    QCOMPARE(control<QPlainTextEdit>(wizard, u"txtFailures"_s)->toPlainText(), QString());
+    QVERIFY(QFileInfo(b.backup + u"zeiger"_s).isSymLink());
+    b.mineIsWhole();
 }
 
 void TestManualDeletionWizard::undeletableFilesAreReportedAndTheRestGoes()

@@ -29,8 +29,12 @@ private slots:
     void dayNamesFollowTheLocale();
 
     void freeUpDeletesOnlyGenerations();
+    void freeUpDeletesTheGenerationBackedUpLongestAgo_data();
+    void freeUpDeletesTheGenerationBackedUpLongestAgo();
 
     void everyRotationOfAJobAdvancesOncePerRun();
+    void firstRunOfARotationKeepsItsCounter();
+    void counterThatCannotBeWrittenIsAnError();
 };
 
 void TestGenerations::folderNames_data()
@@ -133,6 +137,38 @@ void TestGenerations::freeUpDeletesOnlyGenerations()
     QCOMPARE(TestEnv::readFile(env.path(u"elsewhere/Donnerstag/keep.txt"_s)), "x"_ba);
 }
 
+void TestGenerations::freeUpDeletesTheGenerationBackedUpLongestAgo_data()
+{
+    QTest::addColumn<QString>("below"); // the destination's path below its generation folder
+    QTest::addRow("the generation is the destination") << QString();
+    QTest::addRow("the destination lies in the generation") << u"/Daten"_s;
+}
+
+// Weekday generations written on a Tuesday, the Wednesday after and the next Tuesday: on the Thursday the disk
+// runs full, and the Wednesday's generation goes, not the Tuesday's that was made first and written last.
+void TestGenerations::freeUpDeletesTheGenerationBackedUpLongestAgo()
+{
+    QFETCH(QString, below);
+    Fixture f;
+    const QString entered = f.dst + u"[dddd freeup]"_s + below;
+    f.addItem(f.src, entered);
+    const QDateTime tuesday(QDate(2024, 3, 12), QTime(22, 0));
+    for (const QDateTime& when : {tuesday, tuesday.addDays(1), tuesday.addDays(7)}) {
+        f.env.clock.set(when);
+        QCOMPARE(f.run(), 0);
+    }
+    QCOMPARE(foldersIn(f.dst), (QStringList{u"Dienstag"_s, u"Mittwoch"_s}));
+
+    f.env.clock.set(tuesday.addDays(9));
+    QVERIFY(mayFreeUpByDeletingFolders(f.ctx(), entered, f.dst + u"Donnerstag"_s + below + u'/',
+                                       [](const QString& folder) { return QDir(folder).removeRecursively(); }));
+    QCOMPARE(foldersIn(f.dst), QStringList{u"Dienstag"_s});
+    QCOMPARE(TestEnv::readFile(f.dst + u"Dienstag"_s + below + u"/ROOT$"_s + f.src + u"a.txt"_s), "Alpha"_ba);
+    // The generation, and the destination in it, carry the time of their last backup.
+    QCOMPARE(QFileInfo(f.dst + u"Dienstag"_s).lastModified(), tuesday.addDays(7));
+    QCOMPARE(QFileInfo(f.dst + u"Dienstag"_s + below).lastModified(), tuesday.addDays(7));
+}
+
 // Two rotations of one job each advance once per run and keep their counter files; two items into the
 // same rotation share its generation.
 void TestGenerations::everyRotationOfAJobAdvancesOncePerRun()
@@ -161,6 +197,40 @@ void TestGenerations::everyRotationOfAJobAdvancesOncePerRun()
     }
     QCOMPARE(foldersIn(rotationB), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     QCOMPARE(foldersIn(shared), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+}
+
+// A rotation whose folder does not exist yet: its first run makes the folder and keeps its counter there, so
+// that the second run writes the next generation.
+void TestGenerations::firstRunOfARotationKeepsItsCounter()
+{
+    Fixture f;
+    const QString rotation = f.dst + u"Stick/Rotation/"_s;
+    f.addItem(f.src, rotation + u"[1-3]"_s);
+    for (int run = 1; run <= 2; ++run) {
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(TestEnv::readFile(rotation + u"variables.backupinfo"_s), QByteArray::number(run) + '\n');
+    }
+    QCOMPARE(foldersIn(rotation), (QStringList{u"1"_s, u"2"_s}));
+    QVERIFY(QFile::exists(rotation + u"2/ROOT$"_s + f.src + u"a.txt"_s));
+}
+
+// A counter file that cannot be replaced (a folder stands at its name): the run still backs up, but ends with
+// an error that names the counter, since the next run would take the same generation again.
+void TestGenerations::counterThatCannotBeWrittenIsAnError()
+{
+    Fixture f;
+    const QString rotation = f.dst + u"Rotation/"_s;
+    QVERIFY(QDir().mkpath(rotation + u"variables.backupinfo"_s));
+    f.addItem(f.src, rotation + u"[1-3]"_s);
+    QCOMPARE(f.run(), 1);
+    const QStringList problems = f.problems();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().startsWith(u"Der Zähler der Generationen konnte nicht gespeichert werden: "_s + rotation +
+                                         u"variables.backupinfo\r\n"_s),
+             qPrintable(problems.first()));
+    QVERIFY2(f.endMessage().startsWith(u"Das Backup"_s) && f.endMessage().contains(u"mit Fehlern beendet"_s),
+             qPrintable(f.endMessage()));
+    QVERIFY(QFile::exists(rotation + u"1/ROOT$"_s + f.src + u"a.txt"_s));
 }
 
 QTEST_GUILESS_MAIN(TestGenerations)

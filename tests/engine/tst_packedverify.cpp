@@ -13,6 +13,7 @@
 #include "util/QvError.h"
 
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -147,6 +148,8 @@ private slots:
     void zippedChangeTestComparesEntrySize();
     void verifiedRunOfAnIntactBackup();
     void verificationFindsACorruptedCopy();
+    void damagedVerificationListIsAnError_data();
+    void damagedVerificationListIsAnError();
     void checkFileProblems_data();
     void checkFileProblems();
     void packedEntriesAreCheckedAsAStream_data();
@@ -380,6 +383,66 @@ void TestPackedVerify::verificationFindsACorruptedCopy()
     BackupFile attached;
     attached.fromText(f.env.ui.runMessages.first().backupFileObject);
     QCOMPARE(attached.destPath, f.mirrored(u"Docs/b.txt"_s));
+}
+
+void TestPackedVerify::damagedVerificationListIsAnError_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("verified"); // records checked before the damage
+    QTest::addRow("cut inside the last record") << u"cut inside"_s << 2;
+    QTest::addRow("cut after the first record") << u"cut between"_s << 1;
+    QTest::addRow("impossible length") << u"length"_s << 1;
+    QTest::addRow("unreadable record") << u"text"_s << 1;
+}
+
+// A verification list that ends before every copy written was checked: the run has an error, the log and the
+// message window say so and name the list, and nothing says "no differences".
+void TestPackedVerify::damagedVerificationListIsAnError()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, verified);
+    Fixture f;
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+
+    RunState& run = f.ctx().run;
+    run.verifyList = std::make_shared<VerifyList>();
+    for (const QString& relative : {u"a.txt"_s, u"Docs/b.txt"_s, u"Docs/Deep/c.dat"_s}) {
+        BackupFile file;
+        file.setSourcePath(f.src + relative);
+        file.destPath = f.mirrored(relative);
+        run.verifyList->append(file);
+    }
+    const QString listPath = run.verifyList->path();
+    QFile list(listPath);
+    QVERIFY(list.open(QIODevice::ReadWrite));
+    const QByteArray bytes = list.readAll();
+    const qint64 second = 4 + qFromLittleEndian<qint32>(bytes.constData()) + 1; // where the second record starts
+    if (damage == u"cut inside"_s) {
+        QVERIFY(list.resize(bytes.size() - 3));
+    } else if (damage == u"cut between"_s) {
+        QVERIFY(list.resize(second));
+    } else {
+        list.seek(damage == u"length"_s ? second : second + 4);
+        list.write(damage == u"length"_s ? "\xff\xff\xff\x7f"_ba : "\xff\xff\xff\xff"_ba);
+    }
+    list.close();
+
+    run.backupRunning = true;
+    run.loggingActive = true;
+    run.logBuffer.clear();
+    verifyLastBackup(f.ctx());
+    run.verifyList.reset();
+    run.backupRunning = false;
+
+    QCOMPARE(run.backupErrors, 1);
+    BackupRun backupRun(f.ctx(), f.printer, f.mailer);
+    QCOMPARE(backupRun.exitCode(), 1);
+    const QString message = u"Die Überprüfung wurde nach %1 Dateien abgebrochen: Die Liste der gesicherten Dateien "
+                            u"ist beschädigt: "_s.arg(verified) + listPath;
+    QCOMPARE(f.problems(), QStringList{message});
+    QVERIFY2(run.logBuffer.endsWith(message), qPrintable(run.logBuffer));
+    QVERIFY2(!run.logBuffer.contains(u"Abweichungen"_s), qPrintable(run.logBuffer));
 }
 
 void TestPackedVerify::checkFileProblems_data()

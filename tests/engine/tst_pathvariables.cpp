@@ -237,6 +237,7 @@ void TestPathVariables::counterOnlyAdvancesInBackupRuns()
 void TestPathVariables::counterFileInMissingFolderIsNotCreated()
 {
     // An unplugged medium: the folder must not be made by the variables.
+    env->ctx->media = MediaPlaces({{env->path(u"media"_s), 1}}, {});
     const QString missing = env->path(u"media/stick/Backup/"_s);
     startRun();
     QCOMPARE(expandDestinationVariables(*env->ctx, missing + u"[1-3]"_s), missing + u"1"_s);

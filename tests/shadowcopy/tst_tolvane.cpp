@@ -1,11 +1,14 @@
 #include "LockHolder.h"
 #include "Tolvane.h"
+#include "engine/RunLeftovers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +29,11 @@ class TestTolvane : public QObject {
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The part files in the test's folder.
+    QStringList partFiles() const
+    {
+        return QDir(dir.path()).entryList({u".qvb-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
     }
     static int call(const QString& from, const QString& to, int failIfExists, int lockWaitSeconds = 10)
     {
@@ -111,6 +119,43 @@ private slots:
         const QString tool = QStringLiteral(QV_BINARY_DIR) + u"/libexec/qvsafe/vsscopy"_s;
         QCOMPARE(QProcess::execute(tool, {source, dest, u"0"_s}), 1);
         QVERIFY(!QFile::exists(dest));
+    }
+
+    // A copy that fails leaves the destination that was there as it was, and nothing beside it: through the
+    // library, the tool, and a tool killed in the middle (a cancel), whose part file is known as a left-over.
+    void failedCopyKeepsTheExistingDestination_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("library, the lock outlasts the wait") << u"library"_s;
+        QTest::addRow("tool, the lock outlasts the wait") << u"tool"_s;
+        QTest::addRow("tool killed while waiting") << u"killed"_s;
+    }
+    void failedCopyKeepsTheExistingDestination()
+    {
+        QFETCH(QString, how);
+        const QString source = write(u"busy.pst"_s, QByteArray(200000, 'N'));
+        const QString dest = write(u"busy-copy.pst"_s, "the copy of the last backup");
+        LockHolder holder(source, LockHolder::OfdWrite, 600000);
+        QVERIFY(holder.locked());
+        const QString tool = QStringLiteral(QV_BINARY_DIR) + u"/libexec/qvsafe/vsscopy"_s;
+        if (how == u"library"_s) {
+            QCOMPARE(call(source, dest, 0, 0), 0);
+        } else if (how == u"tool"_s) {
+            QCOMPARE(QProcess::execute(tool, {source, dest, u"0"_s}), 1);
+        } else {
+            QProcess process;
+            process.start(tool, {source, dest, u"600"_s});
+            QVERIFY(process.waitForStarted());
+            QTRY_COMPARE(partFiles().size(), 1); // waiting for the lock, beside the destination
+            RunLeftovers::remove(dir.path());    // a cleaner leaves the part file of a living copy alone
+            QCOMPARE(partFiles().size(), 1);
+            QVERIFY(RunLeftovers::isLeftoverName(QFile::encodeName(partFiles().first())));
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished());
+            RunLeftovers::remove(dir.path()); // the next run in the folder
+        }
+        QCOMPARE(read(dest), "the copy of the last backup"_ba);
+        QCOMPARE(partFiles(), QStringList());
     }
 
     void toolCopiesAndReportsByExitCode()

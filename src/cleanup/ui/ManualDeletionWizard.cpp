@@ -305,20 +305,8 @@ void ManualDeletionWizard::deleteTicked()
         EventYield::yieldIfDue();
         return !m_cancel;
     });
-    for (QTreeWidgetItemIterator it(m_tree); *it && !deletion.cancelled(); ++it) {
-        EventYield::yieldIfDue();
-        if (m_cancel)
-            break;
-        const QTreeWidgetItem* item = *it;
-        const QString path = item->data(0, PathRole).toString();
-        if (item->checkState(0) != Qt::Checked || path == Placeholder)
-            continue;
-        if (item->data(0, FolderRole).toBool())
-            deletion.deleteFolder(path);
-        else
-            deletion.deleteFile(path);
-        advance(m_deleteBar);
-    }
+    for (int n = 0; n < m_tree->topLevelItemCount(); ++n)
+        deleteTickedEntry(m_tree->topLevelItem(n), deletion);
     place.reset();
     m_deleteBar->setValue(m_deleteBar->maximum());
     m_deletedCount->setText(QString::number(deletion.deletedFiles()));
@@ -326,6 +314,31 @@ void ManualDeletionWizard::deleteTicked()
     m_completed = true;
     m_running = false;
     showPage(Page::Done);
+}
+
+// A ticked file goes. A ticked folder never opened goes with everything in it: the user saw nothing of it to
+// untick. An opened folder goes only after the ticked entries read into it, and only when nothing is left in it:
+// neither an entry the user unticked nor one that came after the folder was read.
+void ManualDeletionWizard::deleteTickedEntry(const QTreeWidgetItem* item, ManualDeletion& deletion)
+{
+    EventYield::yieldIfDue();
+    const QString path = item->data(0, PathRole).toString();
+    if (m_cancel || deletion.cancelled() || path == Placeholder)
+        return;
+    const bool ticked = item->checkState(0) == Qt::Checked;
+    if (!item->data(0, FolderRole).toBool()) {
+        if (ticked)
+            deletion.deleteFile(path);
+    } else if (isUnloaded(item)) {
+        if (ticked)
+            deletion.deleteFolder(path);
+    } else {
+        for (int n = 0; n < item->childCount(); ++n)
+            deleteTickedEntry(item->child(n), deletion);
+        if (ticked)
+            deletion.deleteFolderIfEmpty(path);
+    }
+    advance(m_deleteBar);
 }
 
 void ManualDeletionWizard::openFolder(const QPoint& at)

@@ -4,6 +4,7 @@
 
 class AppContext;
 class CleanupLocationRow;
+class ManualDeletion;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -13,7 +14,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The wizard "Dateien löschen": shows a backup folder as a tree with ticks, its folders read only when they are
-// opened, and deletes what is ticked after one confirmation, a ticked folder with everything in it. The
+// opened, and deletes what is ticked after one confirmation: a ticked folder never opened with everything in it,
+// an opened one only when nothing but ticked entries was in it. The
 // backup's destination lock is held while a folder is read and while the deletion runs, so no backup run
 // writes there meanwhile, and a running one makes the wizard refuse.
 class ManualDeletionWizard final : public QDialog {
@@ -48,6 +50,7 @@ private:
     void ticked(QTreeWidgetItem* item);
     void tickLoaded(QTreeWidgetItem* item, Qt::CheckState state);
     void deleteTicked();
+    void deleteTickedEntry(const QTreeWidgetItem* item, ManualDeletion& deletion);
     void openFolder(const QPoint& at);
 
     AppContext& m_ctx;
