@@ -264,7 +264,7 @@ void SourceWalk::reportKeptCopies()
     request.text = m_ctx.tr(u"%1 Ordner der Quelle sind leer oder ihr Datenträger ist nicht eingehängt; ihre Kopien "
                             u"in der Sicherung werden nicht entfernt. Zuerst:[newline]%2"_s,
                             {QString::number(m_foldersKept), m_firstFolderKept});
-    // A medium that is not there leaves the backup incomplete; an empty folder may be the user's own doing.
+    // The stop sign where a medium is away; an empty folder may be the user's own doing.
     request.buttons = m_mediumAway ? vb::Critical : vb::Exclamation;
     showMessage(m_ctx, request);
     m_foldersKept = 0;

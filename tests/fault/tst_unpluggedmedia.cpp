@@ -52,18 +52,17 @@ private slots:
 void TestUnpluggedMedia::diskInsideTheSourceKeepsItsCopies_data()
 {
     QTest::addColumn<Later>("later");
-    QTest::addColumn<int>("exitCode");
-    QTest::addRow("disk unmounted, its mount point stays") << Later::Unmounted << 1;
-    QTest::addRow("disk unmounted, its mount point removed") << Later::MountPointRemoved << 1;
-    QTest::addRow("folder emptied, no disk") << Later::EmptiedByUser << 0;
+    QTest::addRow("disk unmounted, its mount point stays") << Later::Unmounted;
+    QTest::addRow("disk unmounted, its mount point removed") << Later::MountPointRemoved;
+    QTest::addRow("folder emptied, no disk") << Later::EmptiedByUser;
 }
 
 // A disk mounted at src/photos, backed up with remove-deleted: with the disk away, its copies stay and the run
-// says so once; a file deleted elsewhere in the source still goes from the backup.
+// says so once (a warning: the run does not end as "completed"); a file deleted elsewhere in the source still
+// goes from the backup.
 void TestUnpluggedMedia::diskInsideTheSourceKeepsItsCopies()
 {
     QFETCH(Later, later);
-    QFETCH(int, exitCode);
     FaultRun f;
     std::optional<MountedTmpfs> disk;
     if (later != Later::EmptiedByUser) {
@@ -87,10 +86,10 @@ void TestUnpluggedMedia::diskInsideTheSourceKeepsItsCopies()
     makeLater(later, f.src + u"photos"_s, disk ? &*disk : nullptr);
     QVERIFY(QFile::remove(f.src + u"weg.txt"_s));
 
-    QCOMPARE(f.run(), exitCode);
+    QCOMPARE(f.run(), 1);
     QCOMPARE(FaultRun::filesBelow(dst), (QStringList{u"brief.txt"_s, u"photos/2023/fest.jpg"_s, u"photos/urlaub.jpg"_s}));
     const QStringList problems = f.problems();
-    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems, QStringList{problems.value(0)});
     QVERIFY2(problems[0].startsWith(u"1 Ordner der Quelle sind leer oder ihr Datenträger ist nicht eingehängt"_s) &&
                  problems[0].endsWith(f.src + u"photos/"_s),
              qPrintable(problems[0]));
