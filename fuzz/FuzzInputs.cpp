@@ -447,10 +447,10 @@ QString zipCheck(const QByteArray& data)
             return u"a copy that unpacks to its source fails the check: "_s + problem;
     }
 
-    // The change test compares the source's size with the entry's when the times are a second apart.
+    // The change test compares the source's size with the entry's when the times are a second apart on FAT.
     setModified(source, 1'000'000'000);
     setModified(archive, 1'000'000'001);
-    const bool same = localFileIsEqual(source, archive, true);
+    const bool same = localFileIsEqual(source, archive, true, CopyTimes::ofFileSystem(u"vfat"_s));
     if (same != (QFileInfo(source).size() == (count >= 1 ? size : -1)))
         return u"the change test does not compare the entry's size %1"_s.arg(size);
 

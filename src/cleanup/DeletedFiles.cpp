@@ -1,16 +1,13 @@
 #include "cleanup/DeletedFiles.h"
 
 #include "cleanup/CleanupPlace.h"
+#include "engine/AbsentMedia.h"
 #include "engine/DrivePath.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/RemoveDeletedFiles.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FolderTree.h"
 #include "util/QvError.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,25 +26,13 @@ QString originalFolderOf(const CleanupPlace& place, const QString& relative)
     return original.windowsDrive ? QString() : original.path;
 }
 
-// An original may sit on a medium that is not plugged in: its mount point then stays as an empty folder, or is
-// removed from the folder that holds the media. Below such a place nothing is known to be gone.
-bool mayBeOnMissingMedium(const QString& original)
-{
-    QString folder = QFileInfo(original).path();
-    while (folder.size() > 1 && !QFileInfo(folder).isDir())
-        folder = QFileInfo(folder).path();
-    static const QRegularExpression mediaFolder(QStringLiteral("^(/media|/mnt|/run/media)(/[^/]+)?/?$"));
-    return mediaFolder.match(folder).hasMatch() ||
-           QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 // Whether the original of a listed entry is still gone (it may have come back since the search).
-bool stillGone(const Entry& entry)
+bool stillGone(const Entry& entry, const AbsentMedia& absentMedia)
 {
     const QString name = BackupWalk::splitParent(entry.path).second;
     const QString folder = entry.original.chopped(name.size());
     return (entry.folder ? isFolderDeleted(name, folder) : isFileDeleted(name, folder)) &&
-           !mayBeOnMissingMedium(entry.original);
+           !absentMedia.holds(entry.original);
 }
 
 int depthOf(const Entry& entry)
@@ -56,7 +41,7 @@ int depthOf(const Entry& entry)
 }
 } // namespace
 
-std::vector<Entry> find(const CleanupPlace& place, const BackupWalk::GoOn& goOn)
+std::vector<Entry> find(const CleanupPlace& place, const AbsentMedia& absentMedia, const BackupWalk::GoOn& goOn)
 {
     std::vector<Entry> found;
     BackupWalk::walk(
@@ -69,7 +54,7 @@ std::vector<Entry> find(const CleanupPlace& place, const BackupWalk::GoOn& goOn)
             const bool gone =
                 folder ? isFolderDeleted(entry.name, originalFolder)
                        : isFileDeleted(entry.name, originalFolder) && !isHistorizedCopyName(place.path() + entry.path);
-            if (gone && !mayBeOnMissingMedium(originalFolder + entry.name))
+            if (gone && !absentMedia.holds(originalFolder + entry.name))
                 found.push_back({entry.path, originalFolder + entry.name, folder});
             return folder && !gone;
         },
@@ -90,7 +75,8 @@ int countEntries(const CleanupPlace& place, const BackupWalk::GoOn& goOn)
     return count;
 }
 
-Report remove(const CleanupPlace& place, const std::vector<Entry>& confirmed, const BackupWalk::GoOn& goOn)
+Report remove(const CleanupPlace& place, const AbsentMedia& absentMedia, const std::vector<Entry>& confirmed,
+              const BackupWalk::GoOn& goOn)
 {
     std::vector<Entry> ordered = confirmed;
     std::stable_sort(ordered.begin(), ordered.end(), [](const Entry& a, const Entry& b) {
@@ -105,7 +91,7 @@ Report remove(const CleanupPlace& place, const std::vector<Entry>& confirmed, co
             report.cancelled = true;
             break;
         }
-        if (!stillGone(entry))
+        if (!stillGone(entry, absentMedia))
             continue;
         const QString shown = place.path() + entry.path;
         const auto [parent, name] = BackupWalk::splitParent(entry.path);

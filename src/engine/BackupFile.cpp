@@ -104,7 +104,7 @@ bool BackupFile::backUp(AppContext& ctx, bool addToSavedList)
         const bool tape = isTapeDestination(destPath);
         const bool versioned = versionedCopy || (!tape && mustBeHistorizedGlobally(run, m_fileName));
         const bool packed = m_fileName.toLower().endsWith(u".zip"_s) ? encrypted : (encrypted || zipped);
-        const bool historize = versioned && !tape && !localFileIsEqual(m_sourcePath, destPath, packed);
+        const bool historize = versioned && !tape && !localFileIsEqual(m_sourcePath, destPath, packed, copyTimes);
 
         // Tapes and the remote area are written by their own layers.
         if (tape)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChangeDetection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,7 @@ public:
     bool encrypted = false;
     bool zipped = false;
     bool remoteBackup = false;
+    CopyTimes copyTimes; // how the destination keeps modification times, for whether the old copy is current
     QString encryptionPassword;
     QString tapeLocation; // where the tape write put the file
 

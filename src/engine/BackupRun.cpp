@@ -3,6 +3,7 @@
 #include "engine/VerifyList.h"
 #include "store/EncryptionPassword.h"
 
+#include "engine/AbsentMedia.h"
 #include "engine/AppContext.h"
 #include "engine/BackupLog.h"
 #include "engine/BackupSet.h"
@@ -70,21 +71,6 @@ QString backupRootOf(const QString& destination, const QString& sourceFolder, bo
 {
     return withoutSlash(storeDirect ? withSlash(destination)
                                     : withSlash(destination) + DrivePath::mirroredFolder(sourceFolder));
-}
-
-// True when folder can be opened and lists nothing; false when it holds anything or cannot be read.
-bool listsNothing(const QString& folder)
-{
-    DirectoryReader reader(folder);
-    DirectoryReader::Entry entry;
-    return reader.isOpen() && !reader.next(entry);
-}
-
-bool holdsAnything(const QString& folder)
-{
-    DirectoryReader reader(folder);
-    DirectoryReader::Entry entry;
-    return reader.isOpen() && reader.next(entry);
 }
 
 // Takes a file pattern ("*.txt") off the end of source and returns it; "*.*" when source names no pattern.
@@ -543,10 +529,9 @@ bool BackupRun::sourceAvailable(qint32 itemId, const QString& source)
 {
     // An unplugged disk leaves its mount folder empty (or gone): that is no source whose files were all
     // deleted, and its backup must stay as it is. Files of /proc, /sys and the like read as empty or endless.
-    const MountTable mounts;
-    const QString fsType = mounts.systemFileSystemOf(source);
+    const QString fsType = MountTable().systemFileSystemOf(source);
     const bool pseudo = !fsType.isEmpty();
-    if (!pseudo && m_ctx.media.isMounted(source, mounts))
+    if (!pseudo && !AbsentMedia(m_ctx).holds(source))
         return true;
     report(pseudo ? m_ctx.tr(u"Die Quelle #%1 liegt auf dem Systemdateisystem %2 und wird nicht gesichert: "
                              u"%3"_s,
@@ -578,12 +563,13 @@ bool BackupRun::sourceApartFromDestination(qint32 itemId, const QString& source,
 void BackupRun::keepCopiesOfEmptySource(qint32 itemId, const QString& source, const QString& backupRoot)
 {
     RunState& run = m_ctx.run;
-    if (run.runMode != RunMode::Backup || !(run.synchronisation || run.generationalItem))
+    if (run.runMode != RunMode::Backup || !(run.synchronisation || run.generationalItem || run.deleteDestination))
         return;
-    if (!listsNothing(source) || !holdsAnything(backupRoot))
+    if (!PathStatus::isEmptyFolder(source) || !PathStatus::holdsEntries(backupRoot))
         return;
     // A source that lists nothing at all while its backup holds copies is far more often a disk or share that
-    // is not there than a user who deleted everything: the clean-up wizard empties a backup on purpose.
+    // is not there than a user who deleted everything: the clean-up wizard empties a backup on purpose. Neither
+    // the removal of deleted files nor "delete the destination first" touches its copies.
     run.keepDeletedCopies = true;
     report(m_ctx.tr(u"Die Quelle #%1 ist leer: %2. Ihre Sicherung wird nicht geleert; gelöschte Dateien werden "
                     u"nicht entfernt."_s,
@@ -612,6 +598,9 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
         if (folder)
             keepCopiesOfEmptySource(itemId, source, backupRootOf(destination, source, options.storeDirect));
     }
+    // The media mounted inside the source now: should one be away at a later run, its copies stay.
+    if (run.runMode == RunMode::Backup && folder)
+        AbsentMedia::rememberMountsBelow(m_ctx, source);
     // The number of files the item's progress is measured against (counted once: at the run's start where that
     // was cheap).
     if (!folder) {
@@ -632,6 +621,7 @@ void BackupRun::backUpSource(qint32 itemId, QString source, const QString& desti
     walkItem.enteredDestination = m_enteredDestination;
     walkItem.onlyChangedFiles = m_ctx.job.onlyChangedFiles;
     walkItem.versionedSources = m_versionedSources;
+    walkItem.copyTimes = CopyTimes::ofFileSystem(m_ctx.mounts().fileSystemTypeOf(destination));
     SourceWalk walk(m_ctx, m_exclusions, m_log, m_storedFiles, walkItem);
     walk.backupPath(source, destination, folder, pattern, options, 0);
     // Remembered under the same path that the count above reads.

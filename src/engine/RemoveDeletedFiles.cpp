@@ -73,7 +73,8 @@ bool isFolderDeleted(const QString& folderName, const QString& sourceFolder)
     return originalIsGone(withSlash(sourceFolder) + folderName, false);
 }
 
-void removeDeletedFiles(AppContext& ctx, bool storeAbsolute, const QString& sourcePath, const QString& destPath)
+void removeDeletedFiles(AppContext& ctx, bool storeAbsolute, const QString& sourcePath, const QString& destPath,
+                        const std::function<bool(const QString& missingFolder)>& keepsCopiesOf)
 {
     RunState& run = ctx.run;
     if (run.keepDeletedCopies)
@@ -102,6 +103,8 @@ void removeDeletedFiles(AppContext& ctx, bool storeAbsolute, const QString& sour
             if (!folder && entry.kind != DirectoryReader::Kind::File && entry.kind != DirectoryReader::Kind::SymLink)
                 continue;
             if (!goneForEveryItem(run, path, source + entry.name, !folder))
+                continue;
+            if (folder && keepsCopiesOf(source + entry.name + u'/'))
                 continue;
             if (!folder && isHistorizedCopyName(path))
                 continue;

@@ -64,7 +64,8 @@ bool placeGetsZipExtension(const QString& fileName, bool encrypt, bool zip)
 
 SourceWalk::SourceWalk(AppContext& ctx, const Exclusions& exclusions, const BackupLog& log,
                        StoredFilesList& storedFiles, WalkItem item)
-    : m_ctx(ctx), m_exclusions(exclusions), m_log(log), m_storedFiles(storedFiles), m_item(std::move(item))
+    : m_ctx(ctx), m_exclusions(exclusions), m_log(log), m_storedFiles(storedFiles), m_item(std::move(item)),
+      m_absentMedia(ctx)
 {
 }
 
@@ -83,8 +84,10 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
     if (run.cancelRequested)
         return true;
     const auto reportAtEnd = qScopeGuard([this, level] {
-        if (level == 0)
+        if (level == 0) {
             reportSpecialFiles();
+            reportKeptCopies();
+        }
     });
     pauseBackup(m_ctx);
 
@@ -110,9 +113,13 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
     const FolderSource folderSource{
         copiedFolder, storeDirect ? level + 1 : int(copiedFolder.split(u'/', Qt::SkipEmptyParts).size()) + 1};
 
+    bool copiesKept = false;
     if (run.runMode == RunMode::Backup && run.deleteDestination && isFolder && level == (storeDirect ? 1 : 0)) {
-        m_ctx.ui.setStatusText(m_ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {destFolder}));
-        removeDirectoryTree(m_ctx, destFolder, true);
+        copiesKept = keepsCopiesOf(from, destFolder, PathStatus::isEmptyFolder(from), level);
+        if (!copiesKept) {
+            m_ctx.ui.setStatusText(m_ctx.tr(u"Lösche Verzeichnis auf dem Zieldatenträger: %1"_s, {destFolder}));
+            removeDirectoryTree(m_ctx, destFolder, true);
+        }
     }
     if (isExcluded(from))
         return true;
@@ -135,6 +142,7 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
     // tree's.
     QList<DirectoryReader::Entry> folders;
     QList<DirectoryReader::Entry> files;
+    bool listedAnything = false;
     if (isFolder) {
         DirectoryReader reader(from);
         if (!reader.isOpen() && reader.openError() != ENOENT) {
@@ -147,6 +155,7 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
         }
         DirectoryReader::Entry entry;
         while (reader.next(entry)) {
+            listedAnything = true;
             if (entry.kind == DirectoryReader::Kind::Folder)
                 folders.append(entry);
             else if (entry.kind == DirectoryReader::Kind::File || entry.kind == DirectoryReader::Kind::SymLink)
@@ -227,9 +236,40 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
             return createDestinationRoot();
         }
     }
-    if (run.runMode == RunMode::Backup && isFolder && (run.synchronisation || run.generationalItem))
-        removeDeletedFiles(m_ctx, storeDirect, from, to);
+    if (run.runMode == RunMode::Backup && isFolder && (run.synchronisation || run.generationalItem) && !copiesKept &&
+        !keepsCopiesOf(from, destFolder, !listedAnything, level))
+        removeDeletedFiles(m_ctx, storeDirect, from, to,
+                           [&](const QString& missing) { return keepsCopiesOf(missing, QString(), false, level + 1); });
     return true;
+}
+
+bool SourceWalk::keepsCopiesOf(const QString& from, const QString& copies, bool listsNothing, int level)
+{
+    if (m_ctx.run.keepDeletedCopies)
+        return true; // the item's source lists nothing: said once for the item
+    const bool mediumAway = m_absentMedia.holds(from);
+    if (!mediumAway && !(level > 0 && listsNothing && PathStatus::holdsEntries(copies)))
+        return false;
+    if (m_foldersKept++ == 0)
+        m_firstFolderKept = from;
+    m_mediumAway = m_mediumAway || mediumAway;
+    return true;
+}
+
+void SourceWalk::reportKeptCopies()
+{
+    if (m_foldersKept == 0)
+        return;
+    MessageRequest request;
+    request.text = m_ctx.tr(u"%1 Ordner der Quelle sind leer oder ihr Datenträger ist nicht eingehängt; ihre Kopien "
+                            u"in der Sicherung werden nicht entfernt. Zuerst:[newline]%2"_s,
+                            {QString::number(m_foldersKept), m_firstFolderKept});
+    // The stop sign where a medium is away; an empty folder may be the user's own doing.
+    request.buttons = m_mediumAway ? vb::Critical : vb::Exclamation;
+    showMessage(m_ctx, request);
+    m_foldersKept = 0;
+    m_firstFolderKept.clear();
+    m_mediumAway = false;
 }
 
 bool SourceWalk::matchesPattern(const QString& pattern, const QString& name)
@@ -325,9 +365,10 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
             unchanged = !ArchiveBit::isSet(source);
         else if (lookup.source.isOpen())
             unchanged = localFileIsEqual(lookup.source, lookup.rawName, lookup.copy,
-                                         packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place, packedPlace);
+                                         packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place, packedPlace,
+                                         m_item.copyTimes);
         else
-            unchanged = localFileIsEqual(source, place, packedPlace);
+            unchanged = localFileIsEqual(source, place, packedPlace, m_item.copyTimes);
     }
     if (unchanged) {
         // The main window's status line; in a silent run the small window's label shows the item's progress.
@@ -361,6 +402,7 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
     file.versionedCopy = options.versioned;
     file.encrypted = options.encrypt;
     file.zipped = options.zip;
+    file.copyTimes = m_item.copyTimes;
     file.encryptionPassword = run.encryptionPassword;
     if (run.runMode == RunMode::FullCheck || run.runMode == RunMode::QuickCheck)
         return checkFile(file);

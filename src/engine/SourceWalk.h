@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AbsentMedia.h"
+#include "engine/ChangeDetection.h"
 #include "engine/DestinationFolders.h"
 #include "util/Like.h"
 
@@ -32,6 +34,7 @@ struct WalkItem {
     QString enteredDestination;     // the item's destination with its variables, for the free-up
     bool onlyChangedFiles = true;   // the job's "only changed files" (IKR)
     QSet<QString> versionedSources; // lower-case sources ending in "/" of the job's items that keep versions
+    CopyTimes copyTimes;            // how the destination keeps modification times
 };
 
 // The walk over one source path of an item: decides per file whether it changed and backs it up, creates
@@ -91,6 +94,12 @@ private:
     void skipSpecialFile(const QString& path);
     // One warning for the item naming how many special files were skipped and the first of them.
     void reportSpecialFiles();
+    // Whether nothing may be removed from the copies of the source folder from: the run keeps every copy of the
+    // item, from lies on a medium that is not mounted, or it is a folder below the item's top that lists nothing
+    // while its copies hold anything (an unplugged disk leaves its mount point so). Counted for the item's message.
+    bool keepsCopiesOf(const QString& from, const QString& copies, bool listsNothing, int level);
+    // One message for the item naming how many folders kept their copies and the first of them.
+    void reportKeptCopies();
     // In a silent run: the small progress window's label shows the item's source and how far its walk is. At
     // most every 10 ms unless always.
     void showSilentProgress(bool always);
@@ -106,6 +115,10 @@ private:
     QElapsedTimer m_progressShown;
     int m_specialFiles = 0;
     QString m_firstSpecialFile;
+    AbsentMedia m_absentMedia; // the mounts as the item starts
+    int m_foldersKept = 0;
+    QString m_firstFolderKept;
+    bool m_mediumAway = false; // a folder that kept its copies lies on a medium that is not mounted
 };
 
 // The place of a file in the backup gets ".zip" when it is stored packed; a file already named ".zip" only

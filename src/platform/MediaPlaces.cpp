@@ -64,6 +64,11 @@ QStringList MediaPlaces::fstabMountPoints(const QByteArray& fstab)
     return points;
 }
 
+MediaPlaces MediaPlaces::withMountPoints(const QStringList& mountPoints) const
+{
+    return MediaPlaces(m_prefixes, m_fixedMountPoints + mountPoints);
+}
+
 QString MediaPlaces::rootOf(const QString& path) const
 {
     if (!path.startsWith(u'/'))

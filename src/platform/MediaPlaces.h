@@ -27,6 +27,9 @@ public:
     // The mount points that fstab text names ("/" and swap left out).
     static QStringList fstabMountPoints(const QByteArray& fstab);
 
+    // These places and the given mount points besides.
+    MediaPlaces withMountPoints(const QStringList& mountPoints) const;
+
     // The medium's root at or above path (the deepest that holds it); empty when path is on no medium or
     // is not absolute. Text only: it says nothing about what is mounted.
     QString rootOf(const QString& path) const;

@@ -1,10 +1,23 @@
 #include "platform/PathStatus.h"
 
+#include "platform/DirectoryReader.h"
+
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
+// Whether the folder can be read, and then whether it lists anything.
+std::optional<bool> listsAnything(const QString& path)
+{
+    DirectoryReader reader(path);
+    DirectoryReader::Entry entry;
+    if (!reader.isOpen())
+        return std::nullopt;
+    return reader.next(entry);
+}
+
 bool statOf(const QString& path, PathStatus::Links links, struct stat& st)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -41,6 +54,16 @@ qint64 sizeOf(const QString& path)
 {
     struct stat st {};
     return statOf(path, Links::Follow, st) ? qint64(st.st_size) : 0;
+}
+
+bool isEmptyFolder(const QString& path)
+{
+    return listsAnything(path) == false;
+}
+
+bool holdsEntries(const QString& path)
+{
+    return listsAnything(path) == true;
 }
 
 } // namespace PathStatus

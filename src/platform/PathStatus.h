@@ -16,6 +16,10 @@ bool isMissing(const QString& path);
 bool isFolder(const QString& path);
 // Whether path is a regular file (following links, or only the file itself); st gets its status.
 bool regularFileStatus(const QString& path, Links links, struct stat& st);
+// Whether the folder at path can be read and lists nothing; false when it lists anything or cannot be read.
+bool isEmptyFolder(const QString& path);
+// Whether the folder at path can be read and lists anything.
+bool holdsEntries(const QString& path);
 // The size of the file at path, following links; 0 when it cannot be asked.
 qint64 sizeOf(const QString& path);
 } // namespace PathStatus

@@ -4,7 +4,9 @@
 #include "cleanup/CleanupPlace.h"
 #include "cleanup/DeletedFiles.h"
 #include "cleanup/ManualDeletion.h"
+#include "engine/AbsentMedia.h"
 #include "engine/HistorizedVersions.h"
+#include "MountedTmpfs.h"
 
 #include <QDir>
 #include <QtTest>
@@ -30,7 +32,7 @@ struct Backup {
     std::vector<DeletedFiles::Entry> find() const
     {
         const CleanupPlace place = CleanupPlace::open(*env.ctx, dst);
-        return DeletedFiles::find(place, {});
+        return DeletedFiles::find(place, AbsentMedia(*env.ctx), {});
     }
     // "path -> original" of each entry found, a folder's path ending with "/", sorted.
     QStringList found() const
@@ -44,7 +46,7 @@ struct Backup {
     DeletedFiles::Report remove(const std::vector<DeletedFiles::Entry>& entries) const
     {
         const CleanupPlace place = CleanupPlace::open(*env.ctx, dst);
-        return DeletedFiles::remove(place, entries, {});
+        return DeletedFiles::remove(place, AbsentMedia(*env.ctx), entries, {});
     }
 };
 
@@ -62,6 +64,7 @@ private slots:
     void removalTakesLinksNotTheirTargets();
     void undeletableCopyIsReportedAndTheRestGoes();
     void originalThatCameBackKeepsItsCopy();
+    void emptiedFolderIsOfferedAnUnpluggedDiskIsNot();
     void cancelStopsBeforeTheNextEntry();
 };
 
@@ -99,16 +102,38 @@ void TestDeletedFiles::onlyConfirmedGoneCurrentCopiesAreListed()
         if (c.listed)
             expected << c.copy + u" -> /"_s + c.copy.mid(6);
     }
-    // Below an empty folder (the mount point of a medium that is not plugged in) nothing is known to be gone.
-    QVERIFY(QDir().mkpath(b.src + u"Stick"_s));
-    b.copy(b.mirror + u"Stick/Fotos/bild.jpg"_s);
-    b.copy(b.mirror + u"Stick/liste.txt"_s);
     // A gone folder is listed once and its content is not.
     b.copy(b.mirror + u"Alt/eins.txt"_s);
     b.copy(b.mirror + u"Alt/Unter/zwei.txt"_s);
     expected << b.mirror + u"Alt/ -> "_s + b.src + u"Alt"_s;
     expected.sort();
     QCOMPARE(b.found(), expected);
+}
+
+// A folder the user emptied offers its deleted files; a disk that was mounted in the source when it was backed up
+// and is unplugged now offers nothing, though its mount point is just as empty, and its copies are not removed.
+void TestDeletedFiles::emptiedFolderIsOfferedAnUnpluggedDiskIsNot()
+{
+    Backup b;
+    MountedTmpfs disk(b.src + u"Stick"_s, u"size=1m"_s);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    b.original(u"Stick/liste.txt"_s);
+    AbsentMedia::rememberMountsBelow(*b.env.ctx, b.src); // as the backup run does
+    disk.unmount();
+    QVERIFY(QDir().mkpath(b.src + u"Leer"_s));
+    for (const QString& copy : {u"Stick/liste.txt"_s, u"Stick/Fotos/bild.jpg"_s, u"Leer/alt.txt"_s})
+        b.copy(b.mirror + copy);
+
+    const std::vector<DeletedFiles::Entry> found = b.find();
+    QCOMPARE(b.found(), QStringList{b.mirror + u"Leer/alt.txt -> "_s + b.src + u"Leer/alt.txt"_s});
+
+    // A list confirmed while the disk looked gone removes nothing of it.
+    const std::vector<DeletedFiles::Entry> stale{{b.mirror + u"Stick/liste.txt"_s, b.src + u"Stick/liste.txt"_s, false},
+                                                 {b.mirror + u"Stick/Fotos"_s, b.src + u"Stick/Fotos"_s, true}};
+    QCOMPARE(b.remove(stale).removed, 0);
+    QVERIFY(QFileInfo::exists(b.dst + b.mirror + u"Stick/liste.txt"_s));
+    QVERIFY(QFileInfo::exists(b.dst + b.mirror + u"Stick/Fotos/bild.jpg"_s));
 }
 
 void TestDeletedFiles::removalTakesLinksNotTheirTargets()
@@ -190,7 +215,7 @@ void TestDeletedFiles::cancelStopsBeforeTheNextEntry()
     int asked = 0;
     const auto cancelAfterOne = [&] { return ++asked <= 1; };
 
-    const DeletedFiles::Report report = DeletedFiles::remove(place, found, cancelAfterOne);
+    const DeletedFiles::Report report = DeletedFiles::remove(place, AbsentMedia(*b.env.ctx), found, cancelAfterOne);
     QVERIFY(report.cancelled);
     QCOMPARE(report.removed, 1);
     QCOMPARE(QDir(b.dst + b.mirror).entryList(QDir::Files).size(), 2); // one of the three files went

@@ -320,13 +320,14 @@ void TestPackedVerify::zippedChangeTestComparesEntrySize()
     QCOMPARE(f.run(), 0);
     const QString source = f.src + u"a.txt"_s;
     const QString archive = f.mirrored(u"a.txt.zip"_s);
-    // Times half a minute apart (a destination with coarse times): the entry's size decides.
-    setModified(archive, oldTime.addSecs(30));
-    QVERIFY(localFileIsEqual(source, archive, true));
+    // Times a second apart on FAT, which moves times when it stores them: the entry's size decides.
+    const CopyTimes fat = CopyTimes::ofFileSystem(u"vfat"_s);
+    setModified(archive, oldTime.addSecs(1));
+    QVERIFY(localFileIsEqual(source, archive, true, fat));
     f.env.writeFile(u"src/a.txt"_s, "Alpha+");
     setModified(source, oldTime);
-    QVERIFY(!localFileIsEqual(source, archive, true));
-    QVERIFY(!localFileIsEqual(source, f.src + u"Docs/b.txt"_s, true)); // not an archive: changed
+    QVERIFY(!localFileIsEqual(source, archive, true, fat));
+    QVERIFY(!localFileIsEqual(source, f.src + u"Docs/b.txt"_s, true, fat)); // not an archive: changed
 }
 
 void TestPackedVerify::verifiedRunOfAnIntactBackup()

@@ -1,4 +1,5 @@
 #include "FaultRun.h"
+#include "MountedTmpfs.h"
 
 #include <QtTest>
 
@@ -154,6 +155,34 @@ private slots:
         QCOMPARE(f.problems().size(), 1);
         QVERIFY2(f.problems()[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + b), qPrintable(f.problems()[0]));
         QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"unter/a.bin"_s});
+    }
+
+    // A file rewritten at the same size after its backup, its time moved by less than a minute or by the hour of
+    // a daylight-saving change, on a destination that keeps times exactly: the next run copies it.
+    void sameSizeChangeAfterTheBackupIsCopied_data()
+    {
+        QTest::addColumn<qint64>("laterBySeconds");
+        QTest::addRow("one second later") << qint64(1);
+        QTest::addRow("half a minute later") << qint64(30);
+        QTest::addRow("a minute earlier") << qint64(-60);
+        QTest::addRow("one hour later") << qint64(3600);
+    }
+    void sameSizeChangeAfterTheBackupIsCopied()
+    {
+        QFETCH(qint64, laterBySeconds);
+        FaultRun f;
+        MountedTmpfs disk(f.env.path(u"dst"_s), u"size=1m"_s);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.whyNot()));
+        const QString source = FaultRun::writeFile(f.src + u"kasse.db"_s, "Stand: 100 EUR", 1000);
+        f.addItem(f.src, disk.path());
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(f.ctx().run.backedUpFiles, 1);
+
+        FaultRun::writeFile(source, "Stand: 250 EUR", 1000 + laterBySeconds);
+        QCOMPARE(f.run(), 0);
+        QCOMPARE(f.ctx().run.backedUpFiles, 1);
+        QCOMPARE(TestEnv::readFile(disk.path() + u"/kasse.db"_s), QByteArray("Stand: 250 EUR"));
     }
 };
 

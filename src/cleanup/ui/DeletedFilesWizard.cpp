@@ -3,6 +3,7 @@
 #include "cleanup/CleanupPlace.h"
 #include "cleanup/ui/CleanupLocationRow.h"
 #include "cleanup/ui/DeletionWizardFrame.h"
+#include "engine/AbsentMedia.h"
 #include "engine/AppContext.h"
 #include "store/ui/OpenLocation.h"
 #include "store/ui/TranslateForm.h"
@@ -250,7 +251,7 @@ void DeletedFilesWizard::search()
         m_searchBar->setRange(1, count + 2);
         m_searchBar->setValue(1);
         m_searchStatus->setText(m_ctx.tr(u"Überprüfen der Dateien"_s));
-        m_found = DeletedFiles::find(*place, goOn);
+        m_found = DeletedFiles::find(*place, AbsentMedia(m_ctx), goOn);
     } catch (const QvError& error) {
         m_running = false;
         m_ctx.ui.messageBox(error.description(), vb::Critical, m_ctx.programTitle);
@@ -311,7 +312,8 @@ void DeletedFilesWizard::deleteTicked()
     m_deleteStatus->setText(m_ctx.tr(u"Ausgewählte Dateien löschen"_s));
     m_deleteBar->setRange(1, int(confirmed.size()) + 2);
     m_deleteBar->setValue(1);
-    const DeletedFiles::Report report = DeletedFiles::remove(*place, confirmed, [this] { return stepOn(m_deleteBar); });
+    const DeletedFiles::Report report =
+        DeletedFiles::remove(*place, AbsentMedia(m_ctx), confirmed, [this] { return stepOn(m_deleteBar); });
     place.reset();
     m_running = false;
     m_completed = true;
