@@ -1,6 +1,7 @@
 #include "engine/BackupFile.h"
 
 #include "engine/AppContext.h"
+#include "engine/ArchiveState.h"
 #include "engine/ChangeDetection.h"
 #include "engine/DestinationCopy.h"
 #include "engine/HistorizedVersions.h"
@@ -9,7 +10,6 @@
 #include "engine/TapePath.h"
 #include "engine/VerifyList.h"
 #include "engine/ZipComponent.h"
-#include "platform/ArchiveBit.h"
 #include "platform/FileHash.h"
 #include "platform/FileMetadata.h"
 #include "platform/ProcessHardening.h"
@@ -121,7 +121,7 @@ bool BackupFile::backUp(AppContext& ctx, bool addToSavedList)
         if (packed) {
             writePackedCopy(ctx, *this, historizeOld);
             if (!run.keepArchiveBit)
-                ArchiveBit::clear(m_sourcePath);
+                ArchiveState::clear(ctx, m_sourcePath);
         } else {
             copyToDestination(ctx, m_sourcePath, destPath, run.copyOpenFiles, historizeOld, !run.keepArchiveBit);
         }

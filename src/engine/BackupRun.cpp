@@ -5,6 +5,7 @@
 
 #include "engine/AbsentMedia.h"
 #include "engine/AppContext.h"
+#include "engine/ArchiveState.h"
 #include "engine/BackupLog.h"
 #include "engine/BackupSet.h"
 #include "engine/DrivePath.h"
@@ -327,6 +328,7 @@ void BackupRun::startBackup()
     }
     run.progress.finish(!run.cancelRequested);
     finalShowRunProgress(m_ctx);
+    ArchiveState::close(m_ctx);
 
     if (run.runMode == RunMode::Backup && run.verifyRun) {
         if (run.backupErrors == 0 && !run.cancelRequested)

@@ -1,12 +1,12 @@
 #include "engine/DestinationCopy.h"
 
 #include "engine/AppContext.h"
+#include "engine/ArchiveState.h"
 #include "engine/RunPause.h"
 #include "engine/RunProgressDisplay.h"
 #include "engine/ShellAndWait.h"
 #include "platform/AccessCheck.h"
 #include "platform/AppFolders.h"
-#include "platform/ArchiveBit.h"
 #include "platform/Descriptor.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FileCopy.h"
@@ -401,9 +401,9 @@ bool copyToDestination(AppContext& ctx, const QString& source, const QString& de
     }
     if (clearArchiveBit) {
         if (in.isOpen())
-            ArchiveBit::clear(in.fd(), in.status());
+            ArchiveState::clear(ctx, source, in.status());
         else
-            ArchiveBit::clear(source);
+            ArchiveState::clear(ctx, source);
     }
     if (ctx.run.stopAfterThisFile)
         ctx.run.cancelRequested = true;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class ArchiveStateStore;
 class VerifyList;
 
 // Where one item of the job keeps its copies (the folder that mirrors sourceFolder), for remove-deleted.
@@ -39,6 +40,7 @@ struct RunState {
     // Options of the current run (job properties and settings)
     bool quickModeRun = false;         // the archive bit selects the files
     bool keepArchiveBit = false;       // ANZ
+    std::shared_ptr<ArchiveStateStore> archiveState; // the user's archive bits, open while a run uses them
     bool verifyRun = false;            // CHK
     bool synchronisation = false;      // SYNC
     bool deleteDestination = false;    // DELDEST

@@ -1,6 +1,7 @@
 #include "engine/SourceWalk.h"
 
 #include "engine/AppContext.h"
+#include "engine/ArchiveState.h"
 #include "engine/BackupFile.h"
 #include "engine/BackupLog.h"
 #include "engine/ChangeDetection.h"
@@ -17,7 +18,6 @@
 #include "engine/RunProgressDisplay.h"
 #include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
-#include "platform/ArchiveBit.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
 #include "platform/FolderHandle.h"
@@ -54,6 +54,15 @@ QString folderOf(const QString& filePath)
 qint64 fileSize(const QString& path)
 {
     return PathStatus::sizeOf(path);
+}
+
+QSet<QByteArray> regularFileNames(const QList<DirectoryReader::Entry>& entries)
+{
+    QSet<QByteArray> names;
+    for (const DirectoryReader::Entry& entry : entries)
+        if (entry.kind == DirectoryReader::Kind::File)
+            names.insert(entry.rawName);
+    return names;
 }
 } // namespace
 
@@ -222,6 +231,9 @@ bool SourceWalk::backupPath(QString from, QString to, bool isFolder, const QStri
     } else if (info.exists() && !info.isDir()) {
         skipSpecialFile(from);
     }
+    // The archive states of files no longer in the folder go (with the folder's cleared bits, in one write).
+    if (isFolder && ArchiveState::isUsed(m_ctx))
+        ArchiveState::forgetGone(m_ctx, from, regularFileNames(files));
     if (run.cancelRequested)
         return true;
     if (folderFailed)
@@ -362,7 +374,7 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
         if (lookup.isLink)
             unchanged = isCurrentLinkCopy(source, place);
         else if (run.quickModeRun)
-            unchanged = !ArchiveBit::isSet(source);
+            unchanged = !ArchiveState::isSet(m_ctx, source);
         else if (lookup.source.isOpen())
             unchanged = localFileIsEqual(lookup.source, lookup.rawName, lookup.copy,
                                          packedPlace ? lookup.rawName + ".zip" : lookup.rawName, place, packedPlace,

@@ -1,7 +1,5 @@
 #include "platform/FileMetadata.h"
 
-#include "platform/ArchiveBit.h"
-
 #include <QByteArray>
 #include <QFile>
 
@@ -17,6 +15,8 @@
 namespace {
 constexpr char AccessAcl[] = "system.posix_acl_access";
 constexpr char DefaultAcl[] = "system.posix_acl_default";
+// The archive stamp that earlier versions wrote on sources: it described the source file only.
+constexpr char FormerArchiveStamp[] = "user.qvb.archived";
 
 QByteArray nameOf(const QString& path)
 {
@@ -57,14 +57,14 @@ QByteArray attributeNames(const Source& source)
     }
 }
 
-// Extended attributes other than the ACLs and the archive stamp (which describes the source file only).
+// Extended attributes other than the ACLs and a former archive stamp.
 // Answers whether the source has an access ACL.
 bool copyOtherXattrs(const Source& source, int dest)
 {
     bool hasAccessAcl = false;
     for (const QByteArray& name : attributeNames(source).split('\0')) {
         hasAccessAcl = hasAccessAcl || name == AccessAcl;
-        if (name.isEmpty() || name.startsWith("system.posix_acl_") || name == ArchiveBit::AttributeName)
+        if (name.isEmpty() || name.startsWith("system.posix_acl_") || name == FormerArchiveStamp)
             continue;
         const ssize_t valueSize = source.get(name.constData(), nullptr, 0);
         if (valueSize < 0 || valueSize > XATTR_SIZE_MAX)

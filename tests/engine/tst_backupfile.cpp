@@ -1,8 +1,8 @@
 #include "ErrorOf.h"
 #include "TestEnv.h"
+#include "engine/ArchiveState.h"
 #include "engine/BackupFile.h"
 #include "engine/HistorizedVersions.h"
-#include "platform/ArchiveBit.h"
 #include "util/QvError.h"
 
 #include <QDir>
@@ -27,6 +27,14 @@ void setModified(const QString& path, qint64 seconds)
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
 }
 
+// The source's change time (ns): what a write to it would move.
+qint64 changeTimeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 int backUpError(BackupFile& file, AppContext& ctx)
 {
     return errorOf([&] { file.backUp(ctx, false); });
@@ -39,27 +47,37 @@ class TestBackupFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void plainCopyClearsTheArchiveBit_data()
+    // The bit is cleared in the user's store once the copy is in place, plain or packed; the source stays as it
+    // was.
+    void copyClearsTheArchiveBit_data()
     {
         QTest::addColumn<bool>("keepArchiveBit");
-        QTest::addRow("cleared") << false;
-        QTest::addRow("kept (ANZ)") << true;
+        QTest::addColumn<bool>("zipped");
+        QTest::addRow("cleared") << false << false;
+        QTest::addRow("kept (ANZ)") << true << false;
+        QTest::addRow("zipped, cleared") << false << true;
     }
-    void plainCopyClearsTheArchiveBit()
+    void copyClearsTheArchiveBit()
     {
         QFETCH(bool, keepArchiveBit);
+        QFETCH(bool, zipped);
         TestEnv env;
         env.ctx->run.keepArchiveBit = keepArchiveBit;
         BackupFile file;
         file.setSourcePath(env.writeFile(u"src/report.txt"_s, "content"));
         QCOMPARE(file.fileName(), u"report.txt"_s);
         QDir().mkpath(env.path(u"dest"_s));
-        file.destPath = env.path(u"dest/report.txt"_s);
+        file.destPath = env.path(zipped ? u"dest/report.txt.zip"_s : u"dest/report.txt"_s);
+        file.zipped = zipped;
         const QString temp = env.writeFile(u"tmp/qvbABC"_s, "temp");
         file.addTempFile(temp);
+        const qint64 changed = changeTimeOf(file.sourcePath());
         QCOMPARE(file.backUp(*env.ctx, false), false);
-        QCOMPARE(TestEnv::readFile(file.destPath), "content"_ba);
-        QCOMPARE(ArchiveBit::isSet(file.sourcePath()), keepArchiveBit);
+        if (!zipped)
+            QCOMPARE(TestEnv::readFile(file.destPath), "content"_ba);
+        QVERIFY(QFile::exists(file.destPath));
+        QCOMPARE(ArchiveState::isSet(*env.ctx, file.sourcePath()), keepArchiveBit);
+        QCOMPARE(changeTimeOf(file.sourcePath()), changed);
         QVERIFY(!QFile::exists(temp));
         QCOMPARE(file.tempFilesText(), QString());
     }
@@ -124,7 +142,7 @@ private slots:
         QCOMPARE(backUpError(file, *env.ctx), QvErr::UserCancelled);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin"_s});
         QCOMPARE(TestEnv::readFile(file.destPath), "old"_ba);
-        QVERIFY(ArchiveBit::isSet(source));
+        QVERIFY(ArchiveState::isSet(*env.ctx, source));
     }
 
     // A cancel while the archive is written stops the packing: the old archive stays as it was, and neither the
@@ -155,7 +173,7 @@ private slots:
         QCOMPARE(env.ui.unanswered, 0);
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"big.bin.zip"_s});
         QCOMPARE(TestEnv::readFile(file.destPath), "the previous archive"_ba);
-        QVERIFY(ArchiveBit::isSet(file.sourcePath()));
+        QVERIFY(ArchiveState::isSet(*env.ctx, file.sourcePath()));
     }
 
     void errorsKeepTheArchiveBitAndDeleteTempFiles()

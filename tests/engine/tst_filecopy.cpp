@@ -3,9 +3,9 @@
 #include "RunFixture.h"
 #include "SmallDisk.h"
 #include "TestEnv.h"
+#include "engine/ArchiveState.h"
 #include "engine/DestinationCopy.h"
 #include "engine/FileReason.h"
-#include "platform/ArchiveBit.h"
 #include "platform/FileCopy.h"
 #include "platform/FileLocks.h"
 #include "platform/FreeSpace.h"
@@ -63,7 +63,8 @@ private slots:
         const QString source = env.writeFile(u"src/data.bin"_s, content);
         const QByteArray sourceName = QFile::encodeName(source);
         QVERIFY(::setxattr(sourceName.constData(), "user.note", "kept", 4, 0) == 0);
-        ArchiveBit::clear(source); // the source's stamp must not travel
+        // The archive stamp that earlier versions wrote on sources does not travel.
+        QVERIFY(::setxattr(sourceName.constData(), "user.qvb.archived", "1:2:3", 5, 0) == 0);
         const timespec times[2] = {{1600000000, 111}, {1650000000, 987654321}};
         QVERIFY(::utimensat(AT_FDCWD, sourceName.constData(), times, 0) == 0);
         QVERIFY(::chmod(sourceName.constData(), 0444) == 0);
@@ -71,8 +72,13 @@ private slots:
         const QString dest = env.writeFile(u"dest/data.bin"_s, "old");
         QVERIFY(::chmod(QFile::encodeName(dest).constData(), 0400) == 0);
 
-        QVERIFY(copyToDestination(*env.ctx, source, dest, false));
+        const struct stat sourceBefore = statOf(source);
+        QVERIFY(copyToDestination(*env.ctx, source, dest, false, {}, true));
 
+        // The source's archive bit is cleared off the source: its change time stays.
+        QVERIFY(!ArchiveState::isSet(*env.ctx, source));
+        QCOMPARE(statOf(source).st_ctim.tv_nsec, sourceBefore.st_ctim.tv_nsec);
+        QCOMPARE(statOf(source).st_ctim.tv_sec, sourceBefore.st_ctim.tv_sec);
         const struct stat st = statOf(dest); // before reading the copy moves its access time
         QCOMPARE(TestEnv::readFile(dest), content);
         QCOMPARE(st.st_mode & 07777, mode_t(0444));
@@ -80,8 +86,7 @@ private slots:
         QCOMPARE(st.st_mtim.tv_nsec, 987654321L);
         QCOMPARE(st.st_atim.tv_sec, time_t(1600000000));
         QCOMPARE(xattrOf(dest, "user.note"), "kept"_ba);
-        QVERIFY(xattrOf(dest, ArchiveBit::AttributeName).isEmpty());
-        QVERIFY(ArchiveBit::isSet(dest));
+        QVERIFY(xattrOf(dest, "user.qvb.archived").isEmpty());
         QCOMPARE(entries(env.path(u"dest"_s)), QStringList{u"data.bin"_s});
         QCOMPARE(env.ctx->run.lastDrive, u"/"_s);
     }
@@ -346,28 +351,6 @@ private slots:
         QString description;
         QCOMPARE(errorOf([] { freeDiskSpace(u"/no/such/folder"_s); }, &description), 8098);
         QCOMPARE(description, u"Error in GetFreeDiskSpace"_s);
-    }
-
-    void archiveBit()
-    {
-        TestEnv env;
-        const QString file = env.writeFile(u"doc.txt"_s, "one");
-        QVERIFY(ArchiveBit::isSet(file));
-        ArchiveBit::clear(file);
-        QVERIFY(!ArchiveBit::isSet(file));
-        // Changing the file sets it again.
-        QFile edit(file);
-        QVERIFY(edit.open(QIODevice::Append) && edit.write("two") == 3);
-        edit.close();
-        QVERIFY(ArchiveBit::isSet(file));
-        // Another file that carried the stamp along (cp -a) is not archived.
-        ArchiveBit::clear(file);
-        const QByteArray stamp = xattrOf(file, ArchiveBit::AttributeName);
-        const QString other = env.writeFile(u"other.txt"_s, "onetwo");
-        QVERIFY(::setxattr(QFile::encodeName(other).constData(), ArchiveBit::AttributeName, stamp.constData(),
-                           size_t(stamp.size()), 0) == 0);
-        QVERIFY(ArchiveBit::isSet(other));
-        QVERIFY(ArchiveBit::isSet(env.path(u"missing"_s)));
     }
 
     void reasons_data()
