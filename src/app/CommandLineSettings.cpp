@@ -177,7 +177,7 @@ int set(AppContext& ctx, const QString& name, const QString& value)
         const std::optional<int> checked = numberFor(*settable, value);
         if (!checked)
             return refuse(ctx, bad);
-        ctx.settings.setNumber(*number, *checked);
+        ctx.registry.writeTogether([&] { ctx.settings.setNumber(*number, *checked); });
         return 0;
     }
     const auto text = TextSetting::find(settable->setting);
@@ -185,7 +185,7 @@ int set(AppContext& ctx, const QString& name, const QString& value)
         settable->rule != Rule::SmtpServer || value.trimmed().isEmpty() || smtpServerOf(value, false).has_value();
     if (!text || !isOneLine(value) || !serverOk)
         return refuse(ctx, bad);
-    ctx.settings.setText(*text, value);
+    ctx.registry.writeTogether([&] { ctx.settings.setText(*text, value); });
     return 0;
 }
 
@@ -210,7 +210,7 @@ int password(AppContext& ctx, const QString& which)
         print(stderr, ctx.tr(u"Es wurde kein Passwort gelesen; %1 bleibt unverändert."_s, {name}));
         return 2;
     }
-    StoredPasswords::store(ctx.registry, kind->second, typed->text);
+    ctx.registry.writeTogether([&] { StoredPasswords::store(ctx.registry, kind->second, typed->text); });
     return 0;
 }
 } // namespace
@@ -226,7 +226,8 @@ int runSettingsCommand(AppContext& ctx, const QStringList& arguments, std::FILE*
         if (command == u"password"_s && arguments.size() == 2)
             return password(ctx, arguments[1]);
     } catch (const QvError& error) {
-        // A settings file that cannot be read is kept as it is: written anew, it would hold this one value only.
+        // The value is written together with nothing else, so that a failure is told rather than passed over. A
+        // settings file that cannot be read is kept as it is: written anew, it would hold this one value only.
         if (error.number() != QvErr::NotCompatible)
             throw;
         print(stderr, ctx.tr(u"Die Einstellungsdatei kann nicht gelesen werden und bleibt unverändert; nichts wurde "

@@ -29,14 +29,13 @@ QStringList foldersAbove(QString folder)
 
 QString BackupPlaceLocks::lockFolder(const QString& folder)
 {
-    QString existing = PathContainment::resolved(folder);
-    while (existing.size() > 1 && !isFolder(existing))
-        existing = QFileInfo(existing).path();
-    if (existing.size() <= 1)
-        return {};
-    std::vector<Request> requests{{existing, PlaceLock::Mode::Exclusive}};
-    for (const QString& above : foldersAbove(existing))
-        requests.push_back({above, PlaceLock::Mode::Shared});
+    const QString resolved = PathContainment::resolved(folder);
+    std::vector<Request> requests;
+    if (isFolder(resolved))
+        requests.push_back({resolved, PlaceLock::Mode::Exclusive});
+    for (const QString& above : foldersAbove(resolved))
+        if (isFolder(above))
+            requests.push_back({above, PlaceLock::Mode::Shared});
     return lock(requests);
 }
 

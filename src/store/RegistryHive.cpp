@@ -352,11 +352,12 @@ void RegistryHiveFile::reloadIfChanged()
     // The user's own settings file may be a link the user made (kept with other settings files): it is followed,
     // but nothing but a regular file is read, and the read never waits.
     try {
+        // Something that is no regular file (a folder) holds no settings to lose: the write reports it.
         const WholeFile::ReadResult read = WholeFile::readRegular(m_filePath, maxHiveBytes, WholeFile::Links::Follow);
         if (read.outcome == WholeFile::ReadOutcome::Read)
             m_keys = parse(read.content, m_rootName);
-        else
-            m_unreadable = systemText(read.outcome == WholeFile::ReadOutcome::TooLarge ? EFBIG : EINVAL);
+        else if (read.outcome == WholeFile::ReadOutcome::TooLarge)
+            m_unreadable = systemText(EFBIG);
     } catch (const QvError& error) {
         m_unreadable = error.description(); // the defaults hold
     }

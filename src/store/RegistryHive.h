@@ -39,7 +39,7 @@ public:
     const QMap<QString, RegKeyData>& keys();
     // Applies change under the lock and writes the file. Throws QvError (the file's name and the system's reason)
     // when the lock or the file cannot be written; the change is then dropped. A file that is there but cannot be
-    // read (larger than a settings file can be, no regular file, not readable) is never replaced: the change
+    // read (larger than a settings file can be, not readable) is never replaced: the change
     // throws QvError NotCompatible and the file stays as it is. Nor is a file written that could not be read again. Within a batch the change is kept
     // in memory, under the lock taken by the first change, until the batch ends.
     template <typename Change> void modify(Change&& change);
@@ -80,7 +80,7 @@ private:
     QString m_rootName;
     QMap<QString, RegKeyData> m_keys; // lower-case key path -> key
     std::optional<Stamp> m_stamp;
-    QString m_unreadable; // why the file that is there could not be read (too large, no regular file); empty if read
+    QString m_unreadable; // why the file that is there could not be read (too large, unreadable); empty if read
     bool m_loaded = false;
     bool m_inBatch = false;
     int m_batchLock = -1; // the lock held by the batch, -1 before its first change

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -334,17 +335,13 @@ void TestProgram::unknownSwitchesAreRefusedAtOnce()
 void TestProgram::anErrorEscapingTheRunEndsWithExitCodeOne()
 {
     TestEnv env;
-    env.writeFile(u"Quelle/a.txt"_s, "a");
-    const QString job = saveJob(env, u"Auftrag"_s);
-    // The run's lock file cannot be made: without a runtime folder, the temporary folder is one where nobody
-    // can make a folder.
-    const QString ownFolder = u"/qvsafe-"_s + QString::number(::getuid()); // in /proc/PID
-    const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console,
-                                  {{u"XDG_RUNTIME_DIR"_s, QString()}, {u"TMPDIR"_s, u"/proc/self"_s}});
+    // The job's lock cannot be taken: the job is a FIFO, which is never opened (the open would wait for a writer).
+    const QString job = env.path(u"Rohr.qvb"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(job).constData(), 0600), 0);
+    const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(u"Der Fehler "_s) && run.err.contains(ownFolder + u": "_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"Der Fehler "_s) && run.err.contains(job + u": "_s), qPrintable(run.err));
     QVERIFY2(!run.err.contains(u"terminate"_s), qPrintable(run.err));
-    QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));
 }
 
 void TestProgram::demoWorksOnlyInAFolderOfItsOwn()

@@ -125,7 +125,7 @@ private slots:
         for (const QStringList& args :
              {QStringList{u"set"_s, u"SMTPUser"_s, u"anna"_s}, QStringList{u"password"_s, u"encryption"_s}}) {
             const Result result = runProgram(QStringList{u"--settings"_s} + args, "neu\n");
-            QCOMPARE(result.exitCode, 1);
+            QVERIFY2(result.exitCode == 1, qPrintable(file + u' ' + result.err));
             QVERIFY2(result.err.contains(u"The settings file cannot be read and stays unchanged; nothing was saved: "_s +
                                          file),
                      qPrintable(result.err));
