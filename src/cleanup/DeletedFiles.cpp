@@ -42,11 +42,11 @@ bool mayBeOnMissingMedium(const QString& original)
 }
 
 // Whether the original of a listed entry is still gone (it may have come back since the search).
-bool stillGone(const Entry& entry)
+bool stillGone(const CleanupPlace& place, const Entry& entry)
 {
     const QString name = BackupWalk::splitParent(entry.path).second;
     const QString folder = entry.original.chopped(name.size());
-    return (entry.folder ? isFolderDeleted(name, folder) : isFileDeleted(name, folder)) &&
+    return (entry.folder ? isFolderDeleted(name, folder) : isFileDeleted(place.path() + entry.path, folder)) &&
            !mayBeOnMissingMedium(entry.original);
 }
 
@@ -68,7 +68,8 @@ std::vector<Entry> find(const CleanupPlace& place, const BackupWalk::GoOn& goOn)
                 return folder;
             const bool gone =
                 folder ? isFolderDeleted(entry.name, originalFolder)
-                       : isFileDeleted(entry.name, originalFolder) && !isHistorizedCopyName(place.path() + entry.path);
+                       : isFileDeleted(place.path() + entry.path, originalFolder) &&
+                             !isHistorizedCopyName(place.path() + entry.path);
             if (gone && !mayBeOnMissingMedium(originalFolder + entry.name))
                 found.push_back({entry.path, originalFolder + entry.name, folder});
             return folder && !gone;
@@ -105,7 +106,7 @@ Report remove(const CleanupPlace& place, const std::vector<Entry>& confirmed, co
             report.cancelled = true;
             break;
         }
-        if (!stillGone(entry))
+        if (!stillGone(place, entry))
             continue;
         const QString shown = place.path() + entry.path;
         const auto [parent, name] = BackupWalk::splitParent(entry.path);

@@ -107,7 +107,3 @@ private:
     int m_specialFiles = 0;
     QString m_firstSpecialFile;
 };
-
-// The place of a file in the backup gets ".zip" when it is stored packed; a file already named ".zip" only
-// when it is encrypted.
-bool placeGetsZipExtension(const QString& fileName, bool encrypt, bool zip);
