@@ -27,11 +27,11 @@ QString originalFolderOf(const CleanupPlace& place, const QString& relative)
 }
 
 // Whether the original of a listed entry is still gone (it may have come back since the search).
-bool stillGone(const Entry& entry, const AbsentMedia& absentMedia)
+bool stillGone(const CleanupPlace& place, const Entry& entry, const AbsentMedia& absentMedia)
 {
     const QString name = BackupWalk::splitParent(entry.path).second;
     const QString folder = entry.original.chopped(name.size());
-    return (entry.folder ? isFolderDeleted(name, folder) : isFileDeleted(name, folder)) &&
+    return (entry.folder ? isFolderDeleted(name, folder) : isFileDeleted(place.path() + entry.path, folder)) &&
            !absentMedia.holds(entry.original);
 }
 
@@ -53,7 +53,8 @@ std::vector<Entry> find(const CleanupPlace& place, const AbsentMedia& absentMedi
                 return folder;
             const bool gone =
                 folder ? isFolderDeleted(entry.name, originalFolder)
-                       : isFileDeleted(entry.name, originalFolder) && !isHistorizedCopyName(place.path() + entry.path);
+                       : isFileDeleted(place.path() + entry.path, originalFolder) &&
+                             !isHistorizedCopyName(place.path() + entry.path);
             if (gone && !absentMedia.holds(originalFolder + entry.name))
                 found.push_back({entry.path, originalFolder + entry.name, folder});
             return folder && !gone;
@@ -91,7 +92,7 @@ Report remove(const CleanupPlace& place, const AbsentMedia& absentMedia, const s
             report.cancelled = true;
             break;
         }
-        if (!stillGone(entry, absentMedia))
+        if (!stillGone(place, entry, absentMedia))
             continue;
         const QString shown = place.path() + entry.path;
         const auto [parent, name] = BackupWalk::splitParent(entry.path);

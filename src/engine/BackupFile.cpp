@@ -6,6 +6,7 @@
 #include "engine/DestinationCopy.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/PackedCopy.h"
+#include "engine/PackedCopyMark.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/TapePath.h"
 #include "engine/VerifyList.h"
@@ -103,7 +104,8 @@ bool BackupFile::backUp(AppContext& ctx, bool addToSavedList)
     try {
         const bool tape = isTapeDestination(destPath);
         const bool versioned = versionedCopy || (!tape && mustBeHistorizedGlobally(run, m_fileName));
-        const bool packed = m_fileName.toLower().endsWith(u".zip"_s) ? encrypted : (encrypted || zipped);
+        // A file named ".zip" is packed too: "a.txt" and "a.txt.zip" never share "a.txt.zip" in the backup.
+        const bool packed = encrypted || zipped;
         const bool historize = versioned && !tape && !localFileIsEqual(m_sourcePath, destPath, packed, copyTimes);
 
         // Tapes and the remote area are written by their own layers.
@@ -143,18 +145,6 @@ bool BackupFile::backUp(AppContext& ctx, bool addToSavedList)
 }
 
 namespace {
-// Whether an archive's one entry is the packed copy of the source: the names are equal without regard to case,
-// a "?" in the source's name standing for any character.
-bool isEntryOfSource(const QString& entryName, const QString& sourceName)
-{
-    if (entryName.size() != sourceName.size())
-        return false;
-    for (qsizetype i = 0; i < entryName.size(); ++i)
-        if (sourceName[i] != u'?' && entryName[i].toCaseFolded() != sourceName[i].toCaseFolded())
-            return false;
-    return true;
-}
-
 // The digest of a file; a file that cannot be read is a problem of its own, named with the read error.
 QByteArray digestOf(const QString& path, QString& problem)
 {
@@ -197,10 +187,11 @@ void BackupFile::checkFile(AppContext& ctx, const FileCheckOptions& options)
     if (problem.isEmpty() && (fromMainWindow || run.runMode == RunMode::FullCheck)) {
         ZipComponent zip;
         bool packedCopy = false;
-        if (destPath.endsWith(u".zip"_s, Qt::CaseInsensitive)) {
+        // Only an item that packs has packed copies: in a plain item a ".zip" is the copy of a ".zip" file.
+        if ((zipped || encrypted) && destPath.endsWith(u".zip"_s, Qt::CaseInsensitive)) {
             try {
                 zip.open(destPath);
-                packedCopy = zip.entryCount() == 1 && isEntryOfSource(zip.entryName(1), m_fileName);
+                packedCopy = zip.entryCount() == 1 && PackedCopyMark::namesMatch(zip.entryName(1), m_fileName);
             } catch (const QvError&) {
                 packedCopy = false; // not a readable archive: compared as it is
             }
@@ -250,12 +241,6 @@ void BackupFile::checkFile(AppContext& ctx, const FileCheckOptions& options)
     message.iconWord = u"attention"_s;
     message.backupFileObject = toText();
     ctx.ui.addRunMessage(message);
-}
-
-void BackupFile::copyFileAttributes(const QString& sourceFile, const QString& destFile)
-{
-    FileMetadata::copySecurity(sourceFile, destFile);
-    FileMetadata::copyTimes(sourceFile, destFile);
 }
 
 void BackupFile::deleteTempFile(const QString& tempFile)

@@ -47,15 +47,15 @@ public:
     bool backUp(AppContext& ctx, bool addToSavedList);
 
     // Checks the copy: that it exists, and (called after a backup, or in the full check mode) that its content,
-    // unpacked as a stream when it is a packed copy (no temporary file), has the source's MD5 digest. A copy
+    // unpacked as a stream when it is a packed copy (no temporary file), has the source's MD5 digest. Only the copy
+    // of a zipped or encrypted file is unpacked (a ".zip" of one entry named after the source); in a plain item a
+    // ".zip" is compared as it is. A copy
     // that cannot be read or unpacked is a problem naming the copy. A problem is thrown as 8421 with its text
     // (throwError) or added to the message window. Called after a backup (fromMainWindow) a missing
     // password throws 0x813668B9; called by the check, the password is asked for, and cancelling throws 21540.
     // Throws QvError.
     void checkFile(AppContext& ctx, const FileCheckOptions& options = {});
 
-    // Gives the destination the source's times, mode, owner, ACL and extended attributes; ignores errors.
-    static void copyFileAttributes(const QString& sourceFile, const QString& destFile);
     // Deletes the file when the name is not empty, making it writable first; ignores every error.
     static void deleteTempFile(const QString& tempFile);
     // Makes a read-only file writable again.

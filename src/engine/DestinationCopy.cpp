@@ -34,7 +34,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int ChangingSourceAttempts = 3;      // copies of a source that changes while it is read
 constexpr size_t KernelChunk = 4u << 20;       // per copy_file_range call, one progress call each
 constexpr size_t WritebackAbove = 8u << 20;    // copied bytes after which a copy's writeback starts at once
 constexpr qint64 PercentShownAbove = 20000000; // the per-file percentage only for large files

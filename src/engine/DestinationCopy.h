@@ -9,6 +9,8 @@ class AppContext;
 
 // The error number of a source that changed each time it was copied.
 inline constexpr int SourceChangedWhileCopied = QvErr::SourceChanged;
+// How often a source that changes while it is read is copied (or packed) before it fails with that error.
+inline constexpr int ChangingSourceAttempts = 3;
 
 // Copies source to dest on a local or mounted destination, with progress, pause and cancel, and gives the
 // copy the source's times, mode, owner, ACL and extended attributes. The copy is written to a temporary

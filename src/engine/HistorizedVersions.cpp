@@ -1,5 +1,6 @@
 #include "engine/HistorizedVersions.h"
 
+#include "engine/PackedCopyMark.h"
 #include "engine/RemoteBackupPath.h"
 #include "engine/RunState.h"
 #include "platform/ErrnoMap.h"
@@ -323,9 +324,16 @@ QString versionAtDate(const QString& filePath, const QDateTime& date)
         }
     };
     consider(name, self);
+    // The twin and its versions are versions of this file only where the ".zip" of the two is the packed copy of the
+    // other: a user's own "x.zip" beside "x" is a file of its own.
+    const bool nameIsZip = name.endsWith(u".zip"_s, Qt::CaseInsensitive);
+    const bool packedPair = !twin.isEmpty() && nameIsZip && PackedCopyMark::isPackedCopyOf(filePath, twin);
+    const auto isTwinVersion = [&](const QString& candidate) {
+        return nameIsZip ? packedPair : PackedCopyMark::isPackedCopyOf(folder + candidate, name);
+    };
     if (!twin.isEmpty()) {
         const QFileInfo twinInfo(folder + twin);
-        if (twinInfo.isFile())
+        if (twinInfo.isFile() && isTwinVersion(twin))
             consider(twin, twinInfo);
     }
     // Versions of a long name are named after its shortened form.
@@ -338,7 +346,7 @@ QString versionAtDate(const QString& filePath, const QDateTime& date)
         if (!isHistorizedCopyName(u'/' + entry, &plain))
             continue;
         const QString lowerPlain = plain.toLower();
-        if (versionsOf.contains(lowerPlain) || versionsOfTwin.contains(lowerPlain))
+        if (versionsOf.contains(lowerPlain) || (versionsOfTwin.contains(lowerPlain) && isTwinVersion(entry)))
             consider(entry, QFileInfo(dir.filePath(entry)));
     }
     return bestName.isEmpty() ? QString() : folder + bestName;

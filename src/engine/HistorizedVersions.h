@@ -37,6 +37,7 @@ bool mustBeHistorizedGlobally(const RunState& run, const QString& fileName);
 bool isHistorizedCopyName(const QString& path, QString* plainName = nullptr);
 
 // The copy of a file that was current at date: the file itself, its ".zip" twin or one of their historized
-// copies, whichever was changed last not after date; empty when there is none. Throws QvError when the
+// copies, whichever was changed last not after date (the twin's only where the ".zip" of the two is a packed copy,
+// PackedCopyMark); empty when there is none. Throws QvError when the
 // time of the file itself cannot be read (53 when it does not exist).
 QString versionAtDate(const QString& filePath, const QDateTime& date); // throws QvError

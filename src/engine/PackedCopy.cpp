@@ -3,10 +3,13 @@
 #include "engine/AppContext.h"
 #include "engine/BackupFile.h"
 #include "engine/DestinationCopy.h"
+#include "engine/PackedCopyMark.h"
 #include "engine/ShowMessage.h"
 #include "engine/ZipComponent.h"
 #include "platform/FileLocks.h"
+#include "platform/FileMetadata.h"
 #include "platform/FreeSpace.h"
+#include "platform/SourceFile.h"
 #include "platform/TempFiles.h"
 #include "store/EncryptionPassword.h"
 #include "util/EventYield.h"
@@ -46,6 +49,9 @@ ZipComponent::ProgressHandler progressHandler(AppContext& ctx, ZipComponent& zip
     };
 }
 
+// The packed file changed while the archive was written: the archive is dropped and made again.
+struct ChangedWhilePacked {};
+
 class Packer {
 public:
     Packer(AppContext& ctx, BackupFile& file) : m_ctx(ctx), m_file(file)
@@ -53,11 +59,27 @@ public:
         m_zip.setProgressHandler(progressHandler(ctx, m_zip, file.destPath));
     }
 
+    // A file that changes while it is packed gives an archive of no version at all: it is packed again, and a file
+    // that keeps changing fails, as a plain copy does.
     void write(const std::function<void()>& historize)
     {
-        const QString source = m_file.sourcePath();
         m_ctx.run.stopAfterThisFile = false;
         m_ctx.run.abortThisCopy = false;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                packOnce(historize);
+                return;
+            } catch (const ChangedWhilePacked&) {
+                if (attempt == ChangingSourceAttempts)
+                    throw QvError(SourceChangedWhileCopied, u"The file changed while it was being packed"_s);
+            }
+        }
+    }
+
+private:
+    void packOnce(const std::function<void()>& historize)
+    {
+        const QString source = m_file.sourcePath();
         m_packed = source;
         m_zip.reset();
         // A comma in the folder part is packed from a temporary copy, as archives made elsewhere expect.
@@ -69,7 +91,7 @@ public:
             m_packed = temporaryCopy(true);
         }
         askPasswordWhenMissing();
-        m_zip.addFile(u'"' + m_packed + u'"', password(), encryptionKind());
+        addPackedFile();
         retryWhenNothingWasRead(source);
 
         try {
@@ -90,7 +112,31 @@ public:
         }
     }
 
-private:
+    // Opens the file to pack and adds it as the archive's one entry, read through that descriptor: a link or a special
+    // file put at its name is never read, and a change while it is packed shows in its status. Throws QvError 8000
+    // when it cannot be opened.
+    void addPackedFile()
+    {
+        if (m_in.open(m_packed) != 0)
+            throw QvError(QvErr::FailedStep, m_ctx.tr(u"Datei konnte nicht angesprochen werden."_s));
+        m_zip.addFile(u"/proc/self/fd/"_s + QString::number(m_in.fd()), password(), encryptionKind());
+        m_zip.setComment(PackedCopyMark::comment());
+    }
+
+    // Gives the complete archive the status the packed file had when it was opened (its times, mode, owner, ACL and
+    // extended attributes), so that a later change is seen by the next run; throws ChangedWhilePacked when the file
+    // has changed since.
+    void finishArchive(const QString& archive) const
+    {
+        if (m_in.changedSinceOpen())
+            throw ChangedWhilePacked();
+        SourceFile written;
+        if (written.open(archive) != 0)
+            return;
+        FileMetadata::copySecurity(m_in.fd(), m_in.status(), written.fd());
+        FileMetadata::setTimes(written.fd(), {m_in.status().st_atim, m_in.status().st_mtim});
+    }
+
     QString temporaryCopy(bool allowOpenFiles)
     {
         const QString temp = TempFiles::create();
@@ -133,7 +179,7 @@ private:
             throw FileInUseError(u"File is already in use!"_s, QvErr::FileInUse);
         m_packed = temporaryCopy(true);
         m_zip.reset();
-        m_zip.addFile(m_packed, password(), encryptionKind());
+        addPackedFile();
     }
 
     // Saves the archive over target; the archive's times and attributes are the packed file's.
@@ -143,7 +189,7 @@ private:
         if (QFileInfo::exists(target))
             BackupFile::deleteReadOnly(target);
         m_zip.save(target, [&](const QString& tempPath) {
-            BackupFile::copyFileAttributes(m_packed, tempPath);
+            finishArchive(tempPath);
             if (historize)
                 historize();
         });
@@ -155,11 +201,11 @@ private:
     {
         m_packed = temporaryCopy(m_ctx.run.copyOpenFiles);
         m_zip.reset();
-        m_zip.addFile(m_packed, password(), encryptionKind());
+        addPackedFile();
         m_zip.setEntryName(1, m_file.fileName());
         const QString archive = TempFiles::create();
         m_file.addTempFile(archive);
-        m_zip.save(archive, [&](const QString& tempPath) { BackupFile::copyFileAttributes(m_packed, tempPath); });
+        m_zip.save(archive, [&](const QString& tempPath) { finishArchive(tempPath); });
         copyToDestination(m_ctx, archive, m_file.destPath, m_ctx.run.copyOpenFiles, historize);
     }
 
@@ -179,6 +225,7 @@ private:
     BackupFile& m_file;
     ZipComponent m_zip;
     QString m_packed; // the file that is packed: the source or a temporary copy of it
+    SourceFile m_in;  // m_packed, open while it is packed
 };
 } // namespace
 

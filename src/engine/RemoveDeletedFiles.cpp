@@ -4,6 +4,7 @@
 #include "engine/DrivePath.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/JobSourceGuard.h"
+#include "engine/PackedCopyMark.h"
 #include "engine/ShowMessage.h"
 #include "platform/DirectoryReader.h"
 #include "platform/ErrnoMap.h"
@@ -29,14 +30,21 @@ bool confirmedMissing(const QString& path)
     return PathStatus::isMissing(path);
 }
 
-// With the ".zip" rule: a packed copy "x.zip" stays while "x" exists.
-bool originalIsGone(const QString& original, bool file)
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// With the ".zip" rule: a copy "x.zip" may be the packed copy of "x" and stays while "x" exists, unless a plain copy
+// "x" lies beside it and it is no packed copy (a user's own "x.zip", backed up as it is beside "x").
+bool originalIsGone(const QString& original, const QString& copyPath, bool file)
 {
     if (!confirmedMissing(original))
         return false;
-    if (file && original.endsWith(u".zip"_s, Qt::CaseInsensitive))
-        return confirmedMissing(original.chopped(4));
-    return true;
+    if (!file || !original.endsWith(u".zip"_s, Qt::CaseInsensitive) || confirmedMissing(original.chopped(4)))
+        return true;
+    const QString plainCopy = copyPath.chopped(4);
+    return PackedCopyMark::holdsPlainCopy(plainCopy) && !PackedCopyMark::isPackedCopyOf(copyPath, nameOf(plainCopy));
 }
 
 // Several items may keep copies in one place (two items stored straight into one folder): a copy is deleted
@@ -44,12 +52,12 @@ bool originalIsGone(const QString& original, bool file)
 // for the item being run.
 bool goneForEveryItem(const RunState& run, const QString& copyPath, const QString& currentOriginal, bool file)
 {
-    if (!originalIsGone(currentOriginal, file))
+    if (!originalIsGone(currentOriginal, copyPath, file))
         return false;
     for (const BackupPlace& place : run.backupPlaces) {
         if (!copyPath.startsWith(place.root + u'/'))
             continue;
-        if (!originalIsGone(place.sourceFolder + copyPath.mid(place.root.size() + 1), file))
+        if (!originalIsGone(place.sourceFolder + copyPath.mid(place.root.size() + 1), copyPath, file))
             return false;
     }
     return true;
@@ -63,14 +71,14 @@ void deleteFile(const QString& path)
 }
 } // namespace
 
-bool isFileDeleted(const QString& copyName, const QString& sourceFolder)
+bool isFileDeleted(const QString& copyPath, const QString& sourceFolder)
 {
-    return originalIsGone(withSlash(sourceFolder) + copyName, true);
+    return originalIsGone(withSlash(sourceFolder) + nameOf(copyPath), copyPath, true);
 }
 
 bool isFolderDeleted(const QString& folderName, const QString& sourceFolder)
 {
-    return originalIsGone(withSlash(sourceFolder) + folderName, false);
+    return originalIsGone(withSlash(sourceFolder) + folderName, QString(), false);
 }
 
 void removeDeletedFiles(AppContext& ctx, bool storeAbsolute, const QString& sourcePath, const QString& destPath,

@@ -6,10 +6,12 @@
 
 class AppContext;
 
-// The copy counts as deleted when its original in sourceFolder does not exist; a copy named "x.zip" also
-// stays while "x" exists (a packed copy). Only a confirmed absence counts: a source that cannot be looked at
-// (no permission, an unplugged medium) never makes its copy "deleted".
-bool isFileDeleted(const QString& copyName, const QString& sourceFolder);
+// The copy at copyPath counts as deleted when its original (of its name) in sourceFolder does not exist; a copy
+// named "x.zip" also stays while "x" exists (it may be the packed copy of "x"), unless a plain copy "x" lies beside
+// it and it is no packed copy (PackedCopyMark): then it is the copy of a ".zip" file of its own. Only a confirmed
+// absence counts: a source that cannot be looked at (no permission, an unplugged medium) never makes its copy
+// "deleted".
+bool isFileDeleted(const QString& copyPath, const QString& sourceFolder);
 bool isFolderDeleted(const QString& folderName, const QString& sourceFolder);
 
 // Removes from one backup folder what no longer exists in its source folder: files (historized copies always

@@ -66,11 +66,6 @@ QSet<QByteArray> regularFileNames(const QList<DirectoryReader::Entry>& entries)
 }
 } // namespace
 
-bool placeGetsZipExtension(const QString& fileName, bool encrypt, bool zip)
-{
-    return fileName.endsWith(u".zip"_s) ? encrypt : (encrypt || zip);
-}
-
 SourceWalk::SourceWalk(AppContext& ctx, const Exclusions& exclusions, const BackupLog& log,
                        StoredFilesList& storedFiles, WalkItem item)
     : m_ctx(ctx), m_exclusions(exclusions), m_log(log), m_storedFiles(storedFiles), m_item(std::move(item)),
@@ -361,8 +356,9 @@ bool SourceWalk::processFile(const QString& source, const FolderPair& folders, c
 {
     const QString& destFolder = folders.destination;
     RunState& run = m_ctx.run;
-    // A link is stored as a link, never packed.
-    const bool packedPlace = !lookup.isLink && placeGetsZipExtension(name, options.encrypt, options.zip);
+    // A link is stored as a link, never packed; every file of a zipped or encrypted item is, ".zip" files too, so that
+    // "a.txt" and "a.txt.zip" never share one place.
+    const bool packedPlace = !lookup.isLink && (options.encrypt || options.zip);
     const QString place = destFolder + name + (packedPlace ? u".zip"_s : QString());
 
     if (isExcluded(source)) {

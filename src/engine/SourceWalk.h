@@ -120,7 +120,3 @@ private:
     QString m_firstFolderKept;
     bool m_mediumAway = false; // a folder that kept its copies lies on a medium that is not mounted
 };
-
-// The place of a file in the backup gets ".zip" when it is stored packed; a file already named ".zip" only
-// when it is encrypted.
-bool placeGetsZipExtension(const QString& fileName, bool encrypt, bool zip);

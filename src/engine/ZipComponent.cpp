@@ -4,6 +4,7 @@
 
 #include "platform/Descriptor.h"
 #include "platform/ErrnoMap.h"
+#include "platform/FaultInjection.h"
 #include "platform/RemoveFile.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/RenameReplacing.h"
@@ -117,6 +118,7 @@ void ZipComponent::reset()
 {
     closeArchive();
     m_added.clear();
+    m_comment.clear();
     m_totalSize = 0;
     m_aborted = false;
 }
@@ -193,6 +195,26 @@ bool ZipComponent::entryEncrypted(int entry) const
            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
 }
 
+qint64 ZipComponent::entryModified(int entry) const
+{
+    checkEntry(entry);
+    if (m_archive == nullptr)
+        return -1;
+    zip_stat_t stat;
+    if (zip_stat_index(m_archive, zip_uint64_t(entry - 1), 0, &stat) != 0 || (stat.valid & ZIP_STAT_MTIME) == 0)
+        return -1;
+    return qint64(stat.mtime);
+}
+
+QString ZipComponent::comment() const
+{
+    if (m_archive == nullptr)
+        return m_comment;
+    int length = 0;
+    const char* text = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS);
+    return text != nullptr ? QString::fromUtf8(text, length) : QString();
+}
+
 void ZipComponent::addFile(const QString& fileSpec, const QString& password, int encryptionKind)
 {
     if (m_archive != nullptr)
@@ -228,7 +250,7 @@ void ZipComponent::save(const QString& archivePath, const std::function<void(con
         throwTyped(systemSaveError(err));
     closeDescriptor(fd); // libzip writes the file by its name
     try {
-        writeArchive(tempPath);
+        writeArchive(tempPath, archivePath);
         m_totalSize = QFileInfo(QFile::decodeName(tempPath)).size();
         if (beforeReplace)
             beforeReplace(QFile::decodeName(tempPath));
@@ -241,7 +263,7 @@ void ZipComponent::save(const QString& archivePath, const std::function<void(con
     report(StatusSaved, m_totalSize, m_totalSize);
 }
 
-void ZipComponent::writeArchive(const QByteArray& tempPath)
+void ZipComponent::writeArchive(const QByteArray& tempPath, const QString& archivePath)
 {
     if (m_added.empty()) {
         // libzip deletes an archive without entries instead of writing it: write the bare end record.
@@ -281,23 +303,40 @@ void ZipComponent::writeArchive(const QByteArray& tempPath)
             throwTyped(fail());
         totalBytes += added.size;
     }
+    const QByteArray comment = m_comment.toUtf8();
+    if (!comment.isEmpty() &&
+        zip_set_archive_comment(archive, comment.constData(), zip_uint16_t(std::min<qsizetype>(comment.size(), 0xFFFF))) != 0)
+        throwTyped(fail());
 
     struct Progress {
         ZipComponent* self;
         qint64 total;
-    } progress{this, totalBytes};
+        const QString& place;
+        int injected = 0; // the errno the fault-injection point answered
+    } progress{this, totalBytes, archivePath};
     zip_register_progress_callback_with_state(
         archive, 0.001,
         [](zip_t*, double fraction, void* state) {
             auto* p = static_cast<Progress*>(state);
+            if (p->injected == 0)
+                p->injected = FaultInjection::failure(FaultInjection::Point::CopyChunk, p->place);
             p->self->report(StatusSaving, qint64(fraction * double(p->total)), p->total);
         },
         nullptr, &progress);
     zip_register_cancel_callback_with_state(
-        archive, [](zip_t*, void* state) { return static_cast<Progress*>(state)->self->m_aborted ? 1 : 0; }, nullptr,
-        &progress);
-    if (zip_close(archive) != 0)
+        archive,
+        [](zip_t*, void* state) {
+            const auto* p = static_cast<Progress*>(state);
+            return p->self->m_aborted || p->injected != 0 ? 1 : 0;
+        },
+        nullptr, &progress);
+    if (zip_close(archive) != 0) {
+        if (progress.injected != 0) {
+            zip_discard(archive);
+            throwTyped(systemSaveError(progress.injected));
+        }
         throwTyped(fail());
+    }
 }
 
 void ZipComponent::extract(int entry, const QString& destFolder, const QString& password, bool overwrite)

@@ -50,13 +50,21 @@ public:
     qint64 entrySize(int entry) const;
     // Whether an entry is encrypted. Throws QvError 8000 for a number that is not an entry.
     bool entryEncrypted(int entry) const;
+    // The modification time an entry of the opened archive carries (seconds since the epoch; the zip format keeps
+    // local time to two seconds), -1 when it has none. Throws QvError 8000 for a number that is not an entry.
+    qint64 entryModified(int entry) const;
+
+    // The archive's comment: the one read from the opened archive, or the one the archive being built is saved with.
+    QString comment() const;
+    void setComment(const QString& comment) { m_comment = comment; }
 
     // Adds a file (a path, possibly in double quotes) as a new entry named after the file; password and kind
     // (NoEncryption or Aes256) protect it. The file is read when the archive is saved. Throws QvError 8000 on
     // an opened archive or an unknown kind.
     void addFile(const QString& fileSpec, const QString& password, int encryptionKind);
     // Writes the added entries as a new archive: into a temporary file in the archive's folder, renamed over
-    // archivePath when complete. beforeReplace runs with the complete temporary file just before that rename
+    // archivePath when complete. While the entries are read, the fault-injection point CopyChunk is asked with
+    // archivePath; an errno it answers fails the save as that error would. beforeReplace runs with the complete temporary file just before that rename
     // (the caller gives it times and historizes the old archive there); when it throws, archivePath stays as
     // it was. The data reaches the disk with the caller's file-system sync, not per archive.
     // Throws DiskFullError (112), else QvError: 11103 aborted, 12027 any other failure.
@@ -92,11 +100,12 @@ private:
     void closeArchive();
     void checkEntry(int entry) const;
     void report(int status, qint64 done, qint64 total) const;
-    void writeArchive(const QByteArray& tempPath);
+    void writeArchive(const QByteArray& tempPath, const QString& archivePath);
 
     zip* m_archive = nullptr;
     std::vector<AddedFile> m_added;
     std::vector<QString> m_extractNames; // per entry of the opened archive; empty = default name
+    QString m_comment;                   // of the archive being built
     qint64 m_totalSize = 0;
     bool m_aborted = false;
     ProgressHandler m_progress;

@@ -1,6 +1,7 @@
 #include "restore/CopyRestore.h"
 
 #include "engine/HistorizedVersions.h"
+#include "engine/PackedCopyMark.h"
 #include "engine/ZipComponent.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Descriptor.h"
@@ -9,6 +10,8 @@
 #include "util/EventYield.h"
 #include "util/QvError.h"
 
+#include <utility>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -16,17 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr qint64 CopyChunk = 8 << 20;
 const QString ZipSuffix = u".zip"_s;
-
-// Equal names, case ignored, a "?" in name standing for any character.
-bool matchesName(const QString& candidate, const QString& name)
-{
-    if (candidate.size() != name.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (name[i] != u'?' && candidate[i].toCaseFolded() != name[i].toCaseFolded())
-            return false;
-    return true;
-}
 
 bool isHistorized(const QString& name)
 {
@@ -43,21 +35,39 @@ void finish(ConfinedFolder::NewFile& file, int sourceFd, const struct stat& sour
     file.putInPlace(name, overwrite);
 }
 
-// Whether the zip open at fd holds exactly the packed copy of the file called name: its one entry is named name
-// + ".zip" or name itself (a ".zip" twin chosen for a plain name by date), or, copyName being a historized copy,
-// name ends with the entry's name. Otherwise the zip is restored as it is.
-bool isPackedCopy(ZipComponent& zip, int fd, const QString& copyName, const QString& name)
+// Whether the zip open at fd, whose status is st, in the folder from, is the packed copy of the file called name that
+// is to be unpacked: its one entry is named name + ".zip" or name itself (a ".zip" twin chosen for a plain name by
+// date), or, copyName being a historized copy, name ends with the entry's name; and it carries the mark of packed
+// copies, or their times while no plain copy of the entry's name lies beside it (PackedCopyMark). Restored without a
+// date beside a plain copy of the name without ".zip", it is unpacked only when it is marked and not older than that
+// copy (a later version of the same file): never an older content over a newer one. Otherwise the zip is restored
+// as it is.
+bool isPackedCopy(ZipComponent& zip, int fd, const struct stat& st, const ConfinedFolder& from, const QString& copyName,
+                  const QString& name, bool dated)
 {
     try {
         zip.open(u"/proc/self/fd/"_s + QString::number(fd));
     } catch (const QvError&) {
         return false; // no readable archive: a file like any other
     }
-    if (zip.entryCount() != 1)
+    const PackedCopyMark::Evidence evidence = PackedCopyMark::evidenceOf(zip, qint64(st.st_mtim.tv_sec));
+    if (evidence == PackedCopyMark::Evidence::None)
         return false;
     const QString entry = zip.entryName(1);
-    return matchesName(entry + ZipSuffix, name) || matchesName(entry, name) ||
-           (isHistorized(copyName) && !entry.isEmpty() && name.toLower().endsWith(entry.toLower()));
+    const bool packedName = PackedCopyMark::namesMatch(entry + ZipSuffix, name) ||
+                            PackedCopyMark::namesMatch(entry, name) ||
+                            (isHistorized(copyName) && !entry.isEmpty() && name.toLower().endsWith(entry.toLower()));
+    if (!packedName)
+        return false;
+    const bool marked = evidence == PackedCopyMark::Evidence::Marked;
+    struct stat plain {};
+    if (!dated && name.endsWith(ZipSuffix, Qt::CaseInsensitive)) {
+        const QString plainName = name.chopped(ZipSuffix.size());
+        if (PackedCopyMark::holdsPlainCopy(from.path() + plainName) && from.status(plainName, plain))
+            return marked && std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >=
+                                 std::pair(plain.st_mtim.tv_sec, plain.st_mtim.tv_nsec);
+    }
+    return marked || !PackedCopyMark::holdsPlainCopy(from.path() + entry.mid(entry.lastIndexOf(u'/') + 1));
 }
 } // namespace
 
@@ -95,7 +105,7 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
     const int fd = source.get();
     if (chosen.endsWith(ZipSuffix, Qt::CaseInsensitive)) {
         ZipComponent zip;
-        if (isPackedCopy(zip, fd, chosen, name)) {
+        if (isPackedCopy(zip, fd, st, from, chosen, name, date.has_value())) {
             if (name.endsWith(ZipSuffix, Qt::CaseInsensitive))
                 name.chop(ZipSuffix.size());
             ConfinedFolder::NewFile file(to);

@@ -17,10 +17,12 @@ struct RestoredCopy {
 // - date: the version current at that moment is restored instead (the copy itself, its ".zip" twin or one of their
 //   historized copies, by their modification times); a historized copy is skipped itself, and so is a file
 //   without a version at or before the date. A ".zip" name whose chosen version is no zip loses its ".zip".
-// - A ".zip" copy holding exactly one entry that is the packed file (its name + ".zip" is the name, case ignored, a
-//   "?" in the name matching any character; or the copy is historized and the name ends with the entry's name)
-//   is unpacked, with password, under the name without ".zip"; any other zip is restored as the file it is. The
-//   entry's stored name is never used as a path.
+// - A ".zip" copy that this program packed (PackedCopyMark: its mark, or for copies packed before the mark its times
+//   while no plain copy of the file lies beside it) holding exactly one entry that is the packed file (its name +
+//   ".zip" is the name, case ignored, a "?" in the name matching any character; or the copy is historized and the
+//   name ends with the entry's name) is unpacked, with password, under the name without ".zip"; any other zip is
+//   restored as the file it is. Without a date, a ".zip" beside a plain copy of the name without ".zip" is unpacked
+//   only when it is marked and not older than that copy. The entry's stored name is never used as a path.
 // - A symbolic link in the backup is restored as a link with the same target text; nothing is read through it.
 // The file is written as a part file beside its place and renamed onto it only when complete, with the copy's
 // times, mode, owner (when permitted), ACL and extended attributes, never the archive stamp.

@@ -141,7 +141,7 @@ private slots:
     void malformedObjectTextIsRefused();
     void packedCopiesRoundTrip_data();
     void packedCopiesRoundTrip();
-    void zipSourceIsPackedOnlyToEncrypt();
+    void zipSourceIsPackedLikeAnyOther();
     void commaInFolderIsPackedUnderItsOwnName();
     void missingPasswordIsAskedOnceAndCancelStopsTheRun();
     void packedCopyIsHistorizedWhenChanged();
@@ -158,6 +158,7 @@ private slots:
     void quickCheckTestsExistenceOnly();
     void removesDeletedFilesAndKeepsHistorizedCopies();
     void sourceThatCannotBeLookedAtIsNotDeleted();
+    void deletedZipOfAPlainItemIsRemoved();
 };
 
 void TestPackedVerify::objectTextRoundTrip_data()
@@ -249,11 +250,13 @@ void TestPackedVerify::packedCopiesRoundTrip()
     QCOMPARE(f.env.ui.passwordQuestions.size(), 0);
 }
 
-void TestPackedVerify::zipSourceIsPackedOnlyToEncrypt()
+// A ".zip" source is packed like any other file, so that "a.txt" and "a.txt.zip" never share one place.
+void TestPackedVerify::zipSourceIsPackedLikeAnyOther()
 {
     Fixture f;
     EncryptionPassword::store(f.ctx().registry, Password);
     f.env.writeFile(u"zips/Projekt.zip"_s, "PK-not-really");
+    f.env.writeFile(u"zips/Projekt"_s, "the file itself");
     const QString zips = f.env.path(u"zips/"_s);
     JobItem zipOnly;
     zipOnly.backupFrom = zips;
@@ -268,10 +271,16 @@ void TestPackedVerify::zipSourceIsPackedOnlyToEncrypt()
     JobItems::addItem(f.table(), encrypted);
 
     QCOMPARE(f.run(), 0);
-    QCOMPARE(TestEnv::readFile(f.dst + u"zipped/Projekt.zip"_s), QByteArray("PK-not-really"));
-    QString name;
-    QCOMPARE(entryContent(f.dst + u"encrypted/Projekt.zip.zip"_s, Password, &name), QByteArray("PK-not-really"));
-    QCOMPARE(name, u"Projekt.zip"_s);
+    for (const QString& folder : {u"zipped/"_s, u"encrypted/"_s}) {
+        QCOMPARE(filesBelow(f.dst + folder), (QStringList{u"Projekt.zip"_s, u"Projekt.zip.zip"_s}));
+        QString name;
+        QCOMPARE(entryContent(f.dst + folder + u"Projekt.zip.zip"_s, Password, &name), QByteArray("PK-not-really"));
+        QCOMPARE(name, u"Projekt.zip"_s);
+        QCOMPARE(entryContent(f.dst + folder + u"Projekt.zip"_s, Password, &name), QByteArray("the file itself"));
+        QCOMPARE(name, u"Projekt"_s);
+    }
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.ctx().run.backedUpFiles, 0); // each copy is current: neither overwrote the other
 }
 
 void TestPackedVerify::commaInFolderIsPackedUnderItsOwnName()
@@ -471,6 +480,7 @@ void TestPackedVerify::checkFileProblems()
     const bool packed = copyKind == u"packed"_s || copyKind == u"wrong password"_s || copyKind == u"two entries"_s ||
                         copyKind == u"bad archive"_s;
     file.destPath = env.path(packed ? u"dst/a.txt.zip"_s : u"dst/a.txt"_s);
+    file.zipped = packed;
     QDir().mkpath(env.path(u"dst"_s));
     if (copyKind == u"plain"_s)
         env.writeFile(u"dst/a.txt"_s, "Alpha");
@@ -542,6 +552,7 @@ void TestPackedVerify::packedEntriesAreCheckedAsAStream()
     BackupFile file;
     file.setSourcePath(env.path(u"src/a.txt"_s));
     file.destPath = env.path(u"dst/a.txt.zip"_s);
+    file.zipped = true;
     writePackedCopy(file.destPath, packed, declaredSize, damage);
     const CreationWatch watch(PrivateFolder::processFolder());
     QVERIFY(watch.watching());
@@ -569,6 +580,7 @@ void TestPackedVerify::missingPasswordAfterABackupIsAnError()
     BackupFile file;
     file.setSourcePath(env.path(u"src/a.txt"_s));
     file.destPath = env.path(u"dst/a.txt.zip"_s);
+    file.encrypted = true;
     ZipComponent zip;
     zip.addFile(file.sourcePath(), Password, ZipComponent::Aes256);
     zip.save(file.destPath);
@@ -636,15 +648,37 @@ void TestPackedVerify::sourceThatCannotBeLookedAtIsNotDeleted()
     TestEnv env;
     env.writeFile(u"dst/a.txt"_s, "copy");
     env.writeFile(u"src/a.txt.zip"_s, "");
-    // "a.txt.zip" in the backup is the packed copy of "a.txt": it stays while "a.txt" exists.
+    // "b.txt.zip" in the backup may be the packed copy of "b.txt": it stays while "b.txt" exists.
     env.writeFile(u"src/b.txt"_s, "");
-    QVERIFY(!isFileDeleted(u"b.txt.zip"_s, env.path(u"src"_s)));
-    QVERIFY(isFileDeleted(u"c.txt.zip"_s, env.path(u"src"_s)));
-    QVERIFY(isFileDeleted(u"a.txt"_s, env.path(u"src"_s)));
+    QVERIFY(!isFileDeleted(env.path(u"dst/b.txt.zip"_s), env.path(u"src"_s)));
+    QVERIFY(isFileDeleted(env.path(u"dst/c.txt.zip"_s), env.path(u"src"_s)));
+    QVERIFY(isFileDeleted(env.path(u"dst/a.txt"_s), env.path(u"src"_s)));
     // A source below a file (ENOTDIR) or a folder that cannot be searched is not a confirmed absence.
-    QVERIFY(!isFileDeleted(u"x.txt"_s, env.path(u"src/b.txt"_s)));
+    QVERIFY(!isFileDeleted(env.path(u"dst/x.txt"_s), env.path(u"src/b.txt"_s)));
     QVERIFY(!isFolderDeleted(u"x"_s, env.path(u"src/b.txt"_s)));
     QVERIFY(isFolderDeleted(u"gone"_s, env.path(u"src"_s)));
+}
+
+// Removing deleted files: a plain item's copy of the user's own "a.txt.zip" goes once that zip is deleted, though
+// "a.txt" stays; the packed copy of a zipped item's file stays while the file exists.
+void TestPackedVerify::deletedZipOfAPlainItemIsRemoved()
+{
+    Fixture f;
+    writePackedCopy(f.src + u"a.txt.zip"_s, "Alpha, as zipped by hand", -1, false);
+    f.addSourceItem();
+    f.env.writeFile(u"zsrc/z.txt"_s, "Zulu");
+    addPackedItem(f, false, true, f.env.path(u"zsrc/"_s));
+    setTaskProperty(f.table(), u"SYNC"_s, u"1"_s);
+    QCOMPARE(f.run(), 0);
+    const QString packedCopy = f.dst + u"ROOT$"_s + f.env.path(u"zsrc/z.txt.zip"_s);
+    QVERIFY(QFileInfo::exists(f.mirrored(u"a.txt.zip"_s)));
+    QVERIFY(QFileInfo::exists(packedCopy));
+
+    QVERIFY(QFile::remove(f.src + u"a.txt.zip"_s));
+    QCOMPARE(f.run(), 0);
+    QVERIFY(!QFileInfo::exists(f.mirrored(u"a.txt.zip"_s)));
+    QCOMPARE(TestEnv::readFile(f.mirrored(u"a.txt"_s)), "Alpha");
+    QCOMPARE(entryContent(packedCopy, QString()), QByteArray("Zulu"));
 }
 
 QTEST_GUILESS_MAIN(TestPackedVerify)

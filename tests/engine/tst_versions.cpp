@@ -2,6 +2,8 @@
 #include "TestEnv.h"
 #include "engine/GenerationFreeUp.h"
 #include "engine/HistorizedVersions.h"
+#include "engine/PackedCopyMark.h"
+#include "engine/ZipComponent.h"
 #include "platform/FaultInjection.h"
 #include "store/JobProperties.h"
 #include "util/QvError.h"
@@ -446,6 +448,12 @@ void TestVersions::fileFromDateOfZippedCopies()
         env.writeFile(u"dest/"_s + name, "x");
         setModified(dest + name, QDateTime(day, time));
     }
+    // The current copy is a packed copy (it carries the mark): only then are the plain copies versions of it.
+    ZipComponent zip;
+    zip.addFile(env.writeFile(u"src/a.txt"_s, "x"), QString(), ZipComponent::NoEncryption);
+    zip.setComment(PackedCopyMark::comment());
+    zip.save(dest + u"a.txt.zip"_s);
+    setModified(dest + u"a.txt.zip"_s, QDateTime(day, QTime(11, 0)));
     const auto at = [&](int hour) { return QDateTime(day, QTime(hour, 30)); };
     QCOMPARE(versionAtDate(dest + u"a.txt.zip"_s, at(9)), dest + u"a_10.03.2024 09-00-00.txt"_s);
     QCOMPARE(versionAtDate(dest + u"a.txt.zip"_s, at(10)), dest + u"a.txt_10.03.2024 10-00-00.zip"_s);

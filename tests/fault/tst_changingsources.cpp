@@ -1,5 +1,6 @@
 #include "FaultRun.h"
 #include "MountedTmpfs.h"
+#include "engine/ZipComponent.h"
 
 #include <QtTest>
 
@@ -47,31 +48,57 @@ void writeThroughMapping(const QString& path, const QByteArray& data)
     QVERIFY(::futimens(fd, nullptr) == 0);
     ::close(fd);
 }
+// The content a copy holds: the file itself, or the one entry of a packed copy.
+QByteArray copyContent(const QString& copy, bool packed)
+{
+    if (!packed)
+        return TestEnv::readFile(copy);
+    ZipComponent zip;
+    zip.open(copy);
+    QByteArray content;
+    zip.readEntry(1, QString(), [&content](const char* data, qint64 size) { content.append(data, size); });
+    return content;
+}
+
+qint64 modifiedSeconds(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : -1;
+}
 } // namespace
 
-// Sources that change, grow, shrink or vanish while they are copied, or are replaced by a link or a pipe
+// Sources that change, grow, shrink or vanish while they are copied or packed, or are replaced by a link or a pipe
 // after the walk listed them: the backup holds only complete versions, and what cannot be copied whole fails.
+// A packed copy meets the change while libzip reads the source (the fault point of each read is asked with the
+// archive's place).
 class TestChangingSources : public QObject {
     Q_OBJECT
 
 private slots:
-    // Changed once while it was read: the copy is made again and holds the new version.
+    // Changed once while it was read: the copy is made again and holds the new version, with its times (the next
+    // run finds it current).
     void sourceChangedWhileReadIsCopiedAgain_data()
     {
         QTest::addColumn<QByteArray>("change");
-        QTest::addRow("written in place") << "write"_ba;
-        QTest::addRow("grown") << "grow"_ba;
-        QTest::addRow("shrunk") << "shrink"_ba;
-        QTest::addRow("written through a mapping") << "map"_ba;
+        QTest::addColumn<bool>("packed");
+        QTest::addRow("written in place") << "write"_ba << false;
+        QTest::addRow("grown") << "grow"_ba << false;
+        QTest::addRow("shrunk") << "shrink"_ba << false;
+        QTest::addRow("written through a mapping") << "map"_ba << false;
+        QTest::addRow("packed, written in place") << "write"_ba << true;
+        QTest::addRow("packed, grown") << "grow"_ba << true;
+        QTest::addRow("packed, written through a mapping") << "map"_ba << true;
     }
     void sourceChangedWhileReadIsCopiedAgain()
     {
         QFETCH(QByteArray, change);
+        QFETCH(bool, packed);
         FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
+        const QString copyName = packed ? u"daten.bin.zip"_s : u"daten.bin"_s;
         const QString source = FaultRun::writeFile(f.src + u"daten.bin"_s, QByteArray(TwoChunks, 'a'), 100);
-        f.addItem(f.src, dst);
-        atChunk(u"/daten.bin"_s, 2, false, [&] {
+        f.addItem(f.src, dst, false, packed);
+        atChunk(u'/' + copyName, 2, false, [&] {
             if (change == "write") {
                 QFile file(source);
                 QVERIFY(file.open(QIODevice::ReadWrite) && file.write("ANFANG") == 6); // before the read position
@@ -85,33 +112,39 @@ private slots:
         });
 
         QCOMPARE(f.run(), 0);
-        QCOMPARE(TestEnv::readFile(dst + u"daten.bin"_s), TestEnv::readFile(source));
-        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"daten.bin"_s});
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{copyName});
+        QCOMPARE(copyContent(dst + copyName, packed), TestEnv::readFile(source));
+        QCOMPARE(modifiedSeconds(dst + copyName), modifiedSeconds(source));
     }
 
     // A file that changes at every copy, or that vanishes, fails; the previous copy stays as it was.
     void sourceThatCannotBeCopiedWholeFails_data()
     {
         QTest::addColumn<QByteArray>("change");
+        QTest::addColumn<bool>("packed");
         QTest::addColumn<QString>("reason");
         const QString changed = u"Die Datei wurde während des Kopierens verändert."_s;
-        QTest::addRow("keeps growing") << "grow"_ba << changed;
-        QTest::addRow("written through a mapping at every copy") << "map"_ba << changed;
-        QTest::addRow("vanishes") << "vanish"_ba << QString();
+        QTest::addRow("keeps growing") << "grow"_ba << false << changed;
+        QTest::addRow("written through a mapping at every copy") << "map"_ba << false << changed;
+        QTest::addRow("vanishes") << "vanish"_ba << false << QString();
+        QTest::addRow("packed, keeps growing") << "grow"_ba << true << changed;
+        QTest::addRow("packed, written through a mapping at every packing") << "map"_ba << true << changed;
     }
     void sourceThatCannotBeCopiedWholeFails()
     {
         QFETCH(QByteArray, change);
+        QFETCH(bool, packed);
         QFETCH(QString, reason);
         const bool vanishes = change == "vanish";
         FaultRun f;
         const QString dst = f.env.path(u"dst/"_s);
+        const QString copyName = packed ? u"daten.bin.zip"_s : u"daten.bin"_s;
         const QString source = FaultRun::writeFile(f.src + u"daten.bin"_s, "erste Fassung", 100);
-        f.addItem(f.src, dst, true);
+        f.addItem(f.src, dst, true, packed);
         QCOMPARE(f.run(), 0);
         FaultRun::writeFile(source, QByteArray(TwoChunks, 'b'), 200);
         auto version = std::make_shared<int>(0);
-        atChunk(u"/daten.bin"_s, 2, !vanishes, [&, version] {
+        atChunk(u'/' + copyName, 2, !vanishes, [&, version] {
             if (vanishes)
                 QFile::remove(source);
             else if (change == "map")
@@ -125,8 +158,8 @@ private slots:
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems[0].startsWith(u"Konnte nicht kopiert werden:\r\n"_s + source), qPrintable(problems[0]));
         QVERIFY2(problems[0].contains(reason), qPrintable(problems[0]));
-        QCOMPARE(FaultRun::filesBelow(dst), QStringList{u"daten.bin"_s});
-        QCOMPARE(TestEnv::readFile(dst + u"daten.bin"_s), "erste Fassung"_ba);
+        QCOMPARE(FaultRun::filesBelow(dst), QStringList{copyName});
+        QCOMPARE(copyContent(dst + copyName, packed), "erste Fassung"_ba);
     }
 
     // After the walk listed b.txt it is replaced: by a link to a file outside the source, or by a pipe that

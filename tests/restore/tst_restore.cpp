@@ -1,7 +1,11 @@
 // The backup tree, the search, the original location of a copy, and the safety of writing restored files, on
 // backup folders laid out by hand.
 #include "TestEnv.h"
+#include "engine/BackupFile.h"
 #include "engine/DrivePath.h"
+#include "engine/PackedCopy.h"
+#include "engine/PackedCopyMark.h"
+#include "engine/ZipComponent.h"
 #include "restore/BackupLocation.h"
 #include "restore/BackupSearch.h"
 #include "restore/BackupTree.h"
@@ -12,6 +16,7 @@
 #include <QDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,8 +25,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A zip at path holding one entry stored under entryName.
-void writeZip(const QString& path, const char* entryName, const QByteArray& content)
+// A zip at path holding one entry stored under entryName, with the mark of packed copies as its comment when marked.
+void writeZip(const QString& path, const char* entryName, const QByteArray& content, bool marked = false)
 {
     QDir().mkpath(QFileInfo(path).path());
     int error = 0;
@@ -29,7 +34,15 @@ void writeZip(const QString& path, const char* entryName, const QByteArray& cont
     QVERIFY(archive);
     zip_source_t* data = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
     QVERIFY(zip_file_add(archive, entryName, data, 0) >= 0);
+    const QByteArray mark = PackedCopyMark::comment().toUtf8();
+    QVERIFY(!marked || zip_set_archive_comment(archive, mark.constData(), zip_uint16_t(mark.size())) == 0);
     QCOMPARE(zip_close(archive), 0);
+}
+
+void setModified(const QString& path, qint64 seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 QStringList texts(const std::vector<std::unique_ptr<BackupTree::Node>>& nodes)
@@ -65,6 +78,7 @@ private slots:
     void remoteAndTapeSayNotAvailable();
     void nothingIsWrittenThroughLinks();
     void zipEntryNamesNeverBecomePaths();
+    void onlyPackedCopiesAreUnpacked();
     void existingFilesFollowTheOverwriteAnswer();
     void aFailedFileIsReportedAndTheRestGoesOn();
     void filesWithoutAPlaceHereAreReported();
@@ -238,7 +252,7 @@ void TestRestore::zipEntryNamesNeverBecomePaths()
 {
     TestEnv env;
     // "x?y.zip" matches its entry "x/y" through the "?" rule: the file is named x?y, never x/y.
-    writeZip(env.path(u"bk/x?y.zip"_s), "x/y", "packed");
+    writeZip(env.path(u"bk/x?y.zip"_s), "x/y", "packed", true);
     // Entries whose stored names lead elsewhere do not match: the zip comes back as it is.
     writeZip(env.path(u"bk/up.txt.zip"_s), "../up.txt", "up");
     writeZip(env.path(u"bk/abs.txt.zip"_s), "/tmp/abs.txt", "abs");
@@ -250,6 +264,57 @@ void TestRestore::zipEntryNamesNeverBecomePaths()
     QCOMPARE(entriesBelow(env.path(u"target"_s)),
              (QStringList{u"/in"_s, u"/in/abs.txt.zip"_s, u"/in/up.txt.zip"_s, u"/in/x?y"_s}));
     QCOMPARE(TestEnv::readFile(env.path(u"target/in/x?y"_s)), "packed");
+}
+
+// A ".zip" is unpacked only where this program packed it: a packed copy of today (marked), one packed before copies
+// were marked (its times are its source's), but not a zip the user made later. Beside a plain copy of its name it
+// never brings back an older content: an old packed copy there comes back as it is, a newer one replaces the plain
+// copy (a zip-only item of older versions copied "Projekt.zip" as it was, and now packs it).
+void TestRestore::onlyPackedCopiesAreUnpacked()
+{
+    TestEnv env;
+    const qint64 saved = QDateTime(QDate(2024, 1, 10), QTime(10, 0, 0)).toSecsSinceEpoch();
+    const QString bk = env.path(u"bk/"_s);
+    // Today's packed copy, written by the backup's own packing.
+    setModified(env.writeFile(u"src/neu.txt"_s, "neu gepackt"), saved);
+    BackupFile packed;
+    packed.setSourcePath(env.path(u"src/neu.txt"_s));
+    packed.destPath = bk + u"neu.txt.zip"_s;
+    packed.zipped = true;
+    QDir().mkpath(bk);
+    writePackedCopy(*env.ctx, packed, {});
+    // A copy packed before the mark: the archive got its source's time.
+    setModified(env.writeFile(u"src/alt.txt"_s, "alt gepackt"), saved);
+    ZipComponent legacy;
+    legacy.addFile(env.path(u"src/alt.txt"_s), QString(), ZipComponent::NoEncryption);
+    legacy.save(bk + u"alt.txt.zip"_s);
+    setModified(bk + u"alt.txt.zip"_s, saved);
+    // The user's own zip of an old file, made a day later.
+    writeZip(bk + u"eigen.txt.zip"_s, "eigen.txt", "vom Benutzer gepackt");
+    setModified(bk + u"eigen.txt.zip"_s, saved + 86400);
+    // An old packed copy beside a newer plain copy of its name.
+    setModified(env.writeFile(u"bk/doppelt.txt"_s, "einfach, neuer"), saved + 60);
+    writeZip(bk + u"doppelt.txt.zip"_s, "doppelt.txt", "gepackt, älter", true);
+    setModified(bk + u"doppelt.txt.zip"_s, saved);
+    // A ".zip" copied as it was, and its newer packed copy.
+    setModified(env.writeFile(u"bk/Projekt.zip"_s, "Projekt, alte Kopie"), saved);
+    writeZip(bk + u"Projekt.zip.zip"_s, "Projekt.zip", "Projekt, neu gepackt", true);
+    setModified(bk + u"Projekt.zip.zip"_s, saved + 60);
+
+    LocalBackupSource source(bk);
+    PasswordCandidates passwords;
+    RestoreRun run(*env.ctx, source, passwords, {std::nullopt, env.path(u"target"_s), OverwriteRule::Always});
+    run.restoreFolder(QString());
+    QCOMPARE(run.report().failed, QStringList());
+    QCOMPARE(entriesBelow(env.path(u"target"_s)),
+             (QStringList{u"/Projekt.zip"_s, u"/alt.txt"_s, u"/doppelt.txt"_s, u"/doppelt.txt.zip"_s,
+                          u"/eigen.txt.zip"_s, u"/neu.txt"_s}));
+    QCOMPARE(TestEnv::readFile(env.path(u"target/neu.txt"_s)), "neu gepackt");
+    QCOMPARE(TestEnv::readFile(env.path(u"target/alt.txt"_s)), "alt gepackt");
+    QCOMPARE(TestEnv::readFile(env.path(u"target/doppelt.txt"_s)), "einfach, neuer");
+    QCOMPARE(TestEnv::readFile(env.path(u"target/doppelt.txt.zip"_s)), TestEnv::readFile(bk + u"doppelt.txt.zip"_s));
+    QCOMPARE(TestEnv::readFile(env.path(u"target/eigen.txt.zip"_s)), TestEnv::readFile(bk + u"eigen.txt.zip"_s));
+    QCOMPARE(TestEnv::readFile(env.path(u"target/Projekt.zip"_s)), "Projekt, neu gepackt");
 }
 
 void TestRestore::existingFilesFollowTheOverwriteAnswer()

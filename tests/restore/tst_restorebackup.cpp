@@ -6,6 +6,7 @@
 #include "store/EncryptionPassword.h"
 
 #include <sys/stat.h>
+#include <zip.h>
 
 using namespace runfixture;
 
@@ -54,6 +55,17 @@ RestoreReport restore(Fixture& f, const QString& location, const QString& relati
     run.restoreFolder(relative);
     return run.report();
 }
+// A zip the user made of file with another tool: one entry named after the file, carrying its time.
+void zipByHand(const QString& zipPath, const QString& file)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    zip_source_t* data = zip_source_file(archive, QFile::encodeName(file).constData(), 0, 0);
+    QVERIFY(data);
+    QVERIFY(zip_file_add(archive, QFile::encodeName(QFileInfo(file).fileName()).constData(), data, 0) >= 0);
+    QCOMPARE(zip_close(archive), 0);
+}
 } // namespace
 
 class TestRestoreBackup : public QObject {
@@ -64,6 +76,9 @@ private slots:
     void versionByDate_data();
     void versionByDate();
     void encryptedVersionsUnpackWithThePassword();
+    void usersOwnZipBesideItsFileComesBackAsItIs_data();
+    void usersOwnZipBesideItsFileComesBackAsItIs();
+    void zippedItemKeepsAFileAndItsZipApart();
 };
 
 void TestRestoreBackup::wholeBackupComesBackAsTheSources()
@@ -163,6 +178,72 @@ void TestRestoreBackup::encryptedVersionsUnpackWithThePassword()
     report = restore(f, location, QString(), target, T1.addDays(1));
     QCOMPARE(report.failed, QStringList());
     QCOMPARE(contentsBelow(target), QStringList{u"a.txt=first"_s});
+}
+
+void TestRestoreBackup::usersOwnZipBesideItsFileComesBackAsItIs_data()
+{
+    QTest::addColumn<bool>("sameSecond"); // the zip was written in the second its file was last saved
+    QTest::addColumn<bool>("byDate");
+    QTest::addRow("zipped later") << false << false;
+    QTest::addRow("zipped later, by date") << false << true;
+    QTest::addRow("zipped in the same second") << true << false;
+    QTest::addRow("zipped in the same second, by date") << true << true;
+}
+
+// A plain item holds the user's own "report.pdf.zip" (an older report.pdf in it) beside "report.pdf": a restore of
+// the folder brings back both files as they were, never the old report over the new one.
+void TestRestoreBackup::usersOwnZipBesideItsFileComesBackAsItIs()
+{
+    QFETCH(bool, sameSecond);
+    QFETCH(bool, byDate);
+    Fixture f;
+    const QString source = f.env.path(u"u/"_s);
+    setModified(f.env.writeFile(u"u/report.pdf"_s, "alter Bericht"), T1);
+    zipByHand(source + u"report.pdf.zip"_s, source + u"report.pdf"_s);
+    setModified(source + u"report.pdf.zip"_s, sameSecond ? T1 : T2);
+    const QByteArray usersZip = TestEnv::readFile(source + u"report.pdf.zip"_s);
+    setModified(f.env.writeFile(u"u/report.pdf"_s, "neuer Bericht"), T3);
+    f.addItem(source, f.dst);
+    QCOMPARE(f.run(), 0);
+
+    const QString target = f.env.path(u"target"_s);
+    const std::optional<QDateTime> date = byDate ? std::optional(T3.addDays(1)) : std::nullopt;
+    const RestoreReport report = restore(f, f.dst + u"ROOT$"_s + source, QString(), target, date);
+    QCOMPARE(report.failed, QStringList());
+    QCOMPARE(report.restored.size(), 2);
+    QCOMPARE(filesBelow(target), (QStringList{u"report.pdf"_s, u"report.pdf.zip"_s}));
+    QCOMPARE(TestEnv::readFile(target + u"/report.pdf"_s), "neuer Bericht"_ba);
+    QCOMPARE(TestEnv::readFile(target + u"/report.pdf.zip"_s), usersZip);
+}
+
+// In a zipped item "a.txt" and "a.txt.zip" have places of their own (the ".zip" is packed too), a second run finds
+// both current, and the restore brings both back.
+void TestRestoreBackup::zippedItemKeepsAFileAndItsZipApart()
+{
+    Fixture f;
+    const QString source = f.env.path(u"z/"_s);
+    setModified(f.env.writeFile(u"z/a.txt"_s, "Alpha"), T1);
+    zipByHand(source + u"a.txt.zip"_s, source + u"a.txt"_s);
+    setModified(source + u"a.txt.zip"_s, T2);
+    const QByteArray usersZip = TestEnv::readFile(source + u"a.txt.zip"_s);
+    JobItem item;
+    item.backupFrom = source;
+    item.backupTo = f.dst;
+    item.checked = true;
+    item.zipFormat = ZipFormat::Zipped;
+    JobItems::addItem(f.table(), item);
+    QCOMPARE(f.run(), 0);
+    const QString location = f.dst + u"ROOT$"_s + source;
+    QCOMPARE(filesBelow(location), (QStringList{u"a.txt.zip"_s, u"a.txt.zip.zip"_s}));
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(f.ctx().run.backedUpFiles, 0);
+
+    const QString target = f.env.path(u"target"_s);
+    const RestoreReport report = restore(f, location, QString(), target);
+    QCOMPARE(report.failed, QStringList());
+    QCOMPARE(filesBelow(target), (QStringList{u"a.txt"_s, u"a.txt.zip"_s}));
+    QCOMPARE(TestEnv::readFile(target + u"/a.txt"_s), "Alpha"_ba);
+    QCOMPARE(TestEnv::readFile(target + u"/a.txt.zip"_s), usersZip);
 }
 
 QTEST_GUILESS_MAIN(TestRestoreBackup)
