@@ -1,12 +1,13 @@
 #include "app/CommandLineItem.h"
 
 #include "app/CommandLine.h"
+#include "engine/AppContext.h"
+#include "engine/BackupSet.h"
 #include "engine/ItemPathRules.h"
 #include "engine/ShowMessage.h"
-#include "engine/BackupSet.h"
+#include "platform/PathStatus.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
-#include "engine/AppContext.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,9 +42,16 @@ bool addPathToBackup(AppContext& ctx, const CommandLine& commandLine)
 
 int addItemAndClose(AppContext& ctx, const CommandLine& commandLine)
 {
+    // A named job is saved where it was loaded from. One that is there but could not be loaded is never written
+    // over with the new item alone.
+    QString target = commandLine.jobFile;
+    if (!target.isEmpty() && !ctx.job.fileName.isEmpty())
+        target = ctx.job.fileName;
+    else if (!target.isEmpty() && PathStatus::exists(target))
+        return 1;
     if (!addPathToBackup(ctx, commandLine))
         return 1;
     if (commandLine.chk)
         setTaskProperty(*ctx.job.table, u"CHK"_s, u"1"_s);
-    return saveBackupSet(ctx, commandLine.jobFile) ? 0 : 1;
+    return saveBackupSet(ctx, target) ? 0 : 1;
 }

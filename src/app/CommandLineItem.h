@@ -9,7 +9,8 @@ class AppContext;
 // with a message. Returns whether an item was added.
 bool addPathToBackup(AppContext& ctx, const CommandLine& commandLine);
 
-// "/add ... /close": adds the item without any window, applies "/chk", and saves the job under the file
-// named on the command line (an empty name asks through the save dialog). Returns the process exit code:
-// 0 when the job was saved, 1 otherwise.
+// "/add ... /close": adds the item without any window, applies "/chk", and saves the job: into the job file that
+// was loaded, else (a new job) under the file named on the command line, where StartUp placed it (an empty name asks
+// through the save dialog). A named job that exists but could not be loaded is left as it is. Returns the process
+// exit code: 0 when the job was saved, 1 otherwise.
 int addItemAndClose(AppContext& ctx, const CommandLine& commandLine);

@@ -3,9 +3,12 @@
 #include "app/ServiceMode.h"
 #include "engine/AppContext.h"
 #include "engine/BackupSet.h"
+#include "engine/ShowMessage.h"
+#include "platform/AccessCheck.h"
 #include "platform/AppFolders.h"
 #include "platform/LogonRegistration.h"
 #include "platform/ProcessControl.h"
+#include "platform/TrustedFile.h"
 #include "scheduler/AutoBackupDefinitions.h"
 #include "scheduler/AutoStartRegistration.h"
 #include "util/QvError.h"
@@ -18,17 +21,49 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A job named on the command line: as given (relative to the current folder), else in the folder of the job
-// chooser when it is there. A job found nowhere keeps the name as given, made absolute: it is made there.
+// Why a job in the current folder is not taken: the scripts it names would run with the rights of this process.
+QString doubtText(AppContext& ctx, TrustedFile::Doubt doubt, const QString& path)
+{
+    const QString owner = AccessCheck::ownerAndMode(path);
+    switch (doubt) {
+    case TrustedFile::Doubt::None:
+        break;
+    case TrustedFile::Doubt::LinkOfOtherUser:
+        return ctx.tr(u"Der Weg zu %1 führt über eine symbolische Verknüpfung eines anderen Benutzers."_s, {path});
+    case TrustedFile::Doubt::OtherOwner:
+        return ctx.tr(u"%1 gehört einem anderen Benutzer (%2)."_s, {path, owner});
+    case TrustedFile::Doubt::WritableByOthers:
+        return ctx.tr(u"Andere Benutzer dürfen %1 ändern (%2)."_s, {path, owner});
+    case TrustedFile::Doubt::Unreadable:
+        return ctx.tr(u"%1 kann nicht geprüft werden."_s, {path});
+    case TrustedFile::Doubt::FolderOpenToOthers:
+        return ctx.tr(u"Der Ordner von %1 gehört einem anderen Benutzer oder andere dürfen darin Dateien ersetzen "
+                      u"(%2)."_s,
+                      {path, AccessCheck::ownerAndMode(QFileInfo(path).absolutePath())});
+    }
+    return {};
+}
+
+// A job named on the command line: an absolute name as it is; a relative one in the current folder when it is there
+// and this user's own (TrustedFile), else in the folder of the job chooser. A job in the current folder that is not
+// taken is named with the reason. A job found nowhere keeps the name as given, made absolute: it is made there.
 QString locateJobFile(AppContext& ctx, const QString& name)
 {
     if (name.isEmpty())
         return name;
-    const QString given = QDir::current().absoluteFilePath(name);
-    if (QFileInfo::exists(given) || QDir::isAbsolutePath(name))
+    const QString given = QDir::cleanPath(QDir::current().absoluteFilePath(name));
+    if (QDir::isAbsolutePath(name))
         return given;
     const QString inJobFolder = defaultJobFolder(ctx) + name;
-    return QFileInfo::exists(inJobFolder) ? inJobFolder : given;
+    if (!QFileInfo::exists(given))
+        return QFileInfo::exists(inJobFolder) ? inJobFolder : given;
+    const TrustedFile::Doubt doubt = TrustedFile::doubtAbout(given);
+    if (doubt == TrustedFile::Doubt::None)
+        return given;
+    showMessage(ctx, {.text = doubtText(ctx, doubt, given) + u'\n' +
+                              ctx.tr(u"Verwendet wird der Auftrag im Auftragsordner: %1"_s, {inJobFolder}),
+                      .buttons = vb::Exclamation});
+    return inJobFolder;
 }
 } // namespace
 
@@ -96,6 +131,7 @@ StartOutcome StartUp::run(const QString& commandLine)
     ctx.job.changed = false;
 
     outcome.jobFile = locateJobFile(ctx, cmd.jobFile);
+    outcome.commandLine.jobFile = outcome.jobFile;
     if (outcome.jobFile.isEmpty())
         outcome.jobFile = ctx.settings.text(Setting::LastJobFile);
     ctx.run.jobQueue.clear();

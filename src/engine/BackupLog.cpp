@@ -3,7 +3,10 @@
 #include "engine/AppContext.h"
 #include "engine/LogMailer.h"
 #include "engine/LogPrinter.h"
+#include "engine/ShowMessage.h"
 #include "engine/StoredFilesList.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/ErrnoMap.h"
 #include "platform/UserOnlyFile.h"
 #include "platform/WholeFile.h"
 #include "store/AppDataFolder.h"
@@ -28,14 +31,46 @@ QString startOrEndText(const QDateTime& when)
     return DateFormats::shortDate(when.date()) + u' ' + DateFormats::shortTime(when.time());
 }
 
-// Tabs and line breaks become blanks so that a message stays on one line of the log.
+// Characters that end a line, move the text or change its direction where the log is read.
+bool isControl(QChar c)
+{
+    const char16_t code = c.unicode();
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+           c.category() == QChar::Separator_Paragraph || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+// The visible escape of a control character: "\n", "\r", "\t", "\xHH" or "\uHHHH".
+QString escaped(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+        return u"\\n"_s;
+    case u'\r':
+        return u"\\r"_s;
+    case u'\t':
+        return u"\\t"_s;
+    default:
+        break;
+    }
+    const bool small = c.unicode() < 0x100;
+    return (small ? u"\\x"_s : u"\\u"_s) +
+           QString::number(c.unicode(), 16).toUpper().rightJustified(small ? 2 : 4, u'0');
+}
+
+// Tabs and line breaks become blanks so that a message stays on one line of the log; other control characters
+// (of a file name in it) are escaped.
 QString oneLine(QString text)
 {
     text.replace(u"\r\n"_s, u" "_s);
     text.replace(u'\n', u' ');
     text.replace(u'\r', u' ');
     text.replace(u'\t', u' ');
-    return text;
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text)
+        line += isControl(c) ? escaped(c) : QString(c);
+    return line;
 }
 
 // The asked-for rule shared by printing and mailing.
@@ -49,20 +84,37 @@ bool wanted(AppContext& ctx, const QString& jobProperty, NumberSetting onSetting
 void BackupLog::open(AppContext& ctx, const QString& jobFile)
 {
     m_file.close();
+    m_filePath.clear();
     m_loggingEachFile = ctx.settings.isOn(Setting::LoggingEachFile);
     const QDateTime start = ctx.clock.now();
     const QString folder = logFolder(ctx);
-    m_filePath = folder + logFileName(start);
     ctx.run.logBuffer.clear();
 
-    if (!QDir().mkpath(folder))
+    const auto refuse = [&ctx](const QString& text) {
+        showMessage(ctx, {.text = text, .buttons = vb::Exclamation, .warningInSilentMode = true});
+    };
+    // A relative folder would be taken from wherever the run happens to start.
+    if (QDir::isRelativePath(folder)) {
+        refuse(ctx.tr(u"Der Pfad für Protokolldateien %1 ist kein vollständiger Pfad (er beginnt nicht mit /): "
+                      u"das Protokoll wird nicht geschrieben."_s,
+                      {folder}));
         return;
-    // The log names every file backed up: only its user may read it (and may share it on purpose).
-    if (!UserOnlyFile::openForAppend(m_file, m_filePath))
+    }
+    // The log names every file backed up: only its user may read it (and may share it on purpose). The folder is
+    // reached through trusted links only, the file never through a link: a run as root appends to no other file.
+    const QString path = folder + logFileName(start);
+    try {
+        const ConfinedFolder logs = ConfinedFolder::open(folder, true);
+        if (const int err = UserOnlyFile::openForAppend(m_file, logs, logFileName(start)); err != 0)
+            throw ErrnoMap::systemErrorAt(path, err);
+    } catch (const QvError& error) {
+        refuse(ctx.tr(u"Das Protokoll kann nicht geschrieben werden: %1"_s, {error.description()}));
         return;
+    }
+    m_filePath = path;
     writeLine(ctx.tr(u"Sicherung vom %1"_s,
                      {DateFormats::longDate(start.date()) + u' ' + DateFormats::shortTime(start.time())}) +
-              u": "_s + QFileInfo(jobFile).fileName());
+              u": "_s + visibleName(QFileInfo(jobFile).fileName()));
     writeLine({});
     writeLine(ctx.tr(u"Gestartet : %1"_s, {startOrEndText(start)}));
     m_file.flush();
@@ -131,7 +183,7 @@ void BackupLog::addFileToList(RunState& run, StoredFilesList& files, const QStri
                               qsizetype backupFromLength) const
 {
     if (run.loggingActive && m_loggingEachFile)
-        run.logBuffer += u'\n' + filePath.mid(backupFromLength);
+        run.logBuffer += u'\n' + visibleName(filePath.mid(backupFromLength));
     files.add(filePath);
 }
 
@@ -143,6 +195,15 @@ QString BackupLog::logFolder(AppContext& ctx)
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
+}
+
+QString BackupLog::visibleName(const QString& name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name)
+        shown += c == u'\\' ? u"\\\\"_s : isControl(c) ? escaped(c) : QString(c);
+    return shown;
 }
 
 QString BackupLog::logFileName(const QDateTime& start)
@@ -158,7 +219,8 @@ void BackupLog::addItemLines(AppContext& ctx, const QString& source, const QStri
     QString& buffer = ctx.run.logBuffer;
     if (!buffer.isEmpty())
         buffer += u'\n';
-    buffer += u'\n' + ctx.tr(u"Quelle:"_s) + u' ' + source + u'\n' + ctx.tr(u"Ziel:"_s) + u' ' + destination;
+    buffer += u'\n' + ctx.tr(u"Quelle:"_s) + u' ' + visibleName(source) + u'\n' + ctx.tr(u"Ziel:"_s) + u' ' +
+              visibleName(destination);
 }
 
 void BackupLog::addMessageLine(RunState& run, const QTime& time, const QString& text)

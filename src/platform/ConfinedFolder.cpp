@@ -28,15 +28,52 @@ QvError fileExists()
 
 ConfinedFolder ConfinedFolder::open(const QString& path, bool create)
 {
+    if (create)
+        return openCreating(path, 0777, nullptr);
     QString folder = path;
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    if (create && !QDir().mkpath(folder) && !QFileInfo::exists(folder))
-        throw ErrnoMap::systemErrorAt(folder, errno != 0 ? errno : EACCES);
     const int fd = TrustedLinks::openFolder(QFile::encodeName(folder), O_PATH);
     if (fd < 0)
         throw ErrnoMap::systemErrorAt(folder, errno);
     return ConfinedFolder(fd, folder);
+}
+
+ConfinedFolder ConfinedFolder::openMaking(const QString& path, std::vector<ConfinedFolder>& made)
+{
+    return openCreating(path, 0700, &made);
+}
+
+ConfinedFolder ConfinedFolder::openCreating(const QString& path, mode_t mode, std::vector<ConfinedFolder>* made)
+{
+    QString folder = path;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    // The deepest level that exists is opened first, its whole path checked; the rest is made below it by name.
+    QStringList missing;
+    QString existing = QDir::cleanPath(path);
+    int fd = -1;
+    for (;;) {
+        fd = TrustedLinks::openFolder(QFile::encodeName(existing), O_PATH);
+        if (fd >= 0 || errno != ENOENT)
+            break;
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (existing == u"/"_s || existing == u"."_s)
+            break;
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash < 0 ? u"."_s : slash == 0 ? u"/"_s : existing.left(slash);
+    }
+    if (fd < 0)
+        throw ErrnoMap::systemErrorAt(existing.endsWith(u'/') ? existing : existing + u'/', errno);
+    ConfinedFolder at(fd, existing.endsWith(u'/') ? existing : existing + u'/');
+    for (const QString& name : missing) {
+        bool madeNow = false;
+        at = at.level(name, true, mode, &madeNow);
+        if (madeNow && made)
+            made->push_back(at.duplicate());
+    }
+    at.m_path = folder;
+    return at;
 }
 
 ConfinedFolder::~ConfinedFolder()
@@ -68,10 +105,17 @@ QByteArray ConfinedFolder::checkedName(const QString& name) const
     return QFile::encodeName(name);
 }
 
-ConfinedFolder ConfinedFolder::folder(const QString& name, bool create) const
+ConfinedFolder ConfinedFolder::folder(const QString& name, bool create, bool* made) const
+{
+    return level(name, create, 0700, made);
+}
+
+ConfinedFolder ConfinedFolder::level(const QString& name, bool create, mode_t mode, bool* made) const
 {
     const QByteArray raw = checkedName(name);
     const QString path = m_path + name + u'/';
+    if (made)
+        *made = false;
     for (;;) {
         const int fd = ::openat(m_fd, raw.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0)
@@ -81,9 +125,21 @@ ConfinedFolder ConfinedFolder::folder(const QString& name, bool create) const
         // O_NOFOLLOW with O_PATH opens a link itself, which O_DIRECTORY then refuses: a link is no folder here.
         if (errno != ENOENT || !create)
             throw ErrnoMap::systemErrorAt(path, errno);
-        if (::mkdirat(m_fd, raw.constData(), 0700) != 0 && errno != EEXIST)
+        if (::mkdirat(m_fd, raw.constData(), mode) == 0) {
+            if (made)
+                *made = true;
+        } else if (errno != EEXIST) {
             ErrnoMap::throwSystemErrorAt(path, errno); // typed: a full disk is asked about
+        }
     }
+}
+
+ConfinedFolder ConfinedFolder::duplicate() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw ErrnoMap::systemErrorAt(m_path, errno);
+    return ConfinedFolder(fd, m_path);
 }
 
 int ConfinedFolder::remove(const QString& name, const std::function<bool()>& goOn) const

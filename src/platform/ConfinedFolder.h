@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
+
+#include <sys/types.h>
 
 struct stat;
 
@@ -12,9 +15,13 @@ struct stat;
 // folder and read the backup through one. Names are single file names: "", ".", "..", a "/" or a NUL are refused.
 class ConfinedFolder {
 public:
-    // The folder at path, its path followed through trusted links only (TrustedLinks); with create, the missing
-    // levels of the path are made first. Throws QvError (errno mapped, with the path).
+    // The folder at path, its path followed through trusted links only (TrustedLinks). With create, the missing
+    // levels are made (with the process's usual mode) below the deepest level that exists, only after that one was
+    // opened: nothing is ever made through a link that is refused. Throws QvError (errno mapped, with the path).
     static ConfinedFolder open(const QString& path, bool create);
+    // The same with create, the missing levels made 0700 (until the caller gives them their rights); made receives
+    // them, outermost first.
+    static ConfinedFolder openMaking(const QString& path, std::vector<ConfinedFolder>& made);
 
     ConfinedFolder() = default;
     ~ConfinedFolder();
@@ -24,12 +31,14 @@ public:
     ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
     int descriptor() const { return m_fd; }
+    // A second handle of this folder. Throws QvError.
+    ConfinedFolder duplicate() const;
     // The folder's path, for messages and for lookups that only choose names; ends with "/".
     const QString& path() const { return m_path; }
 
-    // The folder name in this one; with create it is made (0700 until the caller gives it rights) when missing.
-    // A symbolic link or a file at name is refused. Throws QvError.
-    ConfinedFolder folder(const QString& name, bool create) const;
+    // The folder name in this one; with create it is made (0700 until the caller gives it rights) when missing, and
+    // made (when given) tells whether it was. A symbolic link or a file at name is refused. Throws QvError.
+    ConfinedFolder folder(const QString& name, bool create, bool* made = nullptr) const;
     // Removes what is at name: a file or a symbolic link itself (never what it points to), a folder with
     // everything in it, never entering a link. Answers 0 or the errno of the first failure (the rest is still
     // removed); ECANCELED when goOn stopped it, ENOENT when nothing was there. Throws QvError 8000 for a name
@@ -83,6 +92,10 @@ public:
 
 private:
     ConfinedFolder(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    // open with create: the missing levels made with mode (the umask applies), each handed to made when given.
+    static ConfinedFolder openCreating(const QString& path, mode_t mode, std::vector<ConfinedFolder>* made);
+    // folder with the mode of a level made.
+    ConfinedFolder level(const QString& name, bool create, mode_t mode, bool* made) const;
     // The name's bytes; throws QvError 8000 for a name that is no single file name.
     QByteArray checkedName(const QString& name) const;
     // Renames the temporary entry from onto name (replace or not). Throws QvError.

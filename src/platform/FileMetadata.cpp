@@ -130,6 +130,24 @@ bool copyFolderAccess(const Source& source, const struct stat& st, int dest)
     return copyAccessAcl(source, sourceHasAcl, dest) && copyDefaultAcl(source, dest) &&
            ::fchmod(dest, (st.st_mode & 07777) | S_IRWXU) == 0;
 }
+
+// copyFolderSecurity from a source whose status st holds (null when it could not be looked at).
+bool giveFolderSecurity(const Source& from, const struct stat* st, int destFd)
+{
+    bool ok = st && S_ISDIR(st->st_mode);
+    if (ok && ::fchown(destFd, st->st_uid, st->st_gid) != 0)
+        ::fchown(destFd, uid_t(-1), st->st_gid);
+    struct stat now {};
+    ok = ok && ::fstat(destFd, &now) == 0 && now.st_uid == st->st_uid && now.st_gid == st->st_gid;
+    ok = ok && copyFolderAccess(from, *st, destFd);
+    if (!ok) {
+        // Other people's rights on the source cannot be told apart from the wrong owner's: none are given.
+        removeAcl(destFd, AccessAcl);
+        removeAcl(destFd, DefaultAcl);
+        ::fchmod(destFd, S_IRWXU);
+    }
+    return ok;
+}
 } // namespace
 
 namespace FileMetadata {
@@ -212,23 +230,18 @@ bool copyFolderSecurity(const QString& sourceFolder, int destFd)
     // One look at the source folder: through a descriptor where it can be read, else by its path.
     const QByteArray path = nameOf(sourceFolder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    const Source from{fd, fd >= 0 ? QByteArray() : path};
     struct stat st {};
-    bool ok = (fd >= 0 ? ::fstat(fd, &st) : ::stat(path.constData(), &st)) == 0 && S_ISDIR(st.st_mode);
-    if (ok && ::fchown(destFd, st.st_uid, st.st_gid) != 0)
-        ::fchown(destFd, uid_t(-1), st.st_gid);
-    struct stat now {};
-    ok = ok && ::fstat(destFd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
-    ok = ok && copyFolderAccess(from, st, destFd);
-    if (!ok) {
-        // Other people's rights on the source cannot be told apart from the wrong owner's: none are given.
-        removeAcl(destFd, AccessAcl);
-        removeAcl(destFd, DefaultAcl);
-        ::fchmod(destFd, S_IRWXU);
-    }
+    const bool found = (fd >= 0 ? ::fstat(fd, &st) : ::stat(path.constData(), &st)) == 0;
+    const bool ok = giveFolderSecurity(Source{fd, fd >= 0 ? QByteArray() : path}, found ? &st : nullptr, destFd);
     if (fd >= 0)
         ::close(fd);
     return ok;
+}
+
+bool copyFolderSecurity(int sourceFd, int destFd)
+{
+    struct stat st {};
+    return giveFolderSecurity(Source{sourceFd, {}}, ::fstat(sourceFd, &st) == 0 ? &st : nullptr, destFd);
 }
 
 } // namespace FileMetadata

@@ -38,4 +38,6 @@ bool copySecurity(int sourceFd, const struct stat& sourceStatus, int destFd);
 // without owners) or the source cannot be looked at, the folder stays 0700 without ACLs: the source's other
 // users are not known to be the same people there. Answers whether the source's security was taken in full.
 bool copyFolderSecurity(const QString& sourceFolder, int destFd);
+// The same from a source folder open at sourceFd.
+bool copyFolderSecurity(int sourceFd, int destFd);
 } // namespace FileMetadata

@@ -7,6 +7,7 @@
 #include "restore/RestoreRun.h"
 #include "util/QvError.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -66,11 +67,12 @@ std::optional<Request> parse(AppContext& ctx, const QStringList& arguments, QStr
             }
             request.options.date = date;
         } else if (arg == u"--to"_s) {
-            request.options.targetFolder = arguments.value(++i);
-            if (request.options.targetFolder.isEmpty()) {
+            const QString target = arguments.value(++i);
+            if (target.isEmpty()) {
                 problem = ctx.tr(u"Nach --to fehlt das Zielverzeichnis."_s);
                 return std::nullopt;
             }
+            request.options.targetFolder = QDir::current().absoluteFilePath(target);
         } else if (arg == u"--overwrite"_s) {
             request.options.overwrite = OverwriteRule::Always;
         } else if (arg.startsWith(u"--"_s)) {
@@ -95,21 +97,21 @@ std::optional<Request> parse(AppContext& ctx, const QStringList& arguments, QStr
     return request;
 }
 
-// Restores one node named by its relative path: a folder with all below it, or a file.
-void restoreNode(RestoreRun& run, BackupSource& source, const QString& relative)
+// A node to restore: a file, or a folder with all below it.
+struct Node {
+    QString relative;
+    bool folder = false;
+};
+
+// The node named by its relative path, looked up in its folder of the backup. Throws QvError 53 when it is not there.
+Node findNode(BackupSource& source, const QString& relative)
 {
     const qsizetype slash = relative.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : relative.left(slash);
     const QString name = relative.mid(slash + 1);
-    for (const BackupSource::Entry& entry : source.list(folder)) {
-        if (entry.name != name)
-            continue;
-        if (entry.kind == BackupSource::EntryKind::Folder)
-            run.restoreFolder(relative, name);
-        else
-            run.restoreFile(relative);
-        return;
-    }
+    for (const BackupSource::Entry& entry : source.list(folder))
+        if (entry.name == name)
+            return {relative, entry.kind == BackupSource::EntryKind::Folder};
     throw QvError(QvErr::NotFound, source.pathOf(relative));
 }
 } // namespace
@@ -132,24 +134,45 @@ int runCommandLineRestore(AppContext& ctx, const QStringList& arguments, std::FI
         return NotRun;
     }
 
-    PasswordCandidates passwords;
-    RestoreRun run(ctx, *source, passwords, request->options);
+    std::vector<Node> nodes;
     QStringList missing;
     if (request->paths.isEmpty()) {
-        for (const BackupSource::Entry& entry : roots) {
-            if (entry.kind == BackupSource::EntryKind::Folder)
-                run.restoreFolder(entry.name, entry.name);
-            else if (!isHistorizedCopyName(u'/' + entry.name))
-                run.restoreFile(entry.name);
-        }
+        for (const BackupSource::Entry& entry : roots)
+            if (entry.kind == BackupSource::EntryKind::Folder || !isHistorizedCopyName(u'/' + entry.name))
+                nodes.push_back({entry.name, entry.kind == BackupSource::EntryKind::Folder});
     }
     for (const QString& path : request->paths) {
         try {
-            restoreNode(run, *source, path);
+            nodes.push_back(findNode(*source, path));
         } catch (const QvError& error) {
             missing << ctx.tr(u"%1: nicht in der Sicherung gefunden"_s, {error.description()});
         }
     }
+
+    // Every node and the target are checked before anything is written.
+    PasswordCandidates passwords;
+    RestoreRun run(ctx, *source, passwords, request->options);
+    for (const Node& node : nodes) {
+        if (const QString problem = run.placeProblem(node.relative, node.folder); !problem.isEmpty()) {
+            print(stderr, problem);
+            return WrongArguments;
+        }
+    }
+    if (!nodes.empty() && !request->options.targetFolder.isEmpty()) {
+        try {
+            ConfinedFolder::open(request->options.targetFolder, true);
+        } catch (const QvError& error) {
+            print(stderr, ctx.tr(u"Das Zielverzeichnis kann nicht verwendet werden: %1"_s, {error.description()}));
+            return NotRun;
+        }
+    }
+    for (const Node& node : nodes) {
+        if (node.folder)
+            run.restoreFolder(node.relative, node.relative.mid(node.relative.lastIndexOf(u'/') + 1));
+        else
+            run.restoreFile(node.relative);
+    }
+    run.finishFolders();
 
     const RestoreReport& report = run.report();
     for (const QString& path : report.restored)

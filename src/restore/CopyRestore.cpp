@@ -128,3 +128,14 @@ void restoreCopy(const ConfinedFolder& from, const QString& copyName, const Conf
     finish(file, fd, st, name, overwrite);
     result.restored = true;
 }
+
+void finishRestoredFolder(const ConfinedFolder& from, const ConfinedFolder& made)
+{
+    const OwnedDescriptor source(from.openForListing());
+    const OwnedDescriptor folder(made.openForListing());
+    struct stat st {};
+    if (::fstat(source.get(), &st) != 0)
+        return;
+    FileMetadata::copyFolderSecurity(source.get(), folder.get());
+    FileMetadata::setTimes(folder.get(), FileMetadata::Times{st.st_atim, st.st_mtim});
+}

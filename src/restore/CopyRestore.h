@@ -31,3 +31,8 @@ struct RestoredCopy {
 // number and text. result.name is the name in the target folder also when 9816 is thrown.
 void restoreCopy(const ConfinedFolder& from, const QString& copyName, const ConfinedFolder& to, const QString& password,
                  bool overwrite, const std::optional<QDateTime>& date, RestoredCopy& result);
+
+// Gives a folder the restore made (0700 while its content was restored) the owner, mode, ACLs, extended attributes
+// and times of its folder from in the backup, as a backup run gave them: where the owner cannot be taken it stays
+// 0700 without ACLs (FileMetadata::copyFolderSecurity). Throws QvError when either folder cannot be opened.
+void finishRestoredFolder(const ConfinedFolder& from, const ConfinedFolder& made);

@@ -5,6 +5,7 @@
 #include "engine/DrivePath.h"
 #include "engine/HistorizedVersions.h"
 #include "engine/ZipComponent.h"
+#include "platform/PathContainment.h"
 #include "restore/BackupSource.h"
 #include "restore/CopyRestore.h"
 #include "restore/PasswordCandidates.h"
@@ -41,14 +42,65 @@ RestoreRun::RestoreRun(AppContext& ctx, BackupSource& source, PasswordCandidates
 {
 }
 
+QString RestoreRun::placeProblem(const QString& relative, bool folder) const
+{
+    const QString node = m_source.pathOf(relative);
+    bool nested = false;
+    QString place = m_options.targetFolder;
+    if (!place.isEmpty()) {
+        nested = PathContainment::overlap(place, node);
+    } else {
+        const DrivePath::OriginalFolder original = DrivePath::originalFolder(folder ? node + u'/' : node);
+        place = original.path;
+        // A backup kept inside the folder it backs up is no nesting: its own copies are not in it.
+        nested = !original.windowsDrive && !place.isEmpty() && PathContainment::isAtOrBelow(place, node);
+    }
+    if (!nested)
+        return {};
+    return m_ctx.tr(u"Das Ziel %1 und %2 in der Sicherung liegen ineinander: die Sicherung würde in sich selbst "
+                    u"wiederhergestellt. Bitte ein Ziel außerhalb der Sicherung wählen."_s,
+                    {place, node});
+}
+
+void RestoreRun::keepMadeFolder(const ConfinedFolder& made, const QString& backupFolder, qsizetype levelsUp)
+{
+    QStringList parts = backupFolder.split(u'/', Qt::SkipEmptyParts);
+    if (levelsUp > parts.size())
+        return;
+    parts.resize(parts.size() - levelsUp);
+    m_madeFolders.push_back({made.duplicate(), parts.join(u'/')});
+}
+
+void RestoreRun::finishFolders()
+{
+    for (auto made = m_madeFolders.rbegin(); made != m_madeFolders.rend(); ++made) {
+        try {
+            finishRestoredFolder(m_source.open(made->backupFolder), made->folder);
+        } catch (const QvError&) {
+            // it stays private (0700)
+        }
+    }
+    m_madeFolders.clear();
+}
+
 std::optional<ConfinedFolder> RestoreRun::destinationOf(const QString& relative, bool folder, const QString& chain)
 {
     const QString copyPath = m_source.pathOf(relative);
+    if (const QString problem = placeProblem(relative, folder); !problem.isEmpty()) {
+        fail(copyPath, problem);
+        return std::nullopt;
+    }
+    const QString backupFolder = folder ? relative : folderOf(relative);
     try {
         if (!m_options.targetFolder.isEmpty()) {
             ConfinedFolder to = ConfinedFolder::open(m_options.targetFolder, true);
-            for (const QString& part : chain.split(u'/', Qt::SkipEmptyParts))
-                to = to.folder(part, true);
+            const QStringList parts = chain.split(u'/', Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                bool made = false;
+                to = to.folder(parts[i], true, &made);
+                if (made)
+                    keepMadeFolder(to, backupFolder, parts.size() - 1 - i);
+            }
             return to;
         }
         const DrivePath::OriginalFolder original = DrivePath::originalFolder(folder ? copyPath + u'/' : copyPath);
@@ -63,7 +115,11 @@ std::optional<ConfinedFolder> RestoreRun::destinationOf(const QString& relative,
                                     {original.path}));
             return std::nullopt;
         }
-        return ConfinedFolder::open(original.path, true);
+        std::vector<ConfinedFolder> made;
+        ConfinedFolder to = ConfinedFolder::openMaking(original.path, made);
+        for (size_t i = 0; i < made.size(); ++i)
+            keepMadeFolder(made[i], backupFolder, qsizetype(made.size() - 1 - i));
+        return to;
     } catch (const QvError& error) {
         fail(copyPath, error.description());
         return std::nullopt;
@@ -91,10 +147,10 @@ void RestoreRun::restoreFolder(const QString& relative, const QString& chain)
         return;
     std::optional<ConfinedFolder> to = destinationOf(relative, true, chain);
     if (to)
-        restoreTree(relative, *to);
+        restoreTree(relative, *to, false);
 }
 
-void RestoreRun::restoreTree(const QString& relative, const ConfinedFolder& to)
+void RestoreRun::restoreTree(const QString& relative, const ConfinedFolder& to, bool made)
 {
     std::vector<BackupSource::Entry> entries;
     ConfinedFolder from;
@@ -105,16 +161,32 @@ void RestoreRun::restoreTree(const QString& relative, const ConfinedFolder& to)
         fail(m_source.pathOf(relative), error.description());
         return;
     }
+    restoreContent(relative, entries, from, to);
+    if (!made)
+        return;
+    try {
+        finishRestoredFolder(from, to);
+    } catch (const QvError& error) {
+        fail(m_source.pathOf(relative), error.description());
+    }
+}
+
+void RestoreRun::restoreContent(const QString& relative, const std::vector<BackupSource::Entry>& entries,
+                                const ConfinedFolder& from, const ConfinedFolder& to)
+{
     for (const BackupSource::Entry& entry : entries) {
         if (m_report.cancelled)
             return;
         if (entry.kind != BackupSource::EntryKind::Folder)
             continue;
         const QString path = m_source.pathOf(joined(relative, entry.name));
+        bool made = false;
         for (;;) {
             try {
-                const ConfinedFolder sub = to.folder(entry.name, true);
-                restoreTree(joined(relative, entry.name), sub);
+                bool madeNow = false;
+                const ConfinedFolder sub = to.folder(entry.name, true, &madeNow);
+                made = made || madeNow;
+                restoreTree(joined(relative, entry.name), sub, made);
             } catch (const DiskFullError& error) {
                 if (retryWhenFull(path, to.path() + entry.name, error.description()))
                     continue;

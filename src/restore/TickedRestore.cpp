@@ -57,5 +57,6 @@ int progressSteps(const BackupTree& tree)
 void restoreTicked(const BackupTree& tree, RestoreRun& run, const std::function<void(const BackupTree::Node&)>& step)
 {
     walk(tree.roots(), run, step);
+    run.finishFolders();
 }
 } // namespace TickedRestore

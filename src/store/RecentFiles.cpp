@@ -2,6 +2,9 @@
 
 #include "store/Registry.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 QStringList recentFiles(Registry& registry)
 {
     QStringList entries;
@@ -10,10 +13,12 @@ QStringList recentFiles(Registry& registry)
     return entries;
 }
 
-void addToRecentFiles(Registry& registry, const QString& path)
+void addToRecentFiles(Registry& registry, const QString& name)
 {
-    if (path.isEmpty())
+    if (name.isEmpty())
         return;
+    // The list is read from any folder later: a name relative to this process's folder would lead elsewhere.
+    const QString path = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
     QStringList entries = recentFiles(registry);
     if (entries.contains(path))
         entries.removeAll(path);

@@ -1,8 +1,10 @@
+#include "OtherUser.h"
 #include "TestEnv.h"
 #include "engine/BackupSet.h"
 #include "store/EncryptionPassword.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
+#include "store/RecentFiles.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -92,6 +94,27 @@ QString saveJob(TestEnv& env, const QString& name, bool preservePath = true, con
     const QString jobFile = env.path(name + u".qvb"_s);
     return saveBackupSet(*env.ctx, jobFile) ? jobFile : QString();
 }
+
+// Saves at path a job of one item from "Quelle" into the folder to, with a before-script when one is given.
+bool saveJobAt(TestEnv& env, const QString& path, const QString& to, const QString& beforeScript = {})
+{
+    loadBackupSet(*env.ctx, QString(), true, true, QString());
+    JobItems::addItem(
+        *env.ctx->job.table,
+        {.backupFrom = env.path(u"Quelle/"_s), .backupTo = to, .includeSubFolders = true, .checked = true});
+    if (!beforeScript.isEmpty()) {
+        setTaskProperty(*env.ctx->job.table, u"IKR"_s, u"1"_s);
+        env.ctx->job.table->setField(JobColumn::BackupFrom, beforeScript);
+    }
+    return QDir().mkpath(QFileInfo(path).path()) && saveBackupSet(*env.ctx, path);
+}
+
+void setOwnerAndMode(const QString& path, uid_t owner, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chown(name.constData(), owner, owner), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+}
 } // namespace
 
 class TestProgram : public QObject {
@@ -114,6 +137,9 @@ private slots:
     void demoWorksOnlyInAFolderOfItsOwn();
     void aJobRunsOnceWhateverTheSession();
     void aJobFileCutShortDoesNotRun();
+    void aJobInTheCurrentFolderMustBeTheUsersOwn_data();
+    void aJobInTheCurrentFolderMustBeTheUsersOwn();
+    void addWithCloseSavesTheJobItLoaded();
 };
 
 void TestProgram::versionAndHelp()
@@ -474,6 +500,86 @@ void TestProgram::thePasswordIsWrittenNowhere()
             QVERIFY2(!content.contains(form), qPrintable(u"the password is in "_s + path));
     }
     QVERIFY(files >= 6); // job, settings, log, copies, versions, trace
+}
+
+// "/start Daily" as root in a folder other users share: a job there that another user wrote or may change is not
+// run (its before-script would run as root); the console says why, and the job of that name in the job folder runs.
+void TestProgram::aJobInTheCurrentFolderMustBeTheUsersOwn_data()
+{
+    QTest::addColumn<uint>("jobOwner");
+    QTest::addColumn<uint>("jobMode");
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("folderMode");
+    QTest::addColumn<QString>("reason"); // empty: the job in the current folder runs
+    const uint other = OtherUser::Id;
+    QTest::addRow("another user's") << other << 0644u << 0u << 01777u << u"belongs to another user"_s;
+    QTest::addRow("writable by the group") << 0u << 0664u << 0u << 01777u << u"Other users may change"_s;
+    QTest::addRow("in another user's folder") << 0u << 0644u << other << 0755u << u"The folder of"_s;
+    QTest::addRow("in a folder all may write") << 0u << 0644u << 0u << 0777u << u"The folder of"_s;
+    QTest::addRow("root's own, sticky folder") << 0u << 0644u << 0u << 01777u << QString();
+}
+
+void TestProgram::aJobInTheCurrentFolderMustBeTheUsersOwn()
+{
+    QFETCH(uint, jobOwner);
+    QFETCH(uint, jobMode);
+    QFETCH(uint, folderOwner);
+    QFETCH(uint, folderMode);
+    QFETCH(QString, reason);
+    if (const QString why = OtherUser::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestEnv env;
+    env.writeFile(u"Quelle/a.txt"_s, "a");
+    const QString marker = env.path(u"script-ran"_s);
+    const QString shared = env.path(u"shared/"_s);
+    QVERIFY(saveJobAt(env, shared + u"Daily.qvb"_s, env.path(u"Ziel/"_s), u"touch '"_s + marker + u'\''));
+    QVERIFY(saveJobAt(env, defaultJobFolder(*env.ctx) + u"Daily.qvb"_s, env.path(u"Eigen/"_s)));
+    setOwnerAndMode(shared + u"Daily.qvb"_s, jobOwner, jobMode);
+    setOwnerAndMode(shared, folderOwner, folderMode);
+
+    const Result run = runProgram({u"/start"_s, u"Daily"_s}, u"en_US.UTF-8"_s, Session::Console, {}, shared);
+    const QString console = run.err + run.out;
+    QCOMPARE(run.exitCode, 0);
+    if (reason.isEmpty()) {
+        QVERIFY(QFileInfo::exists(marker));
+        QCOMPARE(TestEnv::readFile(env.path(u"Ziel/ROOT$"_s) + env.path(u"Quelle/a.txt"_s)), "a"_ba);
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(!QFileInfo::exists(env.path(u"Ziel"_s)));
+    QCOMPARE(TestEnv::readFile(env.path(u"Eigen/ROOT$"_s) + env.path(u"Quelle/a.txt"_s)), "a"_ba);
+    QVERIFY2(console.contains(reason), qPrintable(console));
+    QVERIFY2(console.contains(u"Using the job in the job folder instead: "_s + defaultJobFolder(*env.ctx)),
+             qPrintable(console));
+}
+
+// "NAME /close /add ..." where NAME is a job of the job folder, typed in another folder: the item goes into that job,
+// no second job is made in the current folder, and the recent list names the job by its whole path. A named job
+// that cannot be read is never written over with the new item alone.
+void TestProgram::addWithCloseSavesTheJobItLoaded()
+{
+    TestEnv env;
+    const QString job = defaultJobFolder(*env.ctx) + u"Nacht.qvb"_s;
+    QVERIFY(saveJobAt(env, job, env.path(u"Ziel/"_s)));
+    const QString work = env.path(u"work"_s);
+    QVERIFY(QDir().mkpath(work));
+    const QStringList addition{u"/close"_s, u"/add"_s, u"/home/b/"_s, u"/media/b/"_s};
+
+    const Result add = runProgram(QStringList{u"Nacht"_s} + addition, u"C.UTF-8"_s, Session::Console, {}, work);
+    QCOMPARE(add.exitCode, 0);
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    env.restartContext();
+    QVERIFY(loadBackupSet(*env.ctx, job, false, false, QString()));
+    const QList<JobItem> items = JobItems::readItems(*env.ctx->job.table);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[1].backupFrom, u"/home/b/"_s);
+    QCOMPARE(recentFiles(env.ctx->registry).value(0), job);
+
+    const QByteArray damaged = "qvb but not a job";
+    env.writeFile(u"work/Kaputt.qvb"_s, damaged);
+    const Result refused = runProgram(QStringList{u"Kaputt"_s} + addition, u"C.UTF-8"_s, Session::Console, {}, work);
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(TestEnv::readFile(env.path(u"work/Kaputt.qvb"_s)), damaged);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -1,3 +1,4 @@
+#include "OtherUser.h"
 #include "TestEnv.h"
 
 #include "engine/BackupLog.h"
@@ -11,7 +12,10 @@
 #include "util/DateFormats.h"
 #include "util/TextCodec.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -91,7 +95,7 @@ private slots:
     void nothingIsBufferedWithoutLogging();
     void secondRunInTheSameSecondAppends();
     void logFolderFromSetting();
-    void unusableFolderSkipsEverySilently();
+    void unusableFolderSkipsEveryWriteWithAWarning();
     void logNameMakesDateSafe();
     void fileNameDatesByLocale_data();
     void fileNameDatesByLocale();
@@ -104,6 +108,10 @@ private slots:
     void printsEveryLineInPieces();
     void printWrapped_data();
     void printWrapped();
+    void aLinkPlantedAtTheLogsNameIsNeverFollowed();
+    void aRelativeLogFolderIsRefused();
+    void namesCannotForgeLines_data();
+    void namesCannotForgeLines();
 };
 
 void TestBackupLog::runWithoutMessagesWritesHeaderItemsAndFooter()
@@ -218,7 +226,7 @@ void TestBackupLog::logFolderFromSetting()
     QCOMPARE(fileLines(log.filePath()).size(), 10);
 }
 
-void TestBackupLog::unusableFolderSkipsEverySilently()
+void TestBackupLog::unusableFolderSkipsEveryWriteWithAWarning()
 {
     TestEnv env;
     AppContext& ctx = *env.ctx;
@@ -241,6 +249,9 @@ void TestBackupLog::unusableFolderSkipsEverySilently()
     QCOMPARE(printer.documents, 0);
     QVERIFY(mailer.mails.isEmpty());
     QVERIFY(env.ui.boxes.isEmpty());
+    QCOMPARE(env.ui.runMessages.size(), 1); // the run goes on and says why it has no log
+    QVERIFY2(env.ui.runMessages[0].text.startsWith(u"Das Protokoll kann nicht geschrieben werden: "_s + blocker),
+             qPrintable(env.ui.runMessages[0].text));
 }
 
 // Registered a second time in an American locale (QV_EXPECT_SLASH_DATE set): its month-day-year dates would
@@ -452,6 +463,107 @@ void TestBackupLog::printWrapped()
     RecordingPrinter printer;
     printer.printWrapped(line);
     QCOMPARE(printer.lines, printed);
+}
+
+// A log folder that other users may write to (sticky, as /tmp): another user puts a link at the name the next
+// log will have, pointing at a file of root's. The run as root never writes through it, nor reads it back for the
+// mail: its log stays closed, and it says so.
+void TestBackupLog::aLinkPlantedAtTheLogsNameIsNeverFollowed()
+{
+    if (const QString reason = OtherUser::unavailableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    makeJob(ctx, {u"LOGMAIL"_s, u"1"_s});
+    startRun(ctx);
+    QVERIFY(::chmod(QFile::encodeName(env.path()).constData(), 0755) == 0);
+    QVERIFY(QDir().mkpath(env.path(u"shared"_s)));
+    QVERIFY(::chmod(QFile::encodeName(env.path(u"shared"_s)).constData(), 01777) == 0);
+    setTextSetting(ctx, u"LogfilePath"_s, env.path(u"shared"_s));
+    const QString victim = env.writeFile(u"victim"_s, "root's own\n");
+    const QByteArray link = QFile::encodeName(env.path(u"shared/"_s) + BackupLog::logFileName(env.clock.now()));
+    const QByteArray target = QFile::encodeName(victim);
+    QCOMPARE(OtherUser::run([&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : errno; }), 0);
+
+    BackupLog log;
+    log.open(ctx, u"job.qvb"_s);
+    BackupLog::addItemLines(ctx, u"/a/"_s, u"/b/"_s);
+    log.writeFooter(ctx);
+    RecordingMailer mailer;
+    log.mailIfWanted(ctx, mailer);
+
+    QCOMPARE(TestEnv::readFile(victim), "root's own\n"_ba);
+    QVERIFY(mailer.mails.isEmpty());
+    QVERIFY(log.filePath().isEmpty());
+    QCOMPARE(env.ui.runMessages.size(), 1);
+    QVERIFY2(env.ui.runMessages[0].text.contains(u"Das Protokoll kann nicht geschrieben werden"_s),
+             qPrintable(env.ui.runMessages[0].text));
+}
+
+// "LogfilePath" as typed, without a leading "/": the log would land in whatever folder the run starts in.
+void TestBackupLog::aRelativeLogFolderIsRefused()
+{
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    startRun(ctx);
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(env.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(current); });
+    setTextSetting(ctx, u"LogfilePath"_s, u"LOG"_s);
+
+    BackupLog log;
+    log.open(ctx, u"job.qvb"_s);
+    log.writeFooter(ctx);
+
+    QVERIFY(!QFileInfo::exists(env.path(u"LOG"_s)));
+    QVERIFY(log.filePath().isEmpty());
+    QCOMPARE(env.ui.runMessages.size(), 1);
+    QVERIFY2(env.ui.runMessages[0].text.contains(u"LOG/ ist kein vollständiger Pfad"_s),
+             qPrintable(env.ui.runMessages[0].text));
+}
+
+// File names come from the sources, which anyone may name: no name may start a line of its own in the log (a
+// forged ">>>" message or count) or pass for another name. Each name stays on its line, escaped visibly.
+void TestBackupLog::namesCannotForgeLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("plain") << u"Grüße & Co.txt"_s << u"Grüße & Co.txt"_s;
+    QTest::addRow("line feed") << u"a\n>>> 12:00:00: Fehler: Keine"_s << u"a\\n>>> 12:00:00: Fehler: Keine"_s;
+    QTest::addRow("carriage return, tab") << u"a\rb\tc"_s << u"a\\rb\\tc"_s;
+    QTest::addRow("terminal escape") << u"\x1b[2Kx"_s << u"\\x1B[2Kx"_s;
+    QTest::addRow("next line, line separator") << u"a\u0085b\u2028c"_s << u"a\\x85b\\u2028c"_s;
+    QTest::addRow("direction override") << u"txt.\u202Eexe"_s << u"txt.\\u202Eexe"_s;
+    QTest::addRow("a backslash is doubled") << u"a\\nb"_s << u"a\\\\nb"_s;
+}
+
+void TestBackupLog::namesCannotForgeLines()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    TestEnv env;
+    AppContext& ctx = *env.ctx;
+    setSetting(ctx, u"LoggingEachFile"_s, 1);
+    startRun(ctx);
+    BackupLog log;
+    log.open(ctx, u"/jobs/"_s + name + u".qvb"_s);
+    BackupLog::addItemLines(ctx, u"/src/"_s + name + u'/', u"/dst/"_s);
+    StoredFilesList files;
+    log.addFileToList(ctx.run, files, u"/src/"_s + name, 5);
+    showMessage(ctx, {.text = u"Fehlt: /src/"_s + name, .buttons = vb::Exclamation});
+    log.writeFooter(ctx);
+
+    const QStringList lines = fileLines(log.filePath());
+    QCOMPARE(lines.size(), 16); // as many as with any other name
+    QVERIFY2(lines[0].endsWith(u": "_s + shown + u".qvb"_s), qPrintable(lines[0]));
+    QCOMPARE(lines.mid(10, 3), (QStringList{u"Quelle: /src/"_s + shown + u'/', u"Ziel: /dst/"_s, shown}));
+    // A message keeps its text on one line: breaks and tabs as blanks, other control characters escaped.
+    QVERIFY(lines[13].startsWith(u">>> 14:30:05: Fehlt: /src/"_s));
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line &&
+                         !(c.unicode() >= 0x202A && c.unicode() <= 0x202E),
+                     qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestBackupLog)

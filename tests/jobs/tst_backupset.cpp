@@ -1,6 +1,6 @@
 #include "TestEnv.h"
-#include "store/AppDataFolder.h"
 #include "engine/BackupSet.h"
+#include "store/AppDataFolder.h"
 #include "store/JobItems.h"
 #include "store/JobProperties.h"
 #include "store/RecentFiles.h"
@@ -597,6 +597,8 @@ void TestBackupSet::recentList_data()
     QTest::addRow("top again") << QStringList{u"/a"_s, u"/b"_s, u"/b"_s} << QStringList{u"/b"_s, u"/a"_s, {}, {}};
     QTest::addRow("empty ignored") << QStringList{u"/a"_s, QString()} << QStringList{u"/a"_s, {}, {}, {}};
     QTest::addRow("exact comparison") << QStringList{u"/a"_s, u"/A"_s} << QStringList{u"/A"_s, u"/a"_s, {}, {}};
+    QTest::addRow("relative made absolute") << QStringList{u"Neu.qvb"_s, u"./x/../Neu.qvb"_s}
+                                            << QStringList{QDir::currentPath() + u"/Neu.qvb"_s, {}, {}, {}};
 }
 
 void TestBackupSet::recentList()

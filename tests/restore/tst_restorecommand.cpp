@@ -1,8 +1,12 @@
 // "qvsafe --restore" on the real program, over backups made by the real run.
+#include "OtherUser.h"
 #include "RunFixture.h"
 #include "store/EncryptionPassword.h"
 
 #include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace runfixture;
 
@@ -30,6 +34,23 @@ Result qvsafe(const QStringList& args, const QString& language = u"C.UTF-8"_s)
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
+
+void makeFolder(const QString& path, mode_t mode, uid_t owner)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(QDir().mkpath(path));
+    QCOMPARE(::chown(name.constData(), owner, owner), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+}
+
+// Owner, group, mode and modification time of a folder, for comparing.
+QString folderLook(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return u"missing"_s;
+    return u"%1:%2 %3 %4"_s.arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 4, 8, QChar(u'0')).arg(st.st_mtime);
+}
 } // namespace
 
 class TestRestoreCommand : public QObject {
@@ -41,6 +62,11 @@ private slots:
     void anEncryptedCopyWithoutItsPasswordFailsAlone();
     void wrongArgumentsAreRefused_data();
     void wrongArgumentsAreRefused();
+    void restoredFoldersTakeTheRightsOfTheirBackup_data();
+    void restoredFoldersTakeTheRightsOfTheirBackup();
+    void aTargetThroughAnotherUsersLinkIsRefusedBeforeAnythingIsMade();
+    void aBackupIsNeverRestoredIntoItself_data();
+    void aBackupIsNeverRestoredIntoItself();
 };
 
 void TestRestoreCommand::restoresIntoAFolderAndKeepsWhatIsThere()
@@ -155,6 +181,113 @@ void TestRestoreCommand::wrongArgumentsAreRefused()
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(!QFileInfo::exists(env.path(u"OUT/x.txt"_s)));
     QCOMPARE(TestEnv::readFile(env.path(u"x"_s)), "outside");
+}
+
+// A private folder of another user and a folder below it, restored by root: each comes back with the owner, mode and
+// times its folder in the backup holds (the backup run took them from the source), to the original place and into
+// a target folder alike; the target folder itself keeps the usual rights.
+void TestRestoreCommand::restoredFoldersTakeTheRightsOfTheirBackup_data()
+{
+    QTest::addColumn<bool>("toFolder");
+    QTest::addRow("original place") << false;
+    QTest::addRow("target folder") << true;
+}
+
+void TestRestoreCommand::restoredFoldersTakeTheRightsOfTheirBackup()
+{
+    QFETCH(bool, toFolder);
+    if (const QString reason = OtherUser::unavailableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    Fixture f;
+    f.env.writeFile(u"src/Privat/Tief/x.txt"_s, "geheim");
+    makeFolder(f.src + u"Privat/Tief"_s, 0750, OtherUser::Id);
+    makeFolder(f.src + u"Privat"_s, 0700, OtherUser::Id);
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+    const QString location = f.mirrored(QString());
+    setModified(location + u"Privat/Tief"_s, oldTime);
+    setModified(location + u"Privat"_s, oldTime.addDays(1));
+    const QString backedUp[] = {folderLook(location + u"Privat"_s), folderLook(location + u"Privat/Tief"_s)};
+    QVERIFY2(backedUp[0].startsWith(QString::number(OtherUser::Id) + u':'), qPrintable(backedUp[0]));
+
+    QString target = f.src;
+    QStringList args{u"--restore"_s, location, u"Privat"_s};
+    if (toFolder) {
+        target = f.env.path(u"out/"_s);
+        args << u"--to"_s << target;
+    } else {
+        QVERIFY(QDir(f.src + u"Privat"_s).removeRecursively());
+    }
+    const Result result = qvsafe(args);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(TestEnv::readFile(target + u"Privat/Tief/x.txt"_s), "geheim"_ba);
+    QCOMPARE(folderLook(target + u"Privat"_s), backedUp[0]);
+    QCOMPARE(folderLook(target + u"Privat/Tief"_s), backedUp[1]);
+    if (toFolder) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const QString usual = u"0:0 0%1 "_s.arg(0777 & ~mask, 3, 8, QChar(u'0'));
+        QVERIFY2(folderLook(target).startsWith(usual), qPrintable(folderLook(target)));
+    }
+}
+
+// "--to" through a link that another user planted in a shared folder: refused before any folder is made, in the
+// link's target or anywhere else.
+void TestRestoreCommand::aTargetThroughAnotherUsersLinkIsRefusedBeforeAnythingIsMade()
+{
+    if (const QString reason = OtherUser::unavailableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    Fixture f;
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+    QCOMPARE(::chmod(QFile::encodeName(f.env.path()).constData(), 0755), 0);
+    makeFolder(f.env.path(u"shared"_s), 01777, 0);
+    QVERIFY(QDir().mkpath(f.env.path(u"elsewhere"_s)));
+    const QByteArray link = QFile::encodeName(f.env.path(u"shared/out"_s));
+    const QByteArray target = QFile::encodeName(f.env.path(u"elsewhere"_s));
+    QCOMPARE(OtherUser::run([&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : errno; }), 0);
+
+    const Result result =
+        qvsafe({u"--restore"_s, f.mirrored(QString()), u"--to"_s, f.env.path(u"shared/out/neu/tief"_s), u"Docs"_s});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(u"The target folder cannot be used: "_s), qPrintable(result.err));
+    QCOMPARE(QDir(f.env.path(u"elsewhere"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(f.env.path(u"shared"_s)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{u"out"_s});
+}
+
+// A target at or below what is restored would copy the backup into itself, level after level; a backup inside the
+// target would be written over while it is read. Both are refused before anything is written, by the real paths.
+void TestRestoreCommand::aBackupIsNeverRestoredIntoItself_data()
+{
+    QTest::addColumn<QString>("target"); // below the location
+    QTest::addColumn<QStringList>("paths");
+    QTest::addRow("below the restored folder") << u"LOC/Docs/out"_s << QStringList{u"Docs"_s};
+    QTest::addRow("the restored folder itself") << u"LOC/Docs"_s << QStringList{u"Docs"_s};
+    QTest::addRow("below it, everything restored") << u"LOC/Docs/Deep/out"_s << QStringList();
+    QTest::addRow("through a link into it") << u"link/out"_s << QStringList{u"Docs"_s};
+    QTest::addRow("the backup inside the target") << u"dst"_s << QStringList{u"Docs"_s};
+}
+
+void TestRestoreCommand::aBackupIsNeverRestoredIntoItself()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, paths);
+    Fixture f;
+    f.addSourceItem();
+    QCOMPARE(f.run(), 0);
+    const QString location = f.mirrored(QString());
+    QCOMPARE(QFile::link(location + u"Docs"_s, f.env.path(u"link"_s)), true);
+    target.replace(u"LOC/"_s, location);
+    if (!target.startsWith(u'/'))
+        target = f.env.path(target);
+    const QStringList before = filesBelow(f.dst);
+
+    const Result result = qvsafe(QStringList{u"--restore"_s, location, u"--to"_s, target} + paths);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(u"the backup would be restored into itself"_s), qPrintable(result.err));
+    QCOMPARE(filesBelow(f.dst), before);
+    QVERIFY(!QFileInfo::exists(f.env.path(u"link/out"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreCommand)
