@@ -435,6 +435,7 @@ QString zipCheck(const QByteArray& data)
         BackupFile file;
         file.setSourcePath(source);
         file.destPath = archive;
+        file.zipped = true; // the copy of a packing item: only such copies are unpacked by the check
         file.encryptionPassword = unpacked ? unpackedWith : ZipPassword;
         QString problem;
         try {

@@ -3,6 +3,7 @@
 #include "engine/AppContext.h"
 #include "engine/ArchiveState.h"
 #include "engine/RunPause.h"
+#include "engine/RunLeftovers.h"
 #include "engine/RunProgressDisplay.h"
 #include "engine/ShellAndWait.h"
 #include "platform/AccessCheck.h"
@@ -225,6 +226,8 @@ bool copyWithTool(AppContext& ctx, const QString& source, const QString& dest, P
     shellAndWait(AppFolders::toolsFolder() + u"vsscopy"_s, {source, target, QString::number(ctx.run.lockWaitSeconds)},
                  options);
     if (ctx.run.abortThisCopy) {
+        // The ended tool leaves its part file beside the target; no process holds it any more.
+        RunLeftovers::remove(QFileInfo(dest).path());
         removeFile(target);
         return false;
     }

@@ -281,10 +281,10 @@ private slots:
         env.ctx->run.lockWaitSeconds = 3600;
         env.ctx->run.backupRunning = true;
         env.ui.queueAnswer(int(CancelCopyChoice::DeleteFile)); // the cancel dialog: abort this copy
-        // The cancel comes once the tool waits (its target exists).
+        // The cancel comes once the tool waits (its part file exists).
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!entries(env.path(u"dest"_s)).filter(u"_new("_s).isEmpty())
+            if (!entries(env.path(u"dest"_s)).filter(u".part"_s).isEmpty())
                 env.ctx->run.cancelRequested = true;
         });
         poll.start(5);

@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 int runLockedJob(AppContext& ctx, const QString& jobFile, const std::function<int()>& run)
 {
-    if (ctx.run.backupRunning || !QFileInfo::exists(jobFile))
+    // Only a regular file is locked: anything else (a FIFO, a device) is refused by the load with its reason.
+    if (ctx.run.backupRunning || !QFileInfo(jobFile).isFile())
         return run();
     const std::optional<PlaceLock> lock = PlaceLock::tryAcquire(jobFile, PlaceLock::Mode::Exclusive);
     if (!lock) {
