@@ -361,12 +361,12 @@ void TestProgram::unknownSwitchesAreRefusedAtOnce()
 void TestProgram::anErrorEscapingTheRunEndsWithExitCodeOne()
 {
     TestEnv env;
-    // The job's lock cannot be taken: the job is a FIFO, which is never opened (the open would wait for a writer).
+    // The job is a FIFO, which is never opened (the open would wait for a writer): the start ends with the reason.
     const QString job = env.path(u"Rohr.qvb"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(job).constData(), 0600), 0);
     const Result run = runProgram({u"/start"_s, job}, u"de_DE.UTF-8"_s, Session::Console);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(u"Der Fehler "_s) && run.err.contains(job + u": "_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(job + u" ist keine gewöhnliche Datei"_s), qPrintable(run.err));
     QVERIFY2(!run.err.contains(u"terminate"_s), qPrintable(run.err));
 }
 
